@@ -1,0 +1,3 @@
+#include "app/CuvantrelApplication.h"
+
+START_JUCE_APPLICATION (CuvantrelApplication)

@@ -1,0 +1,23 @@
+# Every tests/**/*Test.cpp joins one GoogleTest binary; tests are discovered,
+# never listed by hand. GUI tests need a display: the test command runs CTest
+# under Xvfb.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB_RECURSE CUVANTREL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+list(FILTER CUVANTREL_TEST_SOURCES EXCLUDE REGEX "/tests/fuzz/")
+
+add_executable(cuvantrel_tests ${CUVANTREL_TEST_SOURCES})
+target_link_libraries(cuvantrel_tests PRIVATE cuvantrel_core cuvantrel_warnings GTest::gtest GTest::gmock)
+target_compile_definitions(cuvantrel_tests PRIVATE
+    CUVANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    CUVANTREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    CUVANTREL_APP_PATH="$<TARGET_FILE:cuvantrel>")
+add_dependencies(cuvantrel_tests cuvantrel)
+if(TARGET level_tool)
+    add_dependencies(cuvantrel_tests level_tool)
+endif()
+
+gtest_discover_tests(cuvantrel_tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The operations of a running script job, implemented only by CoreJS. The
+    native library, the tool runner and the level engine call them on the job's
+    "Pool" thread; the form dialog calls callScriptFunction on the message thread
+    while the job's own thread waits inside its dialog call.
+*/
+class CoreJSListener
+{
+public:
+    virtual ~CoreJSListener() = default;
+
+    /** Evaluates a call text of a function the recipe declares; result is void otherwise. */
+    virtual void callScriptFunction (juce::String code, juce::var& result) = 0;
+
+    /** Logs "aborting: " + message, shows a non-empty message, and ends the script. */
+    virtual void abortScript (const juce::String& message) = 0;
+};

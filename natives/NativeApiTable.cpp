@@ -1,0 +1,146 @@
+#include "natives/NativeApiTable.h"
+
+namespace NativeApi
+{
+const std::vector<Entry>& table()
+{
+    static const std::vector<Entry> entries {
+    { "levelFileAnalyse", 2, Fewer::falseValue, nullptr },
+    { "levelFileProcess", 3, Fewer::falseValue, nullptr },
+    { "echo", -1, Fewer::none, nullptr },
+    { "setProgress", -1, Fewer::none, nullptr },
+    { "quit", -1, Fewer::none, nullptr },
+    { "abort", -1, Fewer::none, nullptr },
+    { "sleepMs", -1, Fewer::none, nullptr },
+    { "getCurrentEpoch", -1, Fewer::none, nullptr },
+    { "epochToISO8601", -1, Fewer::none, nullptr },
+    { "ISO8601ToEpoch", -1, Fewer::none, nullptr },
+    { "epochToFormatted", -1, Fewer::none, nullptr },
+    { "findfile", 2, Fewer::falseValue, nullptr },
+    { "unzipfile", 3, Fewer::notEnoughArgs, nullptr },
+    { "getFileBytes", 1, Fewer::zero, nullptr },
+    { "getPathInfo", 1, Fewer::zero, nullptr },
+    { "readfile", 1, Fewer::emptyText, nullptr },
+    { "writefile", 2, Fewer::falseValue, nullptr },
+    { "appendfile", 2, Fewer::falseValue, nullptr },
+    { "deletefile", 1, Fewer::falseValue, nullptr },
+    { "readfilebase64", 1, Fewer::emptyText, nullptr },
+    { "writefilebase64", 2, Fewer::falseValue, nullptr },
+    { "bytesToDescription", 1, Fewer::emptyText, nullptr },
+    { "toUpperCase", 1, Fewer::emptyText, nullptr },
+    { "toLowerCase", 1, Fewer::emptyText, nullptr },
+    { "addEscapeChars", 1, Fewer::emptyText, nullptr },
+    { "copyfile", 2, Fewer::falseValue, nullptr },
+    { "renamefile", 2, Fewer::falseValue, nullptr },
+    { "fileExists", 1, Fewer::falseValue, nullptr },
+    { "fileWritable", 1, Fewer::falseValue, nullptr },
+    { "replaceRegEx", 3, Fewer::falseValue, nullptr },
+    { "searchRegEx", 3, Fewer::falseValue, nullptr },
+    { "getFirstMatchRegEx", 2, Fewer::falseValue, nullptr },
+    { "matchesWildcardRegEx", 2, Fewer::falseValue, nullptr },
+    { "makeFolder", 1, Fewer::falseValue, nullptr },
+    { "deletefolder", 1, Fewer::falseValue, nullptr },
+    { "stringToObject", 1, Fewer::falseValue, nullptr },
+    { "objectToString", 1, Fewer::falseValue, nullptr },
+    { "openUrl", 1, Fewer::falseValue, nullptr },
+    { "downloadFile", 2, Fewer::falseValue, nullptr },
+    { "getGlobalVar", 1, Fewer::falseValue, nullptr },
+    { "setGlobalVar", 2, Fewer::falseValue, nullptr },
+    { "removeGlobalVar", 1, Fewer::falseValue, nullptr },
+    { "getAllowedApps", 1, Fewer::falseValue, nullptr },
+    { "setAllowedApps", 2, Fewer::falseValue, nullptr },
+    { "removeAllowedApps", 1, Fewer::falseValue, nullptr },
+    { "getAllowedFolders", 1, Fewer::falseValue, nullptr },
+    { "setAllowedFolders", 2, Fewer::falseValue, nullptr },
+    { "removeAllowedFolders", 1, Fewer::falseValue, nullptr },
+    { "dialog", 1, Fewer::falseValue, nullptr },
+    { "openFileDialog", 3, Fewer::falseValue, nullptr },
+    { "saveFileDialog", 3, Fewer::falseValue, nullptr },
+    { "openFolderDialog", 1, Fewer::falseValue, nullptr },
+    { "openFilesFoldersDialog", 3, Fewer::falseValue, nullptr },
+    { "getFiles", -1, Fewer::none, nullptr },
+    { "setFiles", 1, Fewer::falseValue, nullptr },
+    { "getItems", -1, Fewer::none, nullptr },
+    { "setItems", 1, Fewer::falseValue, nullptr },
+    { "removeProperty", 2, Fewer::falseValue, nullptr },
+    { "mergeObject", 2, Fewer::falseValue, nullptr },
+    { "GetObjectKeyIndex", 2, Fewer::falseValue, nullptr },
+    { "getObjectKey", 2, Fewer::falseValue, nullptr },
+    { "getObjectValue", 2, Fewer::falseValue, nullptr },
+    { "setObjectKey", 3, Fewer::falseValue, nullptr },
+    { "setObjectValue", 2, Fewer::falseValue, nullptr },
+    { "getObjectSize", 1, Fewer::falseValue, nullptr },
+    { "getFileSHA256", 1, Fewer::falseValue, nullptr },
+    { "toFixed", 2, Fewer::falseValue, nullptr },
+    { "setMainMessage", 1, Fewer::falseValue, nullptr },
+    { "getFileProperty", 3, Fewer::falseValue, nullptr },
+    { "setFileProperty", 4, Fewer::falseValue, nullptr },
+    { "removeFileProperty", 3, Fewer::falseValue, nullptr },
+    { "shellExecute", 1, Fewer::falseValue, nullptr },
+    { "launchInDefaultBrowser", 1, Fewer::falseValue, nullptr },
+    { "revealPath", 1, Fewer::falseValue, nullptr },
+    { "replaceInString", 3, Fewer::falseValue, nullptr },
+    { "concatArray", 2, Fewer::falseValue, nullptr },
+    { "copywithinArray", 2, Fewer::falseValue, nullptr },
+    { "fillArray", 2, Fewer::falseValue, nullptr },
+    { "lastindexofArray", 2, Fewer::minusOne, nullptr },
+    { "reverseArray", 1, Fewer::falseValue, nullptr },
+    { "sortArray", 1, Fewer::falseValue, nullptr },
+    { "findSubStringBTF", 2, Fewer::falseValue, nullptr },
+    { "findSubString", 2, Fewer::falseValue, nullptr },
+    { "containsString", 2, Fewer::falseValue, nullptr },
+    { "trimString", 1, Fewer::falseValue, nullptr },
+    { "trimStartString", 1, Fewer::falseValue, nullptr },
+    { "trimEndString", 1, Fewer::falseValue, nullptr },
+    { "unquotedString", 1, Fewer::falseValue, nullptr },
+    { "quotedString", 1, Fewer::falseValue, nullptr },
+    { "isQuotedString", 1, Fewer::falseValue, nullptr },
+    { "hashCodeOfString", 1, Fewer::falseValue, nullptr },
+    { "equalsIgnoreCaseString", 2, Fewer::falseValue, nullptr },
+    { "compareIgnoreCaseString", 2, Fewer::falseValue, nullptr },
+    { "endsWithString", 2, Fewer::falseValue, nullptr },
+    { "endsWithIgnoreCaseString", 2, Fewer::falseValue, nullptr },
+    { "startsWithString", 2, Fewer::falseValue, nullptr },
+    { "startsWithIgnoreCaseString", 2, Fewer::falseValue, nullptr },
+    { "stringContainsNonWhitespaceChars", 1, Fewer::falseValue, nullptr },
+    { "subString", 3, Fewer::falseValue, nullptr },
+    { "dropLastCharsString", 2, Fewer::falseValue, nullptr },
+    { "getLastCharFromString", 2, Fewer::falseValue, nullptr },
+    { "paddedLeftString", 3, Fewer::falseValue, nullptr },
+    { "paddedRightString", 3, Fewer::falseValue, nullptr },
+    { "toHexString", 1, Fewer::falseValue, nullptr },
+    { "getTimeDescription", 1, Fewer::falseValue, nullptr },
+    { "getApproximateTimeDescription", 1, Fewer::falseValue, nullptr },
+    { "getTimeComponents", 1, Fewer::falseValue, nullptr },
+    { "checkDependencies", 1, Fewer::falseValue, nullptr },
+    { "getStringTokens", 1, Fewer::falseValue, nullptr },
+    { "getFormDialog", 1, Fewer::falseValue, nullptr },
+    { "isCanceled", -1, Fewer::none, nullptr },
+    { "cmd", -1, Fewer::none, nullptr },
+    };
+    return entries;
+}
+
+const Entry* find (const juce::String& name)
+{
+    for (auto& e : table())
+        if (name.equalsIgnoreCase (e.name))
+            return &e;
+
+    return nullptr;
+}
+
+juce::var fewerValue (Fewer fewer)
+{
+    switch (fewer)
+    {
+        case Fewer::falseValue:     return false;
+        case Fewer::emptyText:      return juce::String();
+        case Fewer::zero:           return 0;
+        case Fewer::minusOne:       return -1;
+        case Fewer::notEnoughArgs:  return "not enough args";
+        case Fewer::none:           break;
+    }
+    return {};
+}
+}

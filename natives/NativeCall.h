@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <juce_core/juce_core.h>
+
+#include "app/AppListener.h"
+#include "engine/CoreJSListener.h"
+
+class CoreJS;
+
+/**
+    The per-job context that every native handler works on. The script job
+    owns one and fills it before its script starts; handlers run on the thread
+    that runs the calling script code (normally the job's "Pool" thread).
+*/
+struct Helpers
+{
+    std::atomic<bool> online { false };             // read by the download natives
+    juce::Array<CoreJSListener*> scriptListeners;   // holds the owning job
+    juce::Array<AppListener*> appListeners;         // holds the application
+    CoreJS* job = nullptr;                          // the owning job
+};
+
+/**
+    A native call's arguments exactly as the bridge received them: position 0
+    and 1 are the two bridge tokens, 2 the native's name, 3 and up the script's
+    arguments. User argument k (1-based) sits at position 2 + k.
+*/
+namespace NativeArgs
+{
+    /** Number of script arguments the call carries. */
+    inline int count (const juce::var::NativeFunctionArgs& a)   { return juce::jmax (0, a.numArguments - 3); }
+
+    /** User argument k (1-based); an absent one reads as void. */
+    inline juce::var get (const juce::var::NativeFunctionArgs& a, int k)
+    {
+        const int pos = 2 + k;
+        return (k >= 1 && pos < a.numArguments) ? a.arguments[pos] : juce::var();
+    }
+
+    inline juce::String text (const juce::var::NativeFunctionArgs& a, int k)  { return get (a, k).toString(); }
+}
+
+/** A handler of one native: reads its arguments, does its work, answers a value. */
+using NativeHandler = juce::var (*) (Helpers& helpers, const juce::var::NativeFunctionArgs& args);

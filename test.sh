@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test of Cuvantrel.
+#   ./test.sh              Release build in build/
+#   ./test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-san/
+set -euo pipefail
+root="$(cd "$(dirname "$0")" && pwd)"
+"$root/scripts/setup.sh"
+build="$root/build"; extra=()
+if [ "${1:-}" = "--sanitize" ]; then
+    build="$root/build-san"
+    extra=(-DCUVANTREL_SANITIZE=ON -DCUVANTREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+"$root/scripts/build.sh" "$build" "${extra[@]}"
+cd "$build"
+# GUI tests create real windows: give the whole run one virtual display.
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600
