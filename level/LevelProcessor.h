@@ -1,0 +1,9 @@
+#pragma once
+
+// Placeholder: the gain, limiter and dither stage with its loudness meter
+// replaces this with the level engine.
+class LevelProcessor
+{
+public:
+    LevelProcessor() = default;
+};
