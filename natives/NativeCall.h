@@ -7,6 +7,7 @@
 #include "engine/CoreJSListener.h"
 
 class CoreJS;
+struct LevelEngineState;
 
 /**
     The per-job context that every native handler works on. The script job
@@ -19,6 +20,7 @@ struct Helpers
     juce::Array<CoreJSListener*> scriptListeners;   // holds the owning job
     juce::Array<AppListener*> appListeners;         // holds the application
     CoreJS* job = nullptr;                          // the owning job
+    LevelEngineState* level = nullptr;              // the owning job's level state (level natives)
 };
 
 /**
