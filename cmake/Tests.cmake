@@ -17,6 +17,10 @@ add_dependencies(cuvantrel_tests cuvantrel)
 if(TARGET level_tool)
     add_dependencies(cuvantrel_tests level_tool)
 endif()
+if(TARGET recipe_sign)
+    add_dependencies(cuvantrel_tests recipe_sign)
+    target_compile_definitions(cuvantrel_tests PRIVATE CUVANTREL_RECIPE_SIGN_PATH="$<TARGET_FILE:recipe_sign>")
+endif()
 
 gtest_discover_tests(cuvantrel_tests
     DISCOVERY_TIMEOUT 60

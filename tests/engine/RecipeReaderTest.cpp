@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+#include "engine/RecipeReader.h"
+#include "tests/support/FakeAppListener.h"
+#include "tests/support/TestSigner.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace
+{
+    const juce::String recipeId ("0123456789abcdef0123456789abcdef");
+
+    const juce::String unsignedRecipe (
+        "header={\n"
+        "  \"title\": \"Round trip\",\n"
+        "  \"functions\": \"main,onAbout\",\n"
+        "  \"os\": \"macos,linux\",\n"
+        "  \"core_version\": \"0.6.5\"\n"
+        "};\n"
+        "function main()\n"
+        "{\n"
+        "    echo(\"hello\");\n"
+        "}\n");
+
+    const TestSigner& signer()
+    {
+        static TestSigner s;
+        return s;
+    }
+
+    const juce::String& signedRecipe()
+    {
+        static const juce::String text = signer().sign (unsignedRecipe, "tester", recipeId);
+        return text;
+    }
+
+    struct Result
+    {
+        juce::String error;
+        bool spiceUnknown = true;
+        juce::String recipeId { "<untouched>" };
+        juce::var header;
+    };
+
+    struct RecipeReaderTest : public ::testing::Test
+    {
+        FakeAppListener app;
+        juce::Array<AppListener*> listeners { &app };
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("cuvantrel-reader", "", false);
+
+        void SetUp() override
+        {
+            folder.createDirectory();
+            app.setStoreValue ("spices", "tester-pub", signer().spice);
+        }
+
+        void TearDown() override { folder.deleteRecursively(); }
+
+        Result parse (const juce::String& text, bool headerOnly = false, bool builtInOnly = false)
+        {
+            Result r;
+            parseRecipe (r.error, listeners, text, r.spiceUnknown, r.recipeId, r.header, headerOnly, builtInOnly);
+            return r;
+        }
+
+        Result read (const juce::File& file, bool headerOnly)
+        {
+            Result r;
+            readRecipe (r.error, listeners, file, r.spiceUnknown, r.recipeId, r.header, headerOnly, false);
+            return r;
+        }
+
+        juce::File write (const juce::String& text)
+        {
+            auto file = folder.getNonexistentChildFile ("r", ".recipe");
+            file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            return file;
+        }
+    };
+
+    juce::String header (const juce::String& fields)
+    {
+        return "header={\n" + fields + "\n};\nfunction main() {}\n";
+    }
+}
+
+TEST_F (RecipeReaderTest, FailureTextsComeInCheckOrder)
+{
+    app.setStoreValue ("spices", "zero-pub", "AAAA:AAAA");
+
+    auto tampered = signedRecipe().replace ("hello", "hellO");
+    auto nonAsciiFlavour = signedRecipe().replace ("\"flavour\": \"", "\"flavour\": \"" + juce::String::fromUTF8 ("\xc3\xa9"));
+
+    // Each row also fails every later check, so only the order picks its text.
+    struct Row { const char* name; juce::String text; const char* error; bool spiceUnknown; juce::String id; };
+    const Row rows[] = {
+        { "empty text", {}, "recipe has no flavour ! :(", false, "<untouched>" },
+        { "header on one line", "header={\"flavour\": \"x\", \"chef\": \"c\", \"spice\": \"s\"};", "recipe has no flavour ! :(", false, "<untouched>" },
+        { "no chef", header ("  \"flavour\": \"x\""), "recipe has no chef name ! :(", false, "<untouched>" },
+        { "no spice", header ("  \"flavour\": \"x\", \"chef\": \"c\""), "recipe has no spice ! :(", false, "<untouched>" },
+        { "unknown spice", header ("  \"flavour\": \"x\", \"chef\": \"c\", \"spice\": \"" + signer().spice.toLowerCase() + "\""),
+          "recipe spice is not known !", true, "<untouched>" },
+        { "zero key", header ("  \"flavour\": \"x\", \"chef\": \"c\", \"spice\": \"AAAA:AAAA\""),
+          "recipe spice is no good ! pubkey name mismatch?", false, "<untouched>" },
+        { "non-ASCII flavour", nonAsciiFlavour,
+          "recipe ID not found! re-add the chef spice by saving the recipe.", false, "" },
+        { "changed script", tampered, "recipe spice does not match content !", false, recipeId },
+        { "genuine", signedRecipe(), "", false, recipeId },
+    };
+
+    for (auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto r = parse (row.text);
+        EXPECT_EQ (r.error, row.error);
+        EXPECT_EQ (r.spiceUnknown, row.spiceUnknown);
+        EXPECT_EQ (r.recipeId, row.id);
+    }
+}
+
+TEST_F (RecipeReaderTest, MissingFileGivesTheTwentyKeysVoid)
+{
+    auto r = read (folder.getChildFile ("missing.recipe"), false);
+    EXPECT_EQ (r.error, "recipe has no flavour ! :(");
+
+    auto* object = r.header.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+    ASSERT_EQ (object->getProperties().size(), 20);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_EQ (object->getProperties().getName (i).toString(), RecipeReader::headerKeys()[i]);
+        EXPECT_TRUE (object->getProperties().getValueAt (i).isVoid());
+    }
+}
+
+TEST_F (RecipeReaderTest, SignedRecipeVerifiesWithTheRightKeysOnly)
+{
+    auto file = write (signedRecipe());
+
+    auto r = read (file, false);
+    EXPECT_EQ (r.error, "");
+    EXPECT_EQ (r.recipeId, recipeId);
+    EXPECT_EQ (r.header["title"].toString(), "Round trip");
+    EXPECT_EQ (r.header["chef"].toString(), "tester");
+
+    // A header handed in as an object receives the whole parsed header.
+    Result whole;
+    whole.header = juce::var (new juce::DynamicObject());
+    whole.header.getDynamicObject()->setProperty ("stale", 1);
+    parseRecipe (whole.error, listeners, signedRecipe(), whole.spiceUnknown, whole.recipeId, whole.header, false, false);
+    EXPECT_EQ (whole.error, "");
+    EXPECT_FALSE (whole.header.hasProperty ("stale"));
+    EXPECT_EQ (whole.header.getDynamicObject()->getProperties().size(), 9);
+
+    // A user key is not a built-in key ...
+    r = parse (signedRecipe(), false, true);
+    EXPECT_EQ (r.error, "recipe spice is not known !");
+    EXPECT_TRUE (r.spiceUnknown);
+
+    // ... unless the built-in keys setting names it.
+    app.setSetting ("builtInSpices", "AQAB:AAAA," + signer().spice);
+    app.stores.clear();
+    EXPECT_EQ (parse (signedRecipe(), false, true).error, "");
+
+    // Only store entries whose name ends in exactly "-pub" are keys.
+    app.settings.clear();
+    app.setStoreValue ("spices", "tester-PUB", signer().spice);
+    EXPECT_EQ (parse (signedRecipe()).error, "recipe spice is not known !");
+}
+
+TEST_F (RecipeReaderTest, OneChangedCharacterIsRejected)
+{
+    ASSERT_EQ (parse (signedRecipe()).error, "");
+
+    const std::pair<const char*, juce::String> changes[] = {
+        { "header", signedRecipe().replace ("Round trip", "Round trap") },
+        { "script", signedRecipe().replace ("echo(\"hello\")", "echo(\"hellp\")") },
+        { "line end added", signedRecipe().replace ("{\n    echo", "{\r\n    echo") },
+        { "line end removed", signedRecipe().replace ("}\n", "}") },
+    };
+
+    for (auto& [name, text] : changes)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_NE (text, signedRecipe());
+        EXPECT_EQ (parse (text).error, "recipe spice does not match content !");
+    }
+}
+
+TEST_F (RecipeReaderTest, GoldenFixtureSignedElsewhereVerifies)
+{
+    auto fixtures = juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("tests/fixtures/recipes");
+    app.setStoreValue ("spices", "golden-pub", fixtures.getChildFile ("golden.spice").loadFileAsString().trim());
+
+    auto golden = fixtures.getChildFile ("golden.recipe");
+
+    for (auto headerOnly : { false, true })
+    {
+        auto r = read (golden, headerOnly);
+        EXPECT_EQ (r.error, "");
+        EXPECT_EQ (r.recipeId, "6f0c1d2e3a4b5c6d7e8f90a1b2c3d4e5");
+        EXPECT_EQ (r.header["title"].toString(), juce::String::fromUTF8 ("Goldene Pr\xc3\xbc" "fung \xe2\x80\x93 \xe2\x9c\x93"));
+        EXPECT_EQ (r.header["palette"].toString(), "Olive Bronze");
+    }
+
+    // The fixture keeps its bytes: CR LF line ends and UTF-8.
+    auto tampered = golden.loadFileAsString().replace ("\r\n}", "\n}");
+    EXPECT_EQ (parse (tampered).error, "recipe spice does not match content !");
+}
+
+// With a small public exponent, a value whose low 512 bits hold the right
+// digest and ID can be made without the private key: an exact cube root
+// modulo 2^512. Its cube is far below the modulus, so it opens to a block whose
+// low 128 characters are right and whose higher ones are not all "0".
+TEST_F (RecipeReaderTest, ForgedBlockWithNonZeroHighCharactersIsRejected)
+{
+    TestSigner smallExponent ({ "-3" });
+    ASSERT_TRUE (smallExponent.spice.startsWith ("Aw==:"));
+    app.setStoreValue ("spices", "forger-pub", smallExponent.spice);
+
+    juce::String text;
+    juce::MemoryBlock digest;
+
+    for (int salt = 0; digest.isEmpty() || (digest[0] & 1) == 0; ++salt)
+    {
+        text = "header={\n  \"title\": \"forged\",\n  \"chef\": \"forger\",\n  \"uuid\": \"" + recipeId
+             + "\",\n  \"flavour\": \"\",\n  \"spice\": \"" + smallExponent.spice + "\"\n};\n// " + juce::String (salt) + "\n";
+        digest = juce::SHA256 (text.toUTF8()).getRawData();
+    }
+
+    juce::MemoryBlock target (digest);
+    target.append (recipeId.toRawUTF8(), 32);
+    juce::BigInteger wanted;
+    wanted.loadFromMemoryBlock (target);
+
+    // Hensel lifting: for odd s, adding 2^k to s flips bit k of s^3 and no lower bit.
+    juce::BigInteger root (1);
+
+    for (int bit = 1; bit < 512; ++bit)
+    {
+        auto cube = root * root * root;
+
+        if (cube[bit] != wanted[bit])
+            root.setBit (bit);
+    }
+
+    auto cube = root * root * root;
+    ASSERT_EQ (cube.getBitRange (0, 512), wanted);
+    ASSERT_GT (cube.getHighestBit(), 512);
+
+    auto bytes = root.toMemoryBlock();
+    bytes.setSize (256, true);
+    auto flavour = juce::Base64::toBase64 (bytes.getData(), bytes.getSize());
+    auto forged = text.replace ("\"flavour\": \"\"", "\"flavour\": \"" + flavour + "\"");
+
+    // The forgery gets the digest and the ID right ...
+    auto block = RecipeReader::decryptFlavour (flavour, smallExponent.spice);
+    ASSERT_EQ (block.substring (0, 64), juce::SHA256 (text.toUTF8()).toHexString());
+    ASSERT_FALSE (block.substring (128).containsOnly ("0"));
+
+    // ... and is refused for its high characters.
+    auto r = parse (forged);
+    EXPECT_EQ (r.error, "recipe spice does not match content !");
+    EXPECT_EQ (r.recipeId, recipeId);
+}
+
+TEST_F (RecipeReaderTest, HeaderOnlyModeReadsAcrossChunksAndChecksOnlyTheKey)
+{
+    const juce::String spiceField = "\",\n  \"chef\": \"tester\",\n  \"uuid\": \"" + recipeId
+                                  + "\",\n  \"flavour\": \"not a signature\",\n  \"spice\": \"" + signer().spice + "\"";
+    const juce::String script = "\nfunction main() {}\n" + juce::String::repeatedString ("// filler\n", 1000);
+
+    // A header whose end sits at a byte index: the description pads it there.
+    auto headerEndingAt = [&] (int newlineIndex)
+    {
+        juce::String start = "header={\n  \"title\": \"boundary\",\n  \"description\": \"";
+        auto pad = newlineIndex - start.length() - spiceField.length();
+        return start + juce::String::repeatedString ("d", pad) + spiceField + "\n};" + script;
+    };
+
+    // A title whose two-byte character starts at the last byte of the first chunk.
+    const juce::String titleStart = "header={\n  \"title\": \"";
+    const auto longTitle = juce::String::repeatedString ("t", 2047 - titleStart.length())
+                         + juce::String::fromUTF8 ("\xc3\xa9") + "nd";
+
+    struct Row { const char* name; juce::String text; juce::String title; const char* bytes; size_t byteIndex; };
+    const Row rows[] = {
+        { "\\n | };", headerEndingAt (2047), "boundary", "\n};", 2047 },
+        { "\\n} | ;", headerEndingAt (2046), "boundary", "\n};", 2046 },
+        { "two-byte character across chunks", titleStart + longTitle + spiceField + "\n};" + script, longTitle, "\xc3\xa9", 2047 },
+    };
+
+    for (auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_EQ (std::string (row.text.toRawUTF8()).find (row.bytes), row.byteIndex);
+
+        // Reading stops after the chunk that completes the header's end.
+        juce::MemoryInputStream stream (row.text.toRawUTF8(), row.text.getNumBytesAsUTF8(), false);
+        auto headerText = RecipeReader::readHeaderText (stream);
+        EXPECT_EQ (headerText.getNumBytesAsUTF8(), 4096u);
+
+        // The wrong signature is not looked at; the header's uuid is the ID.
+        auto r = read (write (row.text), true);
+        EXPECT_EQ (r.error, "");
+        EXPECT_EQ (r.recipeId, recipeId);
+        EXPECT_EQ (r.header["title"].toString(), row.title);
+
+        EXPECT_NE (read (write (row.text), false).error, "");
+    }
+
+    // A genuine recipe with its signature changed: refused in full mode only.
+    auto wrongSignature = signedRecipe().replace ("\"flavour\": \"", "\"flavour\": \"AAAA");
+    EXPECT_NE (read (write (wrongSignature), false).error, "");
+    auto r = read (write (wrongSignature), true);
+    EXPECT_EQ (r.error, "");
+    EXPECT_EQ (r.recipeId, recipeId);
+}
+
+TEST (RecipeOs, MacosOrLinuxInAnyCase)
+{
+    for (auto* os : { "macos", "MacOS,windows", "windows, LINUX" })
+        EXPECT_TRUE (RecipeReader::isSupportedOs (os)) << os;
+
+    for (auto* os : { "", "windows", "mac os", "lin ux" })
+        EXPECT_FALSE (RecipeReader::isSupportedOs (os)) << os;
+}
