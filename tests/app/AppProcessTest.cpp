@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <csignal>
+
+#include "tests/support/AppProcess.h"
+
+namespace
+{
+    juce::String windowTree()
+    {
+        juce::ChildProcess p;
+        if (! p.start (juce::StringArray { "xwininfo", "-root", "-tree" }))
+            return {};
+        return p.readAllProcessOutput();
+    }
+
+    void requireDisplay()
+    {
+        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+            << "these tests start the real application: run them under Xvfb (./test.sh does)";
+    }
+}
+
+TEST (AppProcess, StartsLogsShowsItsWindowAndShutsDownOnSigint)
+{
+    requireDisplay();
+    AppProcess app ({});
+    ASSERT_TRUE (app.start());
+    ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
+
+    // The window shows, titled with the application's name.
+    bool windowSeen = false;
+    for (int i = 0; i < 100 && ! windowSeen; ++i, juce::Thread::sleep (50))
+        windowSeen = windowTree().contains ("\"cuvantrel.app\"");
+    EXPECT_TRUE (windowSeen);
+
+    ASSERT_TRUE (app.stop (SIGINT));
+    EXPECT_EQ (app.exitStatus(), 0);
+
+    juce::StringArray lines;
+    lines.addLines (app.log());
+    lines.removeEmptyStrings();
+    int i = 0;
+    EXPECT_EQ (lines[i++], juce::String::repeatedString ("*", 58));
+    EXPECT_TRUE (lines[i++].startsWith ("initialized - build date "));
+    EXPECT_TRUE (lines[i++].startsWith ("Log started: "));
+    EXPECT_EQ (lines[i++], "working online");
+    EXPECT_EQ (lines[i++], "setting up app environment values");
+    EXPECT_TRUE (lines[i++].endsWith (" cuvantrel.app 1.0.319 " + lines[1].fromFirstOccurrenceOf ("build date ", false, false)));
+    EXPECT_TRUE (lines[i++].contains (" Linux "));
+    EXPECT_TRUE (lines[i++].endsWith (" 64bit"));
+    EXPECT_TRUE (lines[i++].contains (" UserLanguage "));
+    EXPECT_TRUE (lines[i++].contains (" DisplayLanguage "));
+    EXPECT_TRUE (lines[i++].endsWith (" ready"));
+    EXPECT_EQ (lines[lines.size() - 1], "close session");
+
+    const auto data = app.dataFolder();
+    for (auto name : { "recipes", "content", "bin", "output", "temp" })
+        EXPECT_TRUE (data.getChildFile (name).isDirectory()) << name;
+
+    const auto folders = data.getChildFile ("allowed_folders.json").loadFileAsString();
+    int last = -1;
+    for (auto key : { "\"home\"", "\"recipes\"", "\"content\"", "\"bin\"", "\"output\"", "\"temp\"" })
+    {
+        const int at = folders.indexOf (key);
+        EXPECT_GT (at, last) << key;
+        last = at;
+    }
+
+    // The window's place was kept for the next start.
+    EXPECT_TRUE (data.getChildFile ("settings.xml").loadFileAsString().contains ("userWindowPos"));
+}
+
+TEST (AppProcess, PortableAndOfflineWordsInItsOwnPath)
+{
+    requireDisplay();
+    const auto root = juce::File::createTempFile ("apps");
+    const auto folder = root.getChildFile ("My PorTable OFFLINE apps");
+
+    AppProcess app ({ {}, folder, {}, {} });
+    ASSERT_TRUE (app.start());
+    ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
+    ASSERT_TRUE (app.stop (SIGTERM));
+
+    const auto beside = folder.getChildFile ("cuvantrel.app_data");
+    EXPECT_TRUE (beside.getChildFile ("log.txt").existsAsFile());
+    EXPECT_TRUE (beside.getChildFile ("recipes").isDirectory());
+    EXPECT_FALSE (app.dataFolder().exists());
+
+    const auto log = app.log();
+    EXPECT_TRUE (log.contains ("working offline"));
+    EXPECT_TRUE (log.contains ("running portable version"));
+    root.deleteRecursively();
+}

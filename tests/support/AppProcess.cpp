@@ -1,0 +1,126 @@
+#include "tests/support/AppProcess.h"
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#ifndef CUVANTREL_APP_PATH
+ #define CUVANTREL_APP_PATH ""
+#endif
+
+juce::File AppProcess::builtBinary()
+{
+    return juce::File (CUVANTREL_APP_PATH);
+}
+
+AppProcess::AppProcess (Options o) : options (std::move (o))
+{
+    homeFolder = options.home;
+    if (homeFolder == juce::File())
+    {
+        homeFolder = juce::File::createTempFile ("home");
+        homeFolder.createDirectory();
+        ownsHome = true;
+    }
+
+    binaryFile = builtBinary();
+    if (options.copyBinaryTo != juce::File())
+    {
+        options.copyBinaryTo.createDirectory();
+        const auto copy = options.copyBinaryTo.getChildFile (binaryFile.getFileName());
+        binaryFile.copyFileTo (copy);
+        ::chmod (copy.getFullPathName().toRawUTF8(), 0755);
+        binaryFile = copy;
+    }
+}
+
+AppProcess::~AppProcess()
+{
+    if (pid > 0 && status < 0)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+    if (ownsHome)
+        homeFolder.deleteRecursively();
+}
+
+bool AppProcess::start()
+{
+    juce::StringArray env;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const juce::String entry (*e);
+        const auto name = entry.upToFirstOccurrenceOf ("=", false, false);
+        if (name != "HOME" && name != "XDG_CONFIG_HOME" && ! options.environment.containsKey (name))
+            env.add (entry);
+    }
+    env.add ("HOME=" + homeFolder.getFullPathName());
+    for (auto& key : options.environment.getAllKeys())
+        env.add (key + "=" + options.environment[key]);
+
+    juce::StringArray argv { binaryFile.getFullPathName() };
+    argv.addArray (options.arguments);
+
+    std::vector<char*> cArgs, cEnv;
+    for (auto& a : argv) cArgs.push_back (const_cast<char*> (a.toRawUTF8()));
+    cArgs.push_back (nullptr);
+    for (auto& e : env) cEnv.push_back (const_cast<char*> (e.toRawUTF8()));
+    cEnv.push_back (nullptr);
+
+    return ::posix_spawn (&pid, cArgs[0], nullptr, nullptr, cArgs.data(), cEnv.data()) == 0;
+}
+
+juce::File AppProcess::dataFolder() const
+{
+    return homeFolder.getChildFile (".config/cuvantrel.app_data");
+}
+
+juce::String AppProcess::log() const
+{
+    const auto beside = binaryFile.getParentDirectory().getChildFile ("cuvantrel.app_data/log.txt");
+    return (beside.existsAsFile() ? beside : dataFolder().getChildFile ("log.txt")).loadFileAsString();
+}
+
+bool AppProcess::waitForLog (const juce::String& text, int timeoutMs) const
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (log().contains (text))
+            return true;
+        juce::Thread::sleep (50);
+    }
+    return false;
+}
+
+bool AppProcess::waitForExit (int timeoutMs)
+{
+    if (status >= 0)
+        return true;
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        int s = 0;
+        if (::waitpid (pid, &s, WNOHANG) == pid)
+        {
+            status = WIFEXITED (s) ? WEXITSTATUS (s) : 128 + WTERMSIG (s);
+            return true;
+        }
+        juce::Thread::sleep (20);
+    }
+    return false;
+}
+
+bool AppProcess::stop (int signal, int timeoutMs)
+{
+    if (pid <= 0)
+        return false;
+    ::kill (pid, signal);
+    return waitForExit (timeoutMs);
+}

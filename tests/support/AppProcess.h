@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <sys/types.h>
+
+/**
+    Runs the real application binary as a child process for end-to-end tests:
+    with its own temporary HOME (or a given one), optionally from a copy of the
+    binary placed in a given folder, on the display of the test run.
+*/
+class AppProcess
+{
+public:
+    struct Options
+    {
+        juce::File home;                    // empty: a new temporary folder
+        juce::File copyBinaryTo;            // empty: run the built binary where it is
+        juce::StringArray arguments;
+        juce::StringPairArray environment;  // extra variables
+    };
+
+    explicit AppProcess (Options options);
+    ~AppProcess();
+
+    bool start();
+
+    /** Waits until the data folder's log contains the text. */
+    bool waitForLog (const juce::String& text, int timeoutMs = 20000) const;
+
+    /** Sends a signal and waits for the process to end; false on time-out. */
+    bool stop (int signal, int timeoutMs = 20000);
+
+    /** Waits for the process to end by itself. */
+    bool waitForExit (int timeoutMs = 20000);
+
+    int exitStatus() const noexcept     { return status; }
+    juce::File home() const             { return homeFolder; }
+    juce::File binary() const           { return binaryFile; }
+    juce::File dataFolder() const;      // the default location under HOME
+    juce::String log() const;
+
+    static juce::File builtBinary();
+
+private:
+    Options options;
+    juce::File homeFolder, binaryFile;
+    bool ownsHome = false;
+    pid_t pid = -1;
+    int status = -1;
+};

@@ -1,0 +1,131 @@
+#include "tests/support/LoopbackHttpServer.h"
+
+LoopbackHttpServer::Response LoopbackHttpServer::Response::text (const juce::String& t, int status)
+{
+    Response r;
+    r.status = status;
+    r.body.append (t.toRawUTF8(), t.getNumBytesAsUTF8());
+    return r;
+}
+
+LoopbackHttpServer::LoopbackHttpServer() : juce::Thread ("loopback http")
+{
+    listener.createListener (0, "127.0.0.1");
+    boundPort = listener.getBoundPort();
+    startThread();
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    signalThreadShouldExit();
+    listener.close();
+    stopThread (5000);
+}
+
+void LoopbackHttpServer::setResponse (const juce::String& path, Response response)
+{
+    const juce::ScopedLock sl (lock);
+    responses.set (path, std::move (response));
+}
+
+void LoopbackHttpServer::setHandler (Handler h)
+{
+    const juce::ScopedLock sl (lock);
+    handler = std::move (h);
+}
+
+juce::String LoopbackHttpServer::baseUrl() const
+{
+    return "http://127.0.0.1:" + juce::String (boundPort);
+}
+
+juce::Array<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
+{
+    const juce::ScopedLock sl (lock);
+    return log;
+}
+
+void LoopbackHttpServer::clearRequests()
+{
+    const juce::ScopedLock sl (lock);
+    log.clear();
+}
+
+void LoopbackHttpServer::run()
+{
+    while (! threadShouldExit())
+    {
+        std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+        if (client == nullptr || threadShouldExit())
+            break;
+        serve (*client);
+    }
+}
+
+void LoopbackHttpServer::serve (juce::StreamingSocket& client)
+{
+    juce::MemoryBlock raw;
+    char buffer[4096];
+    int headerEnd = -1;
+
+    // Read until the blank line, then the body by Content-Length.
+    while (headerEnd < 0)
+    {
+        if (client.waitUntilReady (true, 5000) != 1)
+            return;
+        const int n = client.read (buffer, sizeof (buffer), false);
+        if (n <= 0)
+            return;
+        raw.append (buffer, (size_t) n);
+        headerEnd = raw.toString().indexOf ("\r\n\r\n");
+    }
+
+    const auto all = raw.toString();
+    juce::StringArray lines;
+    lines.addTokens (all.substring (0, headerEnd), "\r\n", {});
+    lines.removeEmptyStrings();
+
+    Request request;
+    auto requestLine = juce::StringArray::fromTokens (lines[0], " ", {});
+    request.method = requestLine[0];
+    request.path = requestLine[1].upToFirstOccurrenceOf ("?", false, false);
+    request.query = requestLine[1].fromFirstOccurrenceOf ("?", false, false);
+
+    for (int i = 1; i < lines.size(); ++i)
+        request.headers.set (lines[i].upToFirstOccurrenceOf (":", false, false).trim().toLowerCase(),
+                             lines[i].fromFirstOccurrenceOf (":", false, false).trim());
+
+    const int contentLength = request.headers["content-length"].getIntValue();
+    const auto bodyStart = (size_t) headerEnd + 4;
+    juce::MemoryBlock body (raw.begin() + bodyStart, raw.getSize() - bodyStart);
+
+    while ((int) body.getSize() < contentLength && client.waitUntilReady (true, 5000) == 1)
+    {
+        const int n = client.read (buffer, sizeof (buffer), false);
+        if (n <= 0)
+            break;
+        body.append (buffer, (size_t) n);
+    }
+    request.body = body.toString();
+
+    Response response = Response::text ("not found", 404);
+    {
+        const juce::ScopedLock sl (lock);
+        log.add (request);
+        if (handler)
+            response = handler (request);
+        else if (responses.contains (request.path))
+            response = responses[request.path];
+    }
+
+    juce::String head;
+    head << "HTTP/1.0 " << response.status << (response.status < 400 ? " OK" : " Error") << "\r\n"
+         << "Content-Type: " << response.contentType << "\r\n"
+         << "Content-Length: " << (int) response.body.getSize() << "\r\n"
+         << "Connection: close\r\n\r\n";
+
+    client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
+    if (response.body.getSize() > 0)
+        client.write (response.body.getData(), (int) response.body.getSize());
+    client.close();
+}
