@@ -22,6 +22,13 @@ if(TARGET recipe_sign)
     target_compile_definitions(cuvantrel_tests PRIVATE CUVANTREL_RECIPE_SIGN_PATH="$<TARGET_FILE:recipe_sign>")
 endif()
 
+# Tests that start the real application (suites named AppProcess* or *EndToEnd*)
+# share one lock, so two instances never meet; everything else runs in parallel.
 gtest_discover_tests(cuvantrel_tests
+    TEST_FILTER "-AppProcess*:*EndToEnd*"
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
+gtest_discover_tests(cuvantrel_tests
+    TEST_FILTER "AppProcess*:*EndToEnd*"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK application_instance)
