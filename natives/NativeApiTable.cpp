@@ -1,4 +1,5 @@
 #include "natives/NativeApiTable.h"
+#include "natives/NativeDispatcher.h"
 
 namespace NativeApi
 {
@@ -7,13 +8,13 @@ const std::vector<Entry>& table()
     static const std::vector<Entry> entries {
     { "levelFileAnalyse", 2, Fewer::falseValue, nullptr },
     { "levelFileProcess", 3, Fewer::falseValue, nullptr },
-    { "echo", -1, Fewer::none, nullptr },
-    { "setProgress", -1, Fewer::none, nullptr },
-    { "quit", -1, Fewer::none, nullptr },
-    { "abort", -1, Fewer::none, nullptr },
-    { "sleepMs", -1, Fewer::none, nullptr },
-    { "getCurrentEpoch", -1, Fewer::none, nullptr },
-    { "epochToISO8601", -1, Fewer::none, nullptr },
+    { "echo", -1, Fewer::none, DispatcherNatives::echo },
+    { "setProgress", -1, Fewer::none, DispatcherNatives::setProgress },
+    { "quit", -1, Fewer::none, DispatcherNatives::quit },
+    { "abort", -1, Fewer::none, DispatcherNatives::abort },
+    { "sleepMs", -1, Fewer::none, DispatcherNatives::sleepMs },
+    { "getCurrentEpoch", -1, Fewer::none, DispatcherNatives::getCurrentEpoch },
+    { "epochToISO8601", -1, Fewer::none, DispatcherNatives::epochToISO8601 },
     { "ISO8601ToEpoch", -1, Fewer::none, nullptr },
     { "epochToFormatted", -1, Fewer::none, nullptr },
     { "findfile", 2, Fewer::falseValue, nullptr },
@@ -115,7 +116,7 @@ const std::vector<Entry>& table()
     { "checkDependencies", 1, Fewer::falseValue, nullptr },
     { "getStringTokens", 1, Fewer::falseValue, nullptr },
     { "getFormDialog", 1, Fewer::falseValue, nullptr },
-    { "isCanceled", -1, Fewer::none, nullptr },
+    { "isCanceled", -1, Fewer::none, DispatcherNatives::isCanceled },
     { "cmd", -1, Fewer::none, nullptr },
     };
     return entries;

@@ -1,0 +1,429 @@
+#include "engine/CoreJS.h"
+#include "app/ListenerArray.h"
+#include "natives/NativeDispatcher.h"
+#include "ui/main/IconGlyphTable.h"
+#include <BinaryData.h>
+#include <random>
+
+namespace
+{
+    // A bridge token: a digit 1-9, a letter a-f, then fourteen hex digits. The
+    // script's truth test reads the leading decimal number, so the token counts
+    // as true however the random digits fall.
+    juce::String makeToken()
+    {
+        std::random_device device;
+        const char* hex = "0123456789abcdef";
+
+        juce::String token;
+        token << juce::String::charToString ((juce::juce_wchar) ('1' + (int) (device() % 9)))
+              << juce::String::charToString ((juce::juce_wchar) ('a' + (int) (device() % 6)));
+
+        for (int i = 0; i < 14; ++i)
+            token << juce::String::charToString ((juce::juce_wchar) hex[device() % 16]);
+
+        return token;
+    }
+
+    juce::StringArray splitLines (const juce::String& text)
+    {
+        juce::StringArray lines;
+        lines.addTokens (text.replace ("\r\n", "\n").replace ("\r", "\n"), "\n", {});
+        return lines;
+    }
+
+    // JSON writes a character above U+FFFF as two escaped surrogates, which
+    // the script engine's string reader does not join; put the character
+    // itself in their place. Other escapes are kept as they are.
+    juce::String joinEscapedSurrogates (const juce::String& json)
+    {
+        if (! json.containsIgnoreCase ("\\ud"))
+            return json;
+
+        auto hexAt = [] (juce::String::CharPointerType p) -> int
+        {
+            int value = 0;
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const int digit = juce::CharacterFunctions::getHexDigitValue (*p++);
+
+                if (digit < 0)
+                    return -1;
+
+                value = value * 16 + digit;
+            }
+
+            return value;
+        };
+
+        juce::String out;
+        out.preallocateBytes (json.getNumBytesAsUTF8());
+        auto p = json.getCharPointer();
+
+        while (! p.isEmpty())
+        {
+            auto c = *p;
+
+            if (c != '\\')
+            {
+                out += juce::String::charToString (p.getAndAdvance());
+                continue;
+            }
+
+            auto next = p + 1;
+
+            if (*next == 'u')
+            {
+                const int high = hexAt (next + 1);
+                auto low = next + 5;
+
+                if (high >= 0xd800 && high <= 0xdbff && *low == '\\' && *(low + 1) == 'u')
+                {
+                    const int lowValue = hexAt (low + 2);
+
+                    if (lowValue >= 0xdc00 && lowValue <= 0xdfff)
+                    {
+                        out += juce::String::charToString ((juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10)
+                                                                                 + (lowValue - 0xdc00)));
+                        p = low + 6;
+                        continue;
+                    }
+                }
+            }
+
+            // any other escape: copy the backslash and the character after it
+            out += juce::String::charToString (p.getAndAdvance());
+
+            if (! p.isEmpty())
+                out += juce::String::charToString (p.getAndAdvance());
+        }
+
+        return out;
+    }
+
+    // True when the text is one JSON object and nothing else but white space
+    // (the JSON reader on its own stops after the first value it finds).
+    bool isOneObject (const juce::String& json)
+    {
+        auto p = json.getCharPointer().findEndOfWhitespace();
+
+        if (*p != '{')
+            return false;
+
+        int depth = 0;
+        bool inString = false;
+
+        for (; ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (c == '\\')
+                    ++p;
+                else if (c == '"')
+                    inString = false;
+
+                if (p.isEmpty())
+                    return false;
+
+                continue;
+            }
+
+            if (c == '"')
+                inString = true;
+            else if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return (p + 1).findEndOfWhitespace().isEmpty();
+        }
+
+        return false;
+    }
+
+    juce::var parseJsonObject (const juce::String& json)
+    {
+        juce::var parsed;
+        const auto text = joinEscapedSurrogates (json);
+
+        if (! isOneObject (text) || juce::JSON::parse (text, parsed).failed() || parsed.getDynamicObject() == nullptr)
+            return {};
+
+        return parsed;
+    }
+
+    bool readFlavour (const juce::String& gvarJson)
+    {
+        return (bool) parseJsonObject (gvarJson).getProperty ("flavour", false);
+    }
+
+    // The title the permission questions show: the header the recipe was
+    // verified with, not a value the script can change.
+    juce::String readRecipeTitle (const juce::String& recipeText)
+    {
+        const int start = recipeText.indexOf ("header=");
+        const int end = recipeText.indexOf ("\n};");
+
+        if (start < 0 || end <= start)
+            return {};
+
+        return parseJsonObject (recipeText.substring (start + 7, end) + "\n}").getProperty ("title", {}).toString();
+    }
+
+    juce::String preludeText()
+    {
+        return juce::String::fromUTF8 (BinaryData::prelude_js, BinaryData::prelude_jsSize);
+    }
+
+    juce::String iconNamesStatement()
+    {
+        juce::String s ("var icon_names=[");
+        const auto& names = IconGlyphTable::names();
+
+        for (int i = 0; i < names.size(); ++i)
+            s << (i > 0 ? "," : "") << "\"" << names[i] << "\"";
+
+        return s + "];";
+    }
+}
+
+//==============================================================================
+CoreJS::CoreJS (const juce::String& script, const juce::String& folders, const juce::String& apps,
+                const juce::String& gvar, int permissionValue, bool debugDialogsOn, const juce::String& entry)
+    : juce::ThreadPoolJob ("CoreJS"),
+      permissions (permissionValue, debugDialogsOn, readFlavour (gvar), readRecipeTitle (script)),
+      callToken (makeToken()),
+      apiToken (makeToken())
+{
+    auto* bridge = new CoreJS_Interface();
+    bridge->setMethod ("call", [this] (const juce::var::NativeFunctionArgs& a) { return bridgeCall (a); });
+
+    engine = std::make_unique<juce::JavascriptEngine>();
+    engine->registerNativeObject ("api", bridge);
+
+    entryFunction = entry;
+    permissionChanges = permissionValue;
+    debugDialogs = debugDialogsOn;
+    scriptText = script;
+    foldersJson = folders;
+    appsJson = apps;
+    gvarJson = gvar;
+
+    natives.job = this;
+    ListenerArray::add<CoreJSListener> (natives.scriptListeners, this);
+    ListenerArray::add<CoreJSListener> (level.progressListeners, this);
+
+    addListener (this);
+}
+
+CoreJS::~CoreJS()
+{
+    if (engine != nullptr)
+    {
+        engine->stop();
+        juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 100);
+    }
+
+    ListenerArray::remove<CoreJSListener> (level.progressListeners, this);
+    engine.reset();
+    removeListener (this);
+}
+
+//==============================================================================
+juce::ThreadPoolJob::JobStatus CoreJS::runJob()
+{
+    hasStarted.exchange (true);
+
+    assemblePrelude();
+    log ("recipe initialzed");
+
+    if (entryFunction.isNotEmpty())
+    {
+        if (declaredFunctions.contains (entryFunction))
+            scriptText << entryFunction << "();";
+        else
+            log (entryFunction + " does not exist");
+    }
+
+    log ("running recipe");
+
+    // Never stopped by the engine's own clock: only an abort or the job's end interrupts it.
+    engine->maximumExecutionTime = juce::RelativeTime::seconds (2147483647.0);
+
+    juce::String error;
+
+    if (isAborted())
+    {
+        error = "Interrupted";
+    }
+    else
+    {
+        const auto result = engine->execute (scriptText);
+
+        if (result.failed())
+            error = result.getErrorMessage().isNotEmpty() ? result.getErrorMessage() : juce::String ("Unknown Error");
+    }
+
+    ListenerArray::call (appListeners, [] (AppListener& l) { l.scriptFinished(); });
+    ListenerArray::call (appListeners, [] (AppListener& l) { l.setProgress (0.0); });
+
+    if (error.isNotEmpty())
+        log (error);
+
+    log ("recipe finished");
+    return jobHasFinished;
+}
+
+void CoreJS::assemblePrelude()
+{
+    ListenerArray::call (appListeners, [] (AppListener& l) { l.setProgress (0.0); });
+
+    juce::String dataFolder;
+    ListenerArray::call (appListeners, [&dataFolder] (AppListener& l) { l.getDataFolder (dataFolder); });
+
+    if (dataFolder.isNotEmpty())
+    {
+        for (auto& line : splitLines (juce::File (dataFolder).getChildFile ("cmd_hashes.table").loadFileAsString()))
+        {
+            const auto signature = line.upToFirstOccurrenceOf (",", false, false);
+            const auto path = line.fromFirstOccurrenceOf (",", false, false);
+
+            if (line.contains (",") && signature.isNotEmpty() && path.isNotEmpty())
+                toolFingerprints.set (path, signature);
+        }
+    }
+
+    declaredFunctions.clear();
+
+    for (auto& name : findDeclaredFunctions (scriptText))
+        declaredFunctions.set (name, true);
+
+    auto prelude = preludeText()
+                       .replaceFirstOccurrenceOf ("apiptr='0x0';", "apiptr='" + apiToken + "';")
+                       .replaceFirstOccurrenceOf ("callptr='0x0';", "callptr='" + callToken + "';");
+
+    if (permissionChanges > 0)
+        prelude << "_permission_changes_ = " << permissionChanges << ";\r\n";
+
+    prelude << "_debug_dialogs_ = " << (debugDialogs ? "1" : "0") << ";\r\n";
+
+    scriptText << prelude
+               << "var folders=" << toProgramJson (foldersJson) << ";"
+               << "var apps=" << toProgramJson (appsJson) << ";"
+               << "var gvar=" << toProgramJson (gvarJson) << ";"
+               << iconNamesStatement()
+               << "\r\n";
+}
+
+juce::StringArray CoreJS::findDeclaredFunctions (const juce::String& recipeText)
+{
+    juce::StringArray names;
+
+    for (auto& line : splitLines (recipeText))
+        if (line.contains ("function ") && line.contains ("("))
+            names.add (line.fromFirstOccurrenceOf ("function ", false, false)
+                           .upToFirstOccurrenceOf ("(", false, false)
+                           .trim());
+
+    return names;
+}
+
+juce::String CoreJS::toProgramJson (const juce::String& json)
+{
+    const auto parsed = parseJsonObject (json);
+
+    if (parsed.getDynamicObject() == nullptr)
+        return "{}";
+
+    return joinEscapedSurrogates (juce::JSON::toString (parsed, false, 15));
+}
+
+//==============================================================================
+juce::var CoreJS::bridgeCall (const juce::var::NativeFunctionArgs& args)
+{
+    // Anything but this job's own two tokens reaches nothing.
+    if (args.numArguments < 2 || args.arguments[0].isUndefined() || args.arguments[0].isVoid())
+        return true;
+
+    if (args.arguments[0].toString() != callToken || args.arguments[1].toString() != apiToken)
+        return true;
+
+    juce::var result;
+    nativeCallEntry (result, this, args);
+    return result;
+}
+
+void CoreJS::callScriptFunction (juce::String code, juce::var& result)
+{
+    if (engine == nullptr)
+        return;
+
+    if (scriptText.isEmpty())
+        result = juce::var();
+
+    const auto name = code.upToFirstOccurrenceOf ("(", false, false).trim();
+    juce::String error;
+
+    if (declaredFunctions.contains (name))
+    {
+        // An abort stays in force: nothing more of the script runs.
+        if (isAborted())
+        {
+            result = juce::var::undefined();
+            return;
+        }
+
+        auto outcome = juce::Result::ok();
+        result = engine->evaluate (code, &outcome);   // restarts the engine's clock
+
+        // An abort made during the call must still end the interrupted script.
+        if (isAborted())
+            engine->stop();
+
+        if (outcome.failed())
+        {
+            error = outcome.getErrorMessage().isNotEmpty() ? outcome.getErrorMessage() : juce::String ("Unknown Error");
+            result = juce::var::undefined();
+        }
+    }
+    else
+    {
+        if (name.isNotEmpty())
+            log (name + " does not exist");
+
+        result = juce::var();
+    }
+
+    if (error.isNotEmpty())
+        log (error + " :\n" + code);
+}
+
+void CoreJS::abortScript (const juce::String& message)
+{
+    log ("aborting: " + message);
+
+    if (message.isNotEmpty() && ! shouldExit())
+    {
+        juce::var dropped;
+        ListenerArray::call (appListeners, [&] (AppListener& l)
+        {
+            l.showDialog ("cuvantrel.app", message, "w", juce::var(), {}, dropped);
+        });
+    }
+
+    stopScript();
+}
+
+void CoreJS::stopScript()
+{
+    aborted = true;
+
+    if (engine != nullptr)
+        engine->stop();
+}
+
+void CoreJS::log (const juce::String& text)
+{
+    ListenerArray::call (appListeners, [&text] (AppListener& l) { l.writeToLog (text); });
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <juce_core/juce_core.h>
+
+#include "app/AppListener.h"
+#include "engine/CoreJSListener.h"
+#include "engine/ScriptPermissions.h"
+#include "level/LevelEngineState.h"
+#include "natives/NativeCall.h"
+
+/**
+    One run of one recipe function: the recipe text and the values handed to
+    the run, the JavaScript engine with its native bridge, and the per-run state
+    that the natives, the tool runner and the level engine work on.
+
+    Threads: constructed and deleted on the message thread; runJob runs on the
+    pool's "Pool" thread. callScriptFunction runs on its caller's thread: the
+    "Pool" thread (tool output, level progress) or the message thread while the
+    script's own thread waits inside a dialog call (form events). abortScript
+    runs on the thread of the native that calls it. Other parts reach a running
+    job only through CoreJSListener.
+
+    The bridge object "api" answers only calls that carry this job's two
+    tokens; the tokens are random per job, so no script text ever becomes an
+    address.
+*/
+class CoreJS : public juce::ThreadPoolJob,
+               public CoreJSListener,
+               public juce::Thread::Listener
+{
+public:
+    CoreJS (const juce::String& scriptText, const juce::String& foldersJson, const juce::String& appsJson,
+            const juce::String& gvarJson, int permissionValue, bool debugDialogs,
+            const juce::String& entryFunction);
+    ~CoreJS() override;
+
+    JobStatus runJob() override;
+    void exitSignalSent() override {}
+    void abortScript (const juce::String& message) override;
+    void callScriptFunction (juce::String code, juce::var& result) override;
+
+    /** Stops the script for good at its next check, without a log line or dialog (shutdown). */
+    void stopScript();
+
+    /** True once the script was aborted or stopped; stays true for the rest of the run. */
+    bool isAborted() const noexcept            { return aborted.load(); }
+
+    /** True once runJob has begun. */
+    bool hasJobStarted() const noexcept        { return hasStarted.load(); }
+
+    /** The bridge tokens the prelude carries as callptr and apiptr (digits 1-9 first). */
+    const juce::String& getCallToken() const noexcept  { return callToken; }
+    const juce::String& getApiToken() const noexcept   { return apiToken; }
+
+    /** The bridge's "call": runs the dispatcher for this job when both tokens match, else answers true. */
+    juce::var bridgeCall (const juce::var::NativeFunctionArgs& args);
+
+    /** The names of the functions the recipe text declares (a line with "function " and "("). */
+    static juce::StringArray findDeclaredFunctions (const juce::String& recipeText);
+
+    /** A JSON object text safe to enter program text: parsed and written back; anything else reads as "{}". */
+    static juce::String toProgramJson (const juce::String& json);
+
+    //==============================================================================
+    bool isInstaller = false;                           // set for an installer recipe's run
+
+    std::array<juce::String, 32> toolOutput;            // a running tool's output, through toolOutputFifo
+    juce::AbstractFifo toolOutputFifo { 32 };
+
+    juce::String scriptText;
+    std::unique_ptr<juce::JavascriptEngine> engine;
+    juce::Array<AppListener*> appListeners;             // log lines, end of run, abort dialog
+    juce::String foldersJson, appsJson, gvarJson;
+    juce::String entryFunction;
+    int permissionChanges = 0;                          // the run's permission value, as constructed
+    bool debugDialogs = true;
+    juce::HashMap<juce::String, bool> declaredFunctions { 101 };
+    juce::HashMap<juce::String, juce::String> toolFingerprints { 101 };   // tool path to fingerprint
+
+    Helpers natives;
+    LevelEngineState level;
+    ScriptPermissions permissions;
+
+    /** Sees every native call that passed the argument and permission checks, before its handler,
+        and every call of a name no native carries; answering true replaces the handler's value.
+        Set before the job runs (tests, benchmarks). */
+    std::function<bool (const juce::var::NativeFunctionArgs&, juce::var& result)> nativeHook;
+
+    /** The bridge object registered in the engine as "api". */
+    class CoreJS_Interface : public juce::DynamicObject {};
+
+private:
+    void assemblePrelude();
+    void log (const juce::String& text);
+
+    std::atomic<bool> hasStarted { false };
+    std::atomic<bool> aborted { false };
+    juce::String callToken, apiToken;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CoreJS)
+};

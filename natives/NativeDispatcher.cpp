@@ -1,0 +1,174 @@
+#include "natives/NativeDispatcher.h"
+#include "natives/NativeApiTable.h"
+#include <juce_events/juce_events.h>
+#include "app/ListenerArray.h"
+#include "engine/CoreJS.h"
+
+namespace
+{
+    // The central rules every native shares: too few script arguments answer
+    // the native's fixed value and do nothing else; a gated native runs only
+    // with the user's permission; then the handler (none yet: undefined).
+    juce::var runEntry (const NativeApi::Entry& entry, Helpers& helpers, const juce::var::NativeFunctionArgs& args)
+    {
+        if (entry.needs > 0 && NativeArgs::count (args) < entry.needs)
+            return NativeApi::fewerValue (entry.fewer);
+
+        if (auto* job = helpers.job)
+        {
+            const auto request = job->permissions.requestFor (entry.name, args);
+
+            if (! job->permissions.allows (helpers, request))
+                return request.refusal;
+
+            juce::var hooked;
+
+            if (job->nativeHook != nullptr && job->nativeHook (args, hooked))
+                return hooked;
+        }
+
+        return entry.handler != nullptr ? entry.handler (helpers, args) : juce::var();
+    }
+
+    int indexOf (const NativeApi::Entry* entry)
+    {
+        return entry != nullptr ? (int) (entry - NativeApi::table().data()) : -1;
+    }
+
+    // The table runs "levelFileAnalyse", "levelFileProcess", then the helper
+    // natives "echo" .. "getFormDialog", then "isCanceled" and "cmd".
+    constexpr int firstHelperIndex = 2;
+    int lastHelperIndex()   { return (int) NativeApi::table().size() - 3; }
+
+    // The prelude's two permission functions ask through these; a script may
+    // call them directly and gets the same questions. The answer is a text,
+    // which the bridge's own refusal (true) can never be mistaken for.
+    juce::var permissionCheck (CoreJS& job, const juce::String& name, const juce::var::NativeFunctionArgs& args)
+    {
+        const auto cmdname = NativeArgs::text (args, 1);
+        const auto question = NativeArgs::text (args, 2);
+
+        if (name.equalsIgnoreCase ("checkDebugPermission"))
+            return job.permissions.checkDebug (job.natives, cmdname, question) ? "granted" : "refused";
+
+        return job.permissions.checkSystem (job.natives, cmdname, question) ? "granted" : "refused";
+    }
+}
+
+void nativeCallEntry (juce::var& result, CoreJS* job, const juce::var::NativeFunctionArgs& args)
+{
+    result = job != nullptr ? dispatchNativeCall (*job, args) : juce::var();
+}
+
+juce::var dispatchNativeCall (CoreJS& job, const juce::var::NativeFunctionArgs& args)
+{
+    if (args.numArguments < 3)
+        return {};
+
+    const auto name = args.arguments[2].toString();
+    const auto* entry = NativeApi::find (name);
+    const int index = indexOf (entry);
+
+    if (entry != nullptr && index < firstHelperIndex)
+        return runEntry (*entry, job.natives, args);
+
+    juce::var result;
+
+    if (dispatchHelperCall (job.natives, args, result))
+        return result;
+
+    if (entry != nullptr)
+        return runEntry (*entry, job.natives, args);
+
+    if (name.equalsIgnoreCase ("checkDebugPermission") || name.equalsIgnoreCase ("checkSystemPermission"))
+        return permissionCheck (job, name, args);
+
+    juce::var hooked;
+
+    if (job.nativeHook != nullptr && job.nativeHook (args, hooked))
+        return hooked;
+
+    return {};
+}
+
+bool dispatchHelperCall (Helpers& helpers, const juce::var::NativeFunctionArgs& args, juce::var& result)
+{
+    if (args.numArguments < 3)
+        return false;
+
+    const auto* entry = NativeApi::find (args.arguments[2].toString());
+    const int index = indexOf (entry);
+
+    if (index < firstHelperIndex || index > lastHelperIndex())
+        return false;
+
+    result = runEntry (*entry, helpers, args);
+    return true;
+}
+
+namespace DispatcherNatives
+{
+juce::var echo (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
+{
+    const auto text = NativeArgs::text (args, 1);
+    ListenerArray::call (helpers.appListeners, [&text] (AppListener& l) { l.writeToLog (text); });
+    return true;
+}
+
+juce::var setProgress (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
+{
+    // The progress travels as a float: 0.1 arrives as 0.100000001490116.
+    const double percent = (double) (float) (double) NativeArgs::get (args, 1);
+    ListenerArray::call (helpers.appListeners, [percent] (AppListener& l) { l.setProgress (percent); });
+    return true;
+}
+
+juce::var quit (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
+{
+    const auto text = "quitting: " + NativeArgs::text (args, 1);
+    ListenerArray::call (helpers.appListeners, [&text] (AppListener& l) { l.writeToLog (text); });
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+    return true;
+}
+
+juce::var abort (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
+{
+    const auto message = NativeArgs::text (args, 1);
+    ListenerArray::call (helpers.scriptListeners, [&message] (CoreJSListener& l) { l.abortScript (message); });
+    return true;
+}
+
+juce::var sleepMs (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
+{
+    const int ms = (int) NativeArgs::get (args, 1);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, ms);
+
+    // Waits in short steps so that a cancelled or aborted job is not held up
+    // by a long sleep (shutdown waits for the job).
+    while (ms > 0 && juce::Time::getMillisecondCounter() < end)
+    {
+        if (helpers.job != nullptr && (helpers.job->shouldExit() || helpers.job->isAborted()))
+            break;
+
+        juce::Time::waitForMillisecondCounter (juce::jmin (end, juce::Time::getMillisecondCounter() + 50));
+    }
+
+    return ms;
+}
+
+juce::var getCurrentEpoch (Helpers&, const juce::var::NativeFunctionArgs&)
+{
+    return (juce::int64) (juce::Time::currentTimeMillis() / 1000);
+}
+
+juce::var epochToISO8601 (Helpers&, const juce::var::NativeFunctionArgs& args)
+{
+    const auto seconds = (juce::int64) NativeArgs::get (args, 1);
+    return juce::Time (seconds * 1000).toISO8601 (true);
+}
+
+juce::var isCanceled (Helpers& helpers, const juce::var::NativeFunctionArgs&)
+{
+    return helpers.job != nullptr && helpers.job->shouldExit();
+}
+}
