@@ -211,6 +211,7 @@ CoreJS::CoreJS (const juce::String& script, const juce::String& folders, const j
     gvarJson = gvar;
 
     natives.job = this;
+    natives.level = &level;
     ListenerArray::add<CoreJSListener> (natives.scriptListeners, this);
     ListenerArray::add<CoreJSListener> (level.progressListeners, this);
 
