@@ -38,3 +38,11 @@ target_include_directories(cuvantrel_core INTERFACE
     $<TARGET_PROPERTY:cuvantrel_core,INCLUDE_DIRECTORIES>)
 target_compile_definitions(cuvantrel_core INTERFACE
     $<TARGET_PROPERTY:cuvantrel_core,COMPILE_DEFINITIONS>)
+
+# JUCE's own sources keep AddressSanitizer but not UBSan: a few of its
+# internals (memcpy of an empty block, for one) trip it, and those findings
+# are not ours to mend. Our code keeps both.
+if(CUVANTREL_SANITIZE)
+    file(GLOB _juce_module_sources /usr/share/juce/modules/juce_*/juce_*.cpp)
+    set_source_files_properties(${_juce_module_sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=undefined")
+endif()

@@ -25,7 +25,7 @@ LoopbackHttpServer::~LoopbackHttpServer()
 void LoopbackHttpServer::setResponse (const juce::String& path, Response response)
 {
     const juce::ScopedLock sl (lock);
-    responses.set (path, std::move (response));
+    responses.set (path, std::make_shared<const Response> (std::move (response)));
 }
 
 void LoopbackHttpServer::setHandler (Handler h)
@@ -108,24 +108,26 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& client)
     }
     request.body = body.toString();
 
-    Response response = Response::text ("not found", 404);
+    std::shared_ptr<const Response> response;
     {
         const juce::ScopedLock sl (lock);
         log.add (request);
         if (handler)
-            response = handler (request);
+            response = std::make_shared<const Response> (handler (request));
         else if (responses.contains (request.path))
             response = responses[request.path];
     }
+    if (response == nullptr)
+        response = std::make_shared<const Response> (Response::text ("not found", 404));
 
     juce::String head;
-    head << "HTTP/1.0 " << response.status << (response.status < 400 ? " OK" : " Error") << "\r\n"
-         << "Content-Type: " << response.contentType << "\r\n"
-         << "Content-Length: " << (int) response.body.getSize() << "\r\n"
+    head << "HTTP/1.0 " << response->status << (response->status < 400 ? " OK" : " Error") << "\r\n"
+         << "Content-Type: " << response->contentType << "\r\n"
+         << "Content-Length: " << (int) response->body.getSize() << "\r\n"
          << "Connection: close\r\n\r\n";
 
     client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
-    if (response.body.getSize() > 0)
-        client.write (response.body.getData(), (int) response.body.getSize());
+    if (response->body.getSize() > 0)
+        client.write (response->body.getData(), (int) response->body.getSize());
     client.close();
 }

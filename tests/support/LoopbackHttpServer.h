@@ -52,7 +52,7 @@ private:
     int boundPort = 0;
 
     mutable juce::CriticalSection lock;
-    juce::HashMap<juce::String, Response> responses;
+    juce::HashMap<juce::String, std::shared_ptr<const Response>> responses;   // shared: JUCE's MemoryBlock copy of an empty block is undefined
     Handler handler;
     juce::Array<Request> log;
 };
