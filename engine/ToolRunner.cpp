@@ -2,6 +2,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "app/ListenerArray.h"
+#include "engine/CoreJS.h"
 #include "engine/ToolSignature.h"
 
 namespace
@@ -176,6 +177,16 @@ namespace
 //==============================================================================
 namespace ToolRunner
 {
+juce::var cmdNative (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
+{
+    if (helpers.job == nullptr)
+        return false;
+
+    juce::var result;
+    runExternalTool (result, *helpers.job, args);
+    return result;
+}
+
 juce::String callbackText (const juce::String& callName, const juce::String& chunk)
 {
     return "cmd_callback(\"" + escapeForLiteral (callName) + "\",\"" + escapeForLiteral (chunk) + "\");";
@@ -301,4 +312,12 @@ void runExternalTool (juce::var& result, ToolRunContext& job, const juce::var::N
 
     job.ring.reset();
     result = ToolRunner::outputText (output);
+}
+
+void runExternalTool (juce::var& result, CoreJS& job, const juce::var::NativeFunctionArgs& args)
+{
+    ToolRunContext context { job.appListeners, job.natives.scriptListeners,
+                             ToolOutputRing (job.toolOutput, job.toolOutputFifo), job.toolFingerprints,
+                             [&job] { return job.shouldExit() || job.isAborted(); } };
+    runExternalTool (result, context, args);
 }

@@ -6,6 +6,9 @@
 #include "app/AppListener.h"
 #include "engine/CoreJSListener.h"
 #include "engine/ToolProcess.h"
+#include "natives/NativeCall.h"
+
+class CoreJS;
 
 /**
     What the tool runner works on of the running job: the application's
@@ -42,11 +45,18 @@ struct ToolRunContext
 */
 void runExternalTool (juce::var& result, ToolRunContext& job, const juce::var::NativeFunctionArgs& args);
 
+/** The same for a running job: its listeners, ring, fingerprints, and its stop request
+    (cancel, shutdown or an aborted script). */
+void runExternalTool (juce::var& result, CoreJS& job, const juce::var::NativeFunctionArgs& args);
+
 /** Rewrites cmd_hashes.table in the data folder from the job's fingerprints. */
 void writeToolSignatureTable (ToolRunContext& job);
 
 namespace ToolRunner
 {
+    /** The handler of "cmd" in the script API table: false without a job. */
+    juce::var cmdNative (Helpers& helpers, const juce::var::NativeFunctionArgs& args);
+
     /** The text that calls cmd_callback with the call name and a chunk of output, both
         escaped (backslashes doubled, then quotes escaped) so they stay string literals. */
     juce::String callbackText (const juce::String& callName, const juce::String& chunk);

@@ -1,5 +1,6 @@
 #include "natives/NativeApiTable.h"
 #include "natives/NativeDispatcher.h"
+#include "engine/ToolRunner.h"
 
 namespace NativeApi
 {
@@ -117,7 +118,7 @@ const std::vector<Entry>& table()
     { "getStringTokens", 1, Fewer::falseValue, nullptr },
     { "getFormDialog", 1, Fewer::falseValue, nullptr },
     { "isCanceled", -1, Fewer::none, DispatcherNatives::isCanceled },
-    { "cmd", -1, Fewer::none, nullptr },
+    { "cmd", -1, Fewer::none, ToolRunner::cmdNative },
     };
     return entries;
 }

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "engine/CoreJS.h"
+#include "engine/ToolRunner.h"
+#include "tests/support/DataFolderListener.h"
+#include "tests/support/ScriptJobRunner.h"
+
+// cmd through a real job: the prelude's wrapper, the bridge, the dispatcher,
+// the runner and the recipe's own cmd_callback.
+namespace
+{
+    struct ToolScriptTest : public ::testing::Test
+    {
+        DataFolderListener app;
+        juce::ThreadPool pool { 1 };
+        juce::File bin;
+
+        void SetUp() override
+        {
+            bin = app.folder.getChildFile ("bin");
+            bin.createDirectory();
+            app.setStoreValue ("allowed_folders", "bin", bin.getFullPathName());
+        }
+
+        void tool (const juce::String& name, const juce::String& body)
+        {
+            auto f = bin.getChildFile (name + ".sh");
+            f.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
+            ::chmod (f.getFullPathName().toRawUTF8(), 0755);
+            app.setStoreValue ("allowed_apps", name, f.getFullPathName());
+        }
+
+        // A signed recipe's run: the system permission is granted from the start.
+        std::unique_ptr<CoreJS> makeJob (const juce::String& script)
+        {
+            auto job = std::make_unique<CoreJS> (ScriptJobRunner::recipe (script), "{}", "{}",
+                                                 R"({"flavour":true})", 1, false, "main");
+            job->appListeners.add (&app);
+            job->natives.appListeners.add (&app);
+            return job;
+        }
+
+        void waitUntilDone (CoreJS& job)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            while (pool.contains (&job) && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep (5);
+            ASSERT_FALSE (pool.contains (&job)) << "the job did not finish";
+        }
+
+        juce::String global (CoreJS& job, const juce::String& name)
+        {
+            return juce::JSON::toString (job.engine->evaluate (name), true);
+        }
+    };
+}
+
+TEST_F (ToolScriptTest, ScriptSeesOutputUnchangedAndFeedsAndStopsTheTool)
+{
+    tool ("talker", "printf '%s\\n' 'say \"hi\" C:\\dir\\'; read answer; echo \"got $answer\"; while true; do sleep 0.1; done");
+
+    auto job = makeJob (R"(
+        var seen = "";
+        var result;
+        function cmd_callback (app, text)
+        {
+            seen += text;
+            if (seen.indexOf ("got y") >= 0)
+                return { terminate: 1 };
+            if (text.indexOf ("say") >= 0)
+                return { input: "y\n" };
+            return 0;
+        }
+        function main() { result = cmd ("talker", []); }
+    )");
+
+    pool.addJob (job.get(), false);
+    waitUntilDone (*job);
+
+    const juce::String expected = "say \"hi\" C:\\dir\\\ngot y\n";
+    EXPECT_EQ (global (*job, "seen"), juce::JSON::toString (expected));
+    EXPECT_EQ (global (*job, "result"), juce::JSON::toString (expected));
+    EXPECT_TRUE (app.log().contains ("exitcode 15"));
+    EXPECT_TRUE (app.log().contains ("Added talker.sh to known "));
+    EXPECT_TRUE (app.folder.getChildFile ("cmd_hashes.table").existsAsFile());
+}
+
+TEST_F (ToolScriptTest, UnknownToolAnswersFalseToTheScript)
+{
+    auto job = makeJob ("var result = 'unset'; function main() { result = cmd ('nothing', ['-x']); }");
+    pool.addJob (job.get(), false);
+    waitUntilDone (*job);
+
+    EXPECT_EQ (global (*job, "result"), "false");
+    EXPECT_TRUE (app.log().contains ("cmd app not recognized"));
+}
+
+TEST_F (ToolScriptTest, CancelStopsARunningToolPromptly)
+{
+    const auto started = app.folder.getChildFile ("started");
+    tool ("sleeper", "trap '' TERM; touch '" + started.getFullPathName() + "'; while true; do sleep 0.1; done");
+
+    auto job = makeJob ("var result; function main() { result = cmd ('sleeper', []); }");
+    pool.addJob (job.get(), false);
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! started.exists() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    job->signalJobShouldExit();
+    waitUntilDone (*job);
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, ToolRunner::stopGraceMs + 3000.0);
+    EXPECT_TRUE (app.log().contains ("exitcode 9"));
+}
