@@ -6,6 +6,7 @@
 #include "app/AppSettings.h"
 #include "app/SharedIconTypeface.h"
 #include "app/UserWindow.h"
+#include "engine/CoreJS.h"
 #include "ui/main/InterfaceUserListener.h"
 #include "ui/forms/DialogComponentListener.h"
 
@@ -126,6 +127,17 @@ public:
     /** Deletes finished jobs, one per call; with all, asks every job to exit and
         removes every one, within a bound (RecipeRunning.cpp). */
     void cleanUpJobs (bool all);
+
+    /** Checks the recipe text once more and builds the run's folders, apps and global
+        variables texts (RecipeRunning.cpp). */
+    void buildRunEnvironment (juce::String& error, juce::String& foldersJson, juce::String& appsJson,
+                              juce::String& gvarJson, const juce::String& recipeName, const juce::String& recipePath,
+                              const juce::String& recipeText, bool& spiceUnknown, juce::String& recipeId,
+                              juce::var& header);
+
+    /** The script jobs, oldest first (owned), and their CoreJSListener side. Message thread. */
+    juce::OwnedArray<CoreJS> jobs;
+    juce::Array<CoreJSListener*> jobListeners;
 
     /** The File menu (Commands.cpp). */
     juce::PopupMenu createFileMenu();

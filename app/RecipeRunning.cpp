@@ -1,11 +1,143 @@
 #include "app/CuvantrelApplication.h"
 
+#include "app/ListenerArray.h"
+#include "app/NetworkStatus.h"
+#include "engine/BuiltInKeys.h"
+#include "engine/CoreVersion.h"
+#include "engine/JobCleanup.h"
+#include "engine/RecipeReader.h"
+#include "engine/RunEnvironment.h"
+
 // Running a recipe's functions as script jobs, and cleaning the jobs up.
 
-void CuvantrelApplication::runRecipeFunction (const juce::String&)
+namespace
 {
+    bool isDebugModeOn (CuvantrelApplication& app)
+    {
+        juce::String value;
+        app.getSetting ("debugModeOn", value);
+        return value.getIntValue() >= 1;
+    }
+
+    void showNoRecipeAlert()
+    {
+        juce::AlertWindow alert ("cuvantrel.app", "No recipe loaded, select one first from the cookbook",
+                                 juce::MessageBoxIconType::WarningIcon);
+        alert.addButton ("Okay", 1, juce::KeyPress (juce::KeyPress::returnKey));
+
+        for (auto* child : alert.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->setWantsKeyboardFocus (true);
+
+        alert.runModalLoop();
+    }
 }
 
-void CuvantrelApplication::cleanUpJobs (bool)
+void CuvantrelApplication::buildRunEnvironment (juce::String& error, juce::String& foldersJson, juce::String& appsJson,
+                                                juce::String& gvarJson, const juce::String& recipeName,
+                                                const juce::String& recipePath, const juce::String& recipeText,
+                                                bool& spiceUnknown, juce::String& recipeId, juce::var& header)
 {
+    parseRecipe (error, recipeParserListeners, recipeText, spiceUnknown, recipeId, header, false, false);
+
+    RunEnvironment::Run run;
+    run.recipeName = recipeName;
+    run.recipePath = recipePath;
+    run.debugMode = isDebugModeOn (*this);
+    run.flavour = error.isEmpty();
+    run.startEpoch = juce::Time::currentTimeMillis() / 1000;
+
+    const auto texts = RunEnvironment::build (juce::File (getDataFolderPath()), run,
+                                              RunEnvironment::readSystemFacts (cpuMegahertz));
+    foldersJson = texts.folders;
+    appsJson = texts.apps;
+    gvarJson = texts.gvar;
+}
+
+void CuvantrelApplication::runRecipeFunction (const juce::String& functionName)
+{
+    if (currentRecipePath.isEmpty())
+    {
+        showNoRecipeAlert();
+        ListenerArray::call (uiListeners, [] (InterfaceUserListener& l) { l.showCookbook(); });
+        return;
+    }
+
+    // The text read now, not the one read at selection, is what runs.
+    const auto recipeFile = juce::File::getCurrentWorkingDirectory().getChildFile (currentRecipePath);
+    const auto recipeText = recipeFile.loadFileAsString();
+
+    juce::String error, foldersJson, appsJson, gvarJson, recipeId;
+    bool spiceUnknown = false;
+    juce::var header;
+    buildRunEnvironment (error, foldersJson, appsJson, gvarJson, recipeFile.getFileNameWithoutExtension(),
+                         recipeFile.getFullPathName(), recipeText, spiceUnknown, recipeId, header);
+
+    // The maker's own keys are compared exactly, as the signature check does.
+    const auto spice = header.getProperty ("spice", {}).toString();
+    const int permission = spice.isNotEmpty() && BuiltInKeys::get (recipeParserListeners).contains (spice) ? 1 : 0;
+
+    if (spiceUnknown)
+    {
+        writeToLog ("FAILED to load recipe spice");
+        writeToLog ("unknown chef !");
+        return;
+    }
+
+    if (compareVersionStrings (header.getProperty ("core_version", {}).toString(), coreVersion) > 0)
+    {
+        writeToLog ("FAILED to load recipe");
+        writeToLog ("core_version not supported");
+        return;
+    }
+
+    if (error.isNotEmpty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "cuvantrel.app",
+                                                "Failed to load recipe\n" + error);
+        writeToLog ("FAILED to load recipe " + error);
+        return;
+    }
+
+    auto* job = new CoreJS (recipeText, foldersJson, appsJson, gvarJson, permission, isDebugModeOn (*this),
+                            functionName);
+    job->natives.online = NetworkStatus::isOnline();
+
+    if (header.getProperty ("type", {}).toString().equalsIgnoreCase ("installer"))
+        job->isInstaller = true;
+
+    writeToLog ("loaded recipe");
+
+    ListenerArray::call (dialogListeners, [job] (DialogComponentListener& l) { l.setScriptJob (job); });
+    jobs.add (job);
+    ListenerArray::add<CoreJSListener> (jobListeners, job);
+    ListenerArray::add<AppListener> (job->appListeners, this);
+    ListenerArray::add<AppListener> (job->natives.appListeners, this);
+
+    // An application object that was never initialised (tests, tools) gets its pool here.
+    if (jobPool == nullptr)
+        jobPool = std::make_unique<juce::ThreadPool> (1, poolStackBytes, juce::Thread::Priority::normal);
+
+    jobPool->addJob (job, false);
+
+    if (jobPool->getNumJobs() == 0)
+        writeToLog ("threadPool jobs = 0");
+}
+
+void CuvantrelApplication::cleanUpJobs (bool shuttingDown)
+{
+    if (jobs.isEmpty() || jobPool == nullptr)
+        return;
+
+    JobCleanup cleanup { jobs, *jobPool, jobListeners, this,
+                         [this]
+                         {
+                             setRecipe ({});
+                             ListenerArray::call (uiListeners, [] (InterfaceUserListener& l) { l.reselectCurrentRecipe(); });
+                         },
+                         [this] (CoreJSListener* job)
+                         {
+                             ListenerArray::call (dialogListeners, [job] (DialogComponentListener& l) { l.removeScriptJob (job); });
+                         } };
+    cleanup.run (shuttingDown);
 }

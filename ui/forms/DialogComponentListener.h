@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include "engine/CoreJSListener.h"
 
 /**
     The operations of the form dialog that the application calls for a running
@@ -22,4 +23,10 @@ public:
     virtual void openFilesFoldersDialog (const juce::String& title, const juce::String& startFolder,
                                          const juce::String& extensions, juce::var& result) = 0;
     virtual void abortDialog() = 0;
+
+    /** Form events of a new run go to this job only: the job list is emptied, then the job added. */
+    virtual void setScriptJob (CoreJSListener* job) {}
+
+    /** Takes a job off the job list before it is deleted. */
+    virtual void removeScriptJob (CoreJSListener* job) {}
 };
