@@ -1,6 +1,7 @@
 #include "natives/NativeApiTable.h"
 #include "natives/NativeDispatcher.h"
 #include "engine/ToolRunner.h"
+#include "natives/FileListNatives.h"
 
 namespace NativeApi
 {
@@ -60,10 +61,10 @@ const std::vector<Entry>& table()
     { "saveFileDialog", 3, Fewer::falseValue, nullptr },
     { "openFolderDialog", 1, Fewer::falseValue, nullptr },
     { "openFilesFoldersDialog", 3, Fewer::falseValue, nullptr },
-    { "getFiles", -1, Fewer::none, nullptr },
-    { "setFiles", 1, Fewer::falseValue, nullptr },
-    { "getItems", -1, Fewer::none, nullptr },
-    { "setItems", 1, Fewer::falseValue, nullptr },
+    { "getFiles", -1, Fewer::none, FileListNatives::getFiles },
+    { "setFiles", 1, Fewer::falseValue, FileListNatives::setFiles },
+    { "getItems", -1, Fewer::none, FileListNatives::getItems },
+    { "setItems", 1, Fewer::falseValue, FileListNatives::setItems },
     { "removeProperty", 2, Fewer::falseValue, nullptr },
     { "mergeObject", 2, Fewer::falseValue, nullptr },
     { "GetObjectKeyIndex", 2, Fewer::falseValue, nullptr },
@@ -74,10 +75,10 @@ const std::vector<Entry>& table()
     { "getObjectSize", 1, Fewer::falseValue, nullptr },
     { "getFileSHA256", 1, Fewer::falseValue, nullptr },
     { "toFixed", 2, Fewer::falseValue, nullptr },
-    { "setMainMessage", 1, Fewer::falseValue, nullptr },
-    { "getFileProperty", 3, Fewer::falseValue, nullptr },
-    { "setFileProperty", 4, Fewer::falseValue, nullptr },
-    { "removeFileProperty", 3, Fewer::falseValue, nullptr },
+    { "setMainMessage", 1, Fewer::falseValue, FileListNatives::setMainMessage },
+    { "getFileProperty", 3, Fewer::falseValue, FileListNatives::getFileProperty },
+    { "setFileProperty", 4, Fewer::falseValue, FileListNatives::setFileProperty },
+    { "removeFileProperty", 3, Fewer::falseValue, FileListNatives::removeFileProperty },
     { "shellExecute", 1, Fewer::falseValue, nullptr },
     { "launchInDefaultBrowser", 1, Fewer::falseValue, nullptr },
     { "revealPath", 1, Fewer::falseValue, nullptr },

@@ -1,23 +1,38 @@
 #include "ui/main/InterfaceUser.h"
 #include "app/ListenerArray.h"
 
+#include <cstdlib>
+
 InterfaceUser::InterfaceUser()
 {
-    setSize (900, 700);
-
     for (auto* label : { &recipeNameLabel, &statusTextLabel })
     {
-        label->setJustificationType (juce::Justification::centredLeft);
+        label->setJustificationType (juce::Justification::centred);
+        label->setEditable (false, false, false);
         addAndMakeVisible (label);
     }
     addAndMakeVisible (progressBar);
+    progressBar.setTextToDisplay ({});
 
+    // Every applied record may change what the file view shows.
+    fileList.onApplied = [this]
+    {
+        if (filesTreeView != nullptr)
+            filesTreeView->repaint();
+
+        setFileListEmpty (fileList.getNumFiles() <= 0);
+    };
+    fileList.isDraining = [this] { return isTimerRunning(); };
+
+    setSize (600, 400);
     startTimer (100);
 }
 
 InterfaceUser::~InterfaceUser()
 {
     stopTimer();
+    fileList.onApplied = nullptr;
+    fileList.isDraining = nullptr;
 }
 
 void InterfaceUser::paint (juce::Graphics& g)
@@ -32,132 +47,180 @@ void InterfaceUser::resized()
     progressBar.setBounds (footer.removeFromBottom (20));
     recipeNameLabel.setBounds (footer.removeFromTop (footer.getHeight() / 2));
     statusTextLabel.setBounds (footer);
+
+    if (filesTreeView != nullptr)
+        filesTreeView->setBounds (area);
+}
+
+//==============================================================================
+bool InterfaceUser::buttonsNeedModeRecheck() const
+{
+    if (cancelButton == nullptr || startButton == nullptr)
+        return false;
+
+    const bool isRunningNow = running.load();
+    return isRunningNow != cancelButton->isVisible()
+        || (! isRunningNow && startButton->isVisible() && ! startButton->isEnabled());
 }
 
 void InterfaceUser::timerCallback()
 {
-    juce::String latest;
+    // 1. Job state.
+    bool jobRunning = false;
+    ListenerArray::call (appListeners, [&] (AppListener& l) { l.isJobRunning (jobRunning); });
+    if (jobRunning != running.load())
+        setRunning (jobRunning);
+
+    // 2. Start and cancel follow the running flag; re-applying the mode puts them right.
+    if (buttonsNeedModeRecheck())
     {
-        const juce::ScopedLock sl (queueLock);
-        pendingLogLines.clear();            // log lines are only drained here
-        if (! pendingMainMessages.isEmpty())
-            latest = pendingMainMessages[pendingMainMessages.size() - 1];
-        pendingMainMessages.clear();
+        const bool force = (aboutButton != nullptr && aboutButton->isEnabled())
+                        || (configButton != nullptr && configButton->isEnabled())
+                        || cancelButton->isVisible();
+        setMode (currentMode, force);
     }
 
-    if (latest.isNotEmpty())
-        statusTextLabel.setText (latest, juce::dontSendNotification);
+    shownProgress = progressValue.load();
 
-    progressBar.repaint();
+    // 3. Main messages: each in turn, the last one stays.
+    juce::String text;
+    while (mainMessageQueue.pop (text))
+        statusTextLabel.setText (text, juce::dontSendNotification);
+
+    // 4. Log lines are only drained.
+    while (logLineQueue.pop (text)) {}
+
+    // 5. First tick only.
+    if (firstTickPending)
+    {
+        firstTickPending = false;
+
+        juce::String showMore;
+        ListenerArray::call (appListeners, [&] (AppListener& l) { l.getSetting ("show_more_recipes", showMore); });
+        if (sidePanelHeader != nullptr)
+            sidePanelHeader->setOfflineMode (std::atoi (showMore.toRawUTF8()) > 0);
+
+        updateColours();
+    }
+
+    // 6. Files added in an earlier tick are reported once.
+    if (fileList.consumeFileListChanged())
+        ListenerArray::call (appListeners, [] (AppListener& l) { l.fileListChanged(); });
+
+    // 7. File operations queued so far (at most a full ring per tick).
+    fileList.applyPendingOperations (fileList.getNumPendingOperations());
 }
 
-void InterfaceUser::refreshSettings() {}
-
+//==============================================================================
 void InterfaceUser::logMessage (const juce::String& line)
 {
-    const juce::ScopedLock sl (queueLock);
-    if (pendingLogLines.size() < 999)
-        pendingLogLines.add (line);
-}
-
-void InterfaceUser::setProgress (double percent)
-{
-    progressValue = percent / 100.0;
+    logLineQueue.tryPush (line);
 }
 
 void InterfaceUser::setMainMessage (juce::String text)
 {
-    const juce::ScopedLock sl (queueLock);
-    if (pendingMainMessages.size() < 999)
-        pendingMainMessages.add (text);
+    mainMessageQueue.tryPush (text);
 }
 
+void InterfaceUser::setProgress (double percent)
+{
+    progressValue.store (percent / 100.0);
+}
+
+//==============================================================================
 void InterfaceUser::addDroppedFiles (juce::StringArray files, int insertIndex, int group)
 {
-    addFiles (files, insertIndex, group);
+    const auto copy = files;
+    addFiles (copy, insertIndex, group);
 }
 
 void InterfaceUser::addFiles (const juce::StringArray& paths, int insertIndex, int group)
 {
-    for (auto& p : paths)
-        addFile (p, insertIndex, group);
+    for (auto& path : paths)
+        addFile (path, insertIndex, group);
 }
 
 void InterfaceUser::addFile (juce::String path, int insertIndex, int group)
 {
     bool handled = false;
     ListenerArray::call (appListeners, [&] (AppListener& l) { l.importRecipeFile (path, handled); });
-    if (handled)
+
+    if (! handled)
+        fileList.addFile (path, insertIndex, group);
+}
+
+void InterfaceUser::getFileProperty (juce::String path, int index, juce::String key, juce::String& out)
+{
+    out = fileList.getFileProperty (path, index, key);
+}
+
+void InterfaceUser::setFileProperty (juce::String path, const int& index, juce::String key, juce::String value)
+{
+    fileList.setFileProperty (path, index, key, value);
+}
+
+void InterfaceUser::removeFileProperty (juce::String path, const int& index, juce::String key)
+{
+    fileList.removeFileProperty (path, index, key);
+}
+
+//==============================================================================
+juce::StringArray InterfaceUser::getSelectedIdPaths() const
+{
+    juce::StringArray idpaths;
+    if (filesTreeView == nullptr)
+        return idpaths;
+
+    const auto tree = fileList.getTree();
+    for (int i = 0; i < filesTreeView->getNumSelectedItems (-1); ++i)
+        if (auto* item = filesTreeView->getSelectedItem (i))
+            idpaths.add (tree.getChild (item->getRowNumberInTree())[FileListKeys::idpath].toString());
+
+    return idpaths;
+}
+
+void InterfaceUser::removeSelectedFiles()
+{
+    fileList.removeFiles (getSelectedIdPaths());
+}
+
+void InterfaceUser::clearGroupOfSelectedFiles()
+{
+    fileList.clearGroups (getSelectedIdPaths());
+}
+
+void InterfaceUser::selectAllFiles()
+{
+    if (filesTreeView == nullptr)
         return;
 
-    const juce::ScopedLock sl (queueLock);
-    filePaths.add (path);
-}
+    auto* root = filesTreeView->getRootItem();
+    if (root == nullptr)
+        return;
 
-void InterfaceUser::removeFile (juce::String path, const int& index)
-{
-    const juce::ScopedLock sl (queueLock);
-    filePaths.removeString (path);
-}
-
-void InterfaceUser::removeAllFiles()
-{
-    const juce::ScopedLock sl (queueLock);
-    filePaths.clear();
-}
-
-void InterfaceUser::getFiles (juce::var& out)
-{
-    const juce::ScopedLock sl (queueLock);
-    juce::Array<juce::var> files;
-    for (int i = 0; i < filePaths.size(); ++i)
+    if (filesTreeView->getNumSelectedItems (-1) == fileList.getNumFiles())
     {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("path", filePaths[i]);
-        o->setProperty ("index", 0);
-        files.add (juce::var (o));
+        filesTreeView->clearSelectedItems();
+        return;
     }
-    out = files;
-}
 
-void InterfaceUser::setFiles (const juce::var& files)
-{
-    const juce::ScopedLock sl (queueLock);
-    filePaths.clear();
-    if (auto* a = files.getArray())
-        for (auto& f : *a)
-            filePaths.add (f["path"].toString());
-}
-
-void InterfaceUser::getFilePaths (juce::StringArray& out)
-{
-    const juce::ScopedLock sl (queueLock);
-    out.addArray (filePaths);
-}
-
-void InterfaceUser::getItems (juce::var& out)
-{
-    const juce::ScopedLock sl (queueLock);
-    if (itemCache.getDynamicObject() == nullptr)
-        itemCache = juce::var (new juce::DynamicObject());
-    out = itemCache;
-}
-
-void InterfaceUser::setItems (const juce::var& items)
-{
-    const juce::ScopedLock sl (queueLock);
-    itemCache = items;
+    for (int i = 0; i < root->getNumSubItems(); ++i)
+        root->getSubItem (i)->setSelected (true, false);
 }
 
 void InterfaceUser::clearItemCache()
 {
-    {
-        const juce::ScopedLock sl (queueLock);
-        itemCache = juce::var();
-    }
+    fileList.clearItems();
     ListenerArray::call (appListeners, [] (AppListener& l) { l.writeToLog ("Item Cache cleared"); });
+    showItemCacheCleared();
 }
 
+void InterfaceUser::showItemCacheCleared()
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "cuvantrel.app", "Cuvantrel cleaned !");
+}
+
+//==============================================================================
 void InterfaceUser::setMode (int mode, bool force)
 {
     if (mode == currentMode && ! force)
@@ -166,27 +229,15 @@ void InterfaceUser::setMode (int mode, bool force)
     repaint();
 }
 
-void InterfaceUser::setRecipeInfo (juce::String chef, juce::String title, juce::String, juce::String)
+void InterfaceUser::setRecipeInfo (juce::String chef, juce::String title, juce::String description, juce::String)
 {
+    recipeChef = chef;
+    recipeTitle = title;
+    recipeDescription = description;
     recipeNameLabel.setText (title, juce::dontSendNotification);
 }
 
 void InterfaceUser::showTooltip (int x, int y, juce::String text)
 {
     ListenerArray::call (appListeners, [&] (AppListener& l) { l.showTooltip (x, y, text); });
-}
-
-void InterfaceUser::getUiState (juce::var& out)
-{
-    const juce::ScopedLock sl (queueLock);
-    if (uiState.getDynamicObject() == nullptr)
-        out = juce::var (new juce::DynamicObject());
-    else
-        out = uiState;
-}
-
-void InterfaceUser::setUiState (const juce::var& state)
-{
-    const juce::ScopedLock sl (queueLock);
-    uiState = state;
 }

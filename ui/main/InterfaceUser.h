@@ -1,19 +1,28 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/AppListener.h"
+#include "ui/cookbook/SidePanelHeaderListener.h"
+#include "ui/cookbook/SidePanelListListener.h"
+#include "ui/main/FileListModel.h"
 #include "ui/main/InterfaceUserListener.h"
+#include "ui/main/Ring.h"
 
 /**
-    The main window's content component. This first form shows the main
-    message and the progress; the file list, the cookbook, the form dialog and
-    the settings panel join it as they are built.
+    The main window's content component. It owns the file list and the three
+    rings that carry log lines, main messages and file-list operations from
+    the "Pool" thread, and drains them with its 100 ms timer on the message
+    thread. The buttons, the file tree, the cookbook, the form dialog and the
+    settings panel join it as they are built; until then the members that
+    stand for them are null and the steps that use them pass over them.
 
-    Operations callable from the "Pool" thread (logMessage, setMainMessage,
-    setProgress, refreshSettings) only store or queue; the 100 ms timer on the
-    message thread applies them.
+    Threads: construction, layout, painting and the timer run on the message
+    thread. logMessage, setMainMessage, setProgress, refreshSettings, the
+    file-list producers and readers, the item cache and the UI state may be
+    called from any thread; they only store or queue.
 */
 class InterfaceUser : public juce::Component,
                       public InterfaceUserListener,
@@ -24,76 +33,98 @@ public:
     ~InterfaceUser() override;
 
     juce::Array<AppListener*> appListeners;
+    juce::Array<SidePanelListListener*> recipeListListeners;
 
     // juce::Component
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // juce::Timer
+    // juce::Timer: the rings, the job state and the file-list notice (message thread)
     void timerCallback() override;
 
     // InterfaceUserListener
-    void refreshSettings() override;
+    void refreshSettings() override {}
     void logMessage (const juce::String& line) override;
     void setProgress (double percent) override;
     void addDroppedFiles (juce::StringArray files, int insertIndex, int group) override;
-    void selectRecipeByFile (juce::String recipePath) override {}
+    void selectRecipeByFile (juce::String) override {}
     void reselectCurrentRecipe() override {}
-    void getItems (juce::var& out) override;
-    void setItems (const juce::var& items) override;
+    void getItems (juce::var& out) override                 { fileList.getItems (out); }
+    void setItems (const juce::var& items) override         { fileList.setItems (items); }
     void clearItemCache() override;
-    void setFiles (const juce::var& files) override;
-    void getFiles (juce::var& out) override;
-    void getFilePaths (juce::StringArray& out) override;
-    void isRunning (bool& out) override                 { out = running.load(); }
-    void setRunning (const bool& value) override        { running.exchange (value); }
-    void setPermissionState (bool asking) override {}
+    void setFiles (const juce::var& files) override         { fileList.setFiles (files); }
+    void getFiles (juce::var& out) override                 { fileList.getFiles (out); }
+    void getFilePaths (juce::StringArray& out) override     { fileList.getFilePaths (out); }
+    void isRunning (bool& out) override                     { out = running.load(); }
+    void setRunning (const bool& value) override            { running.exchange (value); }
+    void setPermissionState (bool) override {}
     void showAbout() override {}
     void setMode (int mode, bool force) override;
     void showCookbook() override {}
     void hideCookbook() override {}
     void addFiles (const juce::StringArray& paths, int insertIndex, int group) override;
     void addFile (juce::String path, int insertIndex, int group) override;
-    void removeFile (juce::String path, const int& index) override;
-    void removeSelectedFiles() override {}
-    void selectAllFiles() override {}
-    void clearGroupOfSelectedFiles() override {}
-    void removeAllFiles() override;
+    void removeFile (juce::String path, const int& index) override   { fileList.removeFile (path, index); }
+    void removeSelectedFiles() override;
+    void selectAllFiles() override;
+    void clearGroupOfSelectedFiles() override;
+    void removeAllFiles() override                          { fileList.removeAllFiles(); }
     void rebuildRecipeList (bool) override {}
     void setRecipeInfo (juce::String chef, juce::String title, juce::String description, juce::String instructions) override;
-    void setRecipeFunctions (juce::String functions) override {}
+    void setRecipeFunctions (juce::String) override {}
     void setMainMessage (juce::String text) override;
-    void clearFileProperties() override {}
-    void getFileProperty (juce::String path, int index, juce::String key, juce::String& out) override {}
-    void setFileProperty (juce::String path, const int& index, juce::String key, juce::String value) override {}
-    void removeFileProperty (juce::String path, const int& index, juce::String key) override {}
+    void clearFileProperties() override                     { fileList.clearFileProperties(); }
+    void getFileProperty (juce::String path, int index, juce::String key, juce::String& out) override;
+    void setFileProperty (juce::String path, const int& index, juce::String key, juce::String value) override;
+    void removeFileProperty (juce::String path, const int& index, juce::String key) override;
     void showTooltip (int x, int y, juce::String text) override;
     void updateColours() override {}
-    void queueAssetRequest (juce::String asset) override {}
-    void setFileListEmpty (bool empty) override {}
+    void queueAssetRequest (juce::String) override {}
+    void setFileListEmpty (bool) override {}
     void startDrag (const juce::var&, juce::Component*, const juce::Image&) override {}
     void scrollFiles (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
-    void getUiState (juce::var& out) override;
-    void setUiState (const juce::var& state) override;
-    void showDialog() override                          { setMode (2, true); }
-    void hideDialog() override                          { setMode (0, true); }
+    void getUiState (juce::var& out) override               { fileList.getUiState (out); }
+    void setUiState (const juce::var& state) override       { fileList.setUiState (state); }
+    void showDialog() override                              { setMode (2, true); }
+    void hideDialog() override                              { setMode (0, true); }
     void getInstallerRecipes (juce::StringArray&, juce::StringArray&, juce::StringArray&) override {}
 
-    int getCurrentMode() const noexcept                 { return currentMode; }
-    juce::String getShownMainMessage() const            { return statusTextLabel.getText(); }
+    int getCurrentMode() const noexcept                     { return currentMode; }
+    juce::String getShownMainMessage() const                { return statusTextLabel.getText(); }
+    double getShownProgress() const noexcept                { return shownProgress; }
+
+    /** The file list itself (the tree view and tests read it). */
+    FileListModel& getFileList() noexcept                   { return fileList; }
+
+    // Children that later parts of the window build; null until then.
+    std::unique_ptr<juce::TreeView> filesTreeView;
+    std::unique_ptr<juce::TextButton> cancelButton, startButton, aboutButton, configButton;
+    SidePanelHeaderListener* sidePanelHeader = nullptr;
+
+protected:
+    /** Timer step: whether the start/cancel buttons disagree with the running flag. */
+    bool buttonsNeedModeRecheck() const;
+
+    /** The information box after the item cache was cleared (message thread). */
+    virtual void showItemCacheCleared();
 
 private:
+    /** The selected rows' "idpath" texts, top row first (rows are the files in list order). */
+    juce::StringArray getSelectedIdPaths() const;
+
     std::atomic<bool> running { false };
-    double progressValue = 0.0;
+    std::atomic<double> progressValue { 0.0 };   // stored from any thread
+    double shownProgress = 0.0;                  // what the bar shows, copied by the timer
+
+    Ring<juce::String> logLineQueue, mainMessageQueue;
+    FileListModel fileList;                      // holds the file-operation ring, item cache and UI state
+    bool firstTickPending = true;
+
+    juce::String recipeChef, recipeTitle, recipeDescription;
     int currentMode = 4;
 
-    juce::CriticalSection queueLock;
-    juce::StringArray pendingLogLines, pendingMainMessages;
-    juce::StringArray filePaths;
-    juce::var itemCache, uiState;
-
     juce::Label recipeNameLabel { "recipeNameLabel" }, statusTextLabel { "statusTextLabel" };
-    juce::ProgressBar progressBar { progressValue };
+    juce::ProgressBar progressBar { shownProgress };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InterfaceUser)
 };
