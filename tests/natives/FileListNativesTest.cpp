@@ -3,40 +3,11 @@
 #include "natives/FileListNatives.h"
 #include "natives/NativeApiTable.h"
 #include "ui/main/InterfaceUser.h"
+#include "tests/support/WindowForwardingApp.h"
 #include "tests/ui/main/FileListTestFolder.h"
 
 namespace
 {
-    // Forwards the file-list operations to a real window, as the application does.
-    struct ForwardingApp : public AppListener
-    {
-        explicit ForwardingApp (InterfaceUser& u) : ui (u) {}
-
-        void getFiles (juce::var& result) override                  { ++calls; ui.getFiles (result); }
-        void setFiles (const juce::var& files) override             { ++calls; ui.setFiles (files); }
-        void getItems (juce::var& result) override                  { ++calls; ui.getItems (result); }
-        void setItems (const juce::var& items) override             { ++calls; ui.setItems (items); }
-        void setMainMessage (const juce::String& text) override     { ++calls; ui.setMainMessage (text); }
-        void getFileProperty (const juce::String& path, int index, const juce::String& key, juce::String& result) override
-        {
-            ++calls;
-            ui.getFileProperty (path, index, key, result);
-        }
-        void setFileProperty (const juce::String& path, int index, const juce::String& key, const juce::String& value) override
-        {
-            ++calls;
-            ui.setFileProperty (path, index, key, value);
-        }
-        void removeFileProperty (const juce::String& path, int index, const juce::String& key) override
-        {
-            ++calls;
-            ui.removeFileProperty (path, index, key);
-        }
-
-        InterfaceUser& ui;
-        int calls = 0;
-    };
-
     struct Natives : public ::testing::Test
     {
         Natives()
@@ -62,7 +33,7 @@ namespace
 
         FileListTestFolder folder;
         InterfaceUser ui;
-        ForwardingApp app { ui };
+        WindowForwardingApp app { ui };
         Helpers helpers;
     };
 }
@@ -134,7 +105,7 @@ TEST_F (Natives, TooFewArgumentsAnswerFalseAndReachNoListener)
             args.add ("x");
         EXPECT_EQ (call (name, args), juce::var (false)) << name;
     }
-    EXPECT_EQ (app.calls, 0);
+    EXPECT_EQ (app.calls.load(), 0);
 
     // getFiles and getItems need no argument; without a listener they answer false.
     helpers.appListeners.clear();

@@ -274,14 +274,21 @@ int FileListModel::applyPendingOperations (int maxRecords)
         applyFileOperation (operation);
         ++appliedCount;
         ++applied;
-        roomEvent.signal();
+
+        // Waking a waiting producer for every slot would make the two threads
+        // take turns record by record; a batch of room at a time is enough.
+        if (applied % 128 == 0)
+            roomEvent.signal();
 
         if (onApplied != nullptr)
             onApplied();
     }
 
     if (applied > 0)
+    {
+        roomEvent.signal();
         appliedEvent.signal();
+    }
 
     return applied;
 }
