@@ -233,8 +233,11 @@ void FileListModel::getFiles (juce::var& out)
     out = files;
 }
 
-void FileListModel::getFilePaths (juce::StringArray& out) const
+void FileListModel::getFilePaths (juce::StringArray& out)
 {
+    if (isMessageThread())
+        applyPendingOperations();
+
     const juce::ScopedLock sl (treeLock);
 
     for (const auto& child : fileListTree)

@@ -92,8 +92,12 @@ public:
         the timer (unless the timer is stopped or the calling job must exit).
     */
     void getFiles (juce::var& out);
-    /** Appends the full path of every listed file. Does not wait. */
-    void getFilePaths (juce::StringArray& out) const;
+    /**
+        Appends the full path of every listed file. On the message thread the
+        records queued so far are applied first (a run started right after
+        files were added sees them); elsewhere it does not wait.
+    */
+    void getFilePaths (juce::StringArray& out);
     /** The text of key on the file normalisePath(path):index, empty when none. Does not wait. */
     juce::String getFileProperty (const juce::String& path, int index, const juce::String& key) const;
     int getNumFiles() const;

@@ -172,14 +172,15 @@ TEST (FileListModel, ReadersAgreeWithTheListAndGetFilesGivesCopies)
     const auto a = folder.make ("a.wav");
     model.addFile (a, -1, -1);
     model.addFile (a, -1, -1);
-    model.setFileProperty (a, 1, "file_status", "5");
 
-    juce::var files;
-    model.getFiles (files);
-
+    // Paths asked for on the message thread include what is still queued.
     juce::StringArray paths;
     model.getFilePaths (paths);
     EXPECT_EQ (paths, juce::StringArray (a, a));
+
+    model.setFileProperty (a, 1, "file_status", "5");
+    juce::var files;
+    model.getFiles (files);
 
     // Exact match of path and index; the path is normalised, the key is not folded.
     EXPECT_EQ (model.getFileProperty (a, 1, "file_status"), "5");
