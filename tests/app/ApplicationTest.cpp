@@ -164,6 +164,7 @@ TEST_F (AppFixture, SettingsKeysAreStoredCaseSensitivelyInPropertiesXml)
 TEST_F (AppFixture, DebugSwitchFlipsAndTellsTheWindow)
 {
     RecordingUi ui;
+    app->setSetting ("debugModeOn", "0");
     app->uiListeners.add (&ui);
     app->toggleDebugMode();
     app->toggleDebugMode();

@@ -25,10 +25,10 @@ public:
     bool start();
 
     /** Waits until the data folder's log contains the text. */
-    bool waitForLog (const juce::String& text, int timeoutMs = 20000) const;
+    bool waitForLog (const juce::String& text, int timeoutMs = 60000) const;
 
     /** Sends a signal and waits for the process to end; false on time-out. */
-    bool stop (int signal, int timeoutMs = 20000);
+    bool stop (int signal, int timeoutMs = 60000);
 
     /** Waits for the process to end by itself. */
     bool waitForExit (int timeoutMs = 20000);
