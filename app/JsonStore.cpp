@@ -91,6 +91,18 @@ namespace
         return file.replaceWithText (toText (object), true, true, "\r\n");
     }
 
+    // The section's object, or void for an unknown section or a file without one.
+    juce::var readObject (const juce::File& dataFolder, const juce::String& section)
+    {
+        const auto file = fileFor (dataFolder, section);
+        if (file == juce::File())
+            return {};
+
+        const juce::ScopedLock sl (storeLock());
+        dataFolder.createDirectory();
+        return readObjectUnlocked (file);
+    }
+
     template <typename Change>
     bool modify (const juce::File& dataFolder, const juce::String& section, Change&& change)
     {
@@ -139,32 +151,16 @@ juce::String toText (const juce::var& object)
 
 void getStore (const juce::File& dataFolder, const juce::String& section, juce::NamedValueSet& result)
 {
-    const auto file = fileFor (dataFolder, section);
-    if (file == juce::File())
-        return;
-
-    const juce::ScopedLock sl (storeLock());
-    dataFolder.createDirectory();
-
-    const auto object = readObjectUnlocked (file);
+    const auto object = readObject (dataFolder, section);
     if (auto* o = object.getDynamicObject())
         result = o->getProperties();
 }
 
 void getValue (const juce::File& dataFolder, const juce::String& section, const juce::String& key, juce::String& result)
 {
-    const auto file = fileFor (dataFolder, section);
-    if (file == juce::File())
-        return;
-
-    const juce::ScopedLock sl (storeLock());
-    dataFolder.createDirectory();
-
-    const auto object = readObjectUnlocked (file);
+    const auto object = readObject (dataFolder, section);
     if (auto* o = object.getDynamicObject())
-    {
         result = (key.isNotEmpty() && o->hasProperty (key)) ? o->getProperty (key).toString() : juce::String();
-    }
 }
 
 bool setValue (const juce::File& dataFolder, const juce::String& section, const juce::String& key, const juce::String& value)
