@@ -2,6 +2,7 @@
 #include "engine/RecipeReader.h"
 #include "tests/support/FakeAppListener.h"
 #include "tests/support/TestSigner.h"
+#include "tests/support/JucePrinters.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
