@@ -64,6 +64,33 @@ namespace
         return true;
     }
 
+    // Length of the well-formed UTF-8 sequence at p (RFC 3629), 0 if there is none.
+    size_t validSequenceLength (const juce::uint8* p, size_t available)
+    {
+        auto c = p[0];
+
+        if (c < 0x80)
+            return 1;
+
+        size_t length = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+
+        if (length == 0 || length > available)
+            return 0;
+
+        // The second byte's range excludes overlong forms, surrogates and values above U+10FFFF.
+        auto low = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
+        auto high = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
+
+        if (p[1] < low || p[1] > high)
+            return 0;
+
+        for (size_t i = 2; i < length; ++i)
+            if ((p[i] & 0xc0) != 0x80)
+                return 0;
+
+        return length;
+    }
+
     juce::var parseHeaderJson (const juce::String& text)
     {
         auto start = text.indexOf (headerStart);
@@ -144,6 +171,46 @@ namespace RecipeReader
         return keys;
     }
 
+    juce::String withValidUtf8 (const juce::String& text)
+    {
+        // Counted raw: getNumBytesAsUTF8 decodes, and may stop early in a malformed sequence.
+        auto bytes = reinterpret_cast<const juce::uint8*> (text.toRawUTF8());
+        auto size = std::strlen (text.toRawUTF8());
+        size_t i = 0;
+
+        while (i < size)
+        {
+            auto n = validSequenceLength (bytes + i, size - i);
+
+            if (n == 0)
+                break;
+
+            i += n;
+        }
+
+        if (i == size)
+            return text;
+
+        juce::MemoryOutputStream out (size + 16);
+        out.write (bytes, i);
+
+        while (i < size)
+        {
+            if (auto n = validSequenceLength (bytes + i, size - i))
+            {
+                out.write (bytes + i, n);
+                i += n;
+            }
+            else
+            {
+                out.write ("\xef\xbf\xbd", 3);   // U+FFFD for each byte that starts no sequence
+                ++i;
+            }
+        }
+
+        return juce::String::fromUTF8 (static_cast<const char*> (out.getData()), (int) out.getDataSize());
+    }
+
     juce::String readHeaderText (juce::InputStream& input)
     {
         // The bytes are collected first and decoded once, so a character that
@@ -169,8 +236,8 @@ namespace RecipeReader
                 break;
         }
 
-        bytes.writeByte (0);
-        return juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (bytes.getData())));
+        return withValidUtf8 (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
+                                                      (int) bytes.getDataSize()));
     }
 
     juce::StringArray getKeyList (const juce::Array<AppListener*>& listeners, bool builtInOnly)
@@ -316,11 +383,13 @@ void readRecipe (juce::String& error, const juce::Array<AppListener*>& listeners
     parseRecipe (error, listeners, text, spiceUnknown, recipeId, header, headerOnly, builtInKeysOnly);
 }
 
-void parseRecipe (juce::String& error, const juce::Array<AppListener*>& listeners, const juce::String& text,
+void parseRecipe (juce::String& error, const juce::Array<AppListener*>& listeners, const juce::String& recipeText,
                   bool& spiceUnknown, juce::String& recipeId, juce::var& header,
                   bool headerOnly, bool builtInKeysOnly)
 {
     spiceUnknown = false;
+
+    const auto text = RecipeReader::withValidUtf8 (recipeText);
 
     auto parsed = parseHeaderJson (text);
 

@@ -49,8 +49,15 @@ namespace RecipeReader
     /** The twenty header keys, in the order a new header object holds them. */
     const juce::StringArray& headerKeys();
 
+    /** The text itself when it is well-formed UTF-8, else a copy in which
+        every byte that starts no well-formed sequence is U+FFFD. JUCE's string
+        operations may step past the end of a malformed sequence, so recipe
+        texts from files pass through here before anything else. */
+    juce::String withValidUtf8 (const juce::String& text);
+
     /** Reads a stream in 2048-byte chunks until the bytes read contain "\n};"
-        or the stream ends, and decodes what was read as UTF-8 once. */
+        or the stream ends, and decodes what was read as UTF-8 once (through
+        withValidUtf8). */
     juce::String readHeaderText (juce::InputStream& input);
 
     /** The key texts a recipe may be signed with: the built-in keys, then,

@@ -327,3 +327,22 @@ TEST (RecipeOs, MacosOrLinuxInAnyCase)
     for (auto* os : { "", "windows", "mac os", "lin ux" })
         EXPECT_FALSE (RecipeReader::isSupportedOs (os)) << os;
 }
+
+// JUCE's string operations can step past the end of a malformed UTF-8
+// sequence, so malformed bytes are replaced before the text is searched.
+TEST_F (RecipeReaderTest, MalformedUtf8IsReplacedBeforeParsing)
+{
+    const char bytes[] = "header={\n  \"title\": \"a\xff" "b\xc3\x28\",\n  \"flavour\": \"x\", \"chef\": \"c\"\n};\n\xf0";
+    auto text = juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1);
+    const auto replacement = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+
+    for (auto headerOnly : { false, true })
+    {
+        auto r = headerOnly ? read (write (text), true) : parse (text);
+        EXPECT_EQ (r.error, "recipe has no spice ! :(");
+        EXPECT_EQ (r.header["title"].toString(), "a" + replacement + "b" + replacement + "(");
+    }
+
+    juce::MemoryInputStream stream (bytes, sizeof (bytes) - 1, false);
+    EXPECT_TRUE (RecipeReader::readHeaderText (stream).endsWith ("};\n" + replacement));
+}
