@@ -7,6 +7,7 @@
 #include "app/SharedIconTypeface.h"
 #include "app/UserWindow.h"
 #include "engine/CoreJS.h"
+#include "engine/RecipePrompts.h"
 #include "ui/main/InterfaceUserListener.h"
 #include "ui/forms/DialogComponentListener.h"
 
@@ -158,6 +159,14 @@ public:
     juce::Array<InterfaceUserListener*> uiListeners;
     juce::Array<DialogComponentListener*> dialogListeners;
     juce::Array<AppListener*> recipeParserListeners;
+
+    /** The boxes and questions of recipe selection and import: alert windows,
+        made at first use, unless a test puts its own in place. */
+    std::unique_ptr<RecipePrompts> recipePrompts;
+
+    /** The selected recipe's palette colours (ARGB), refilled by setRecipe
+        from the recipe palette table. */
+    juce::Array<juce::uint32> recipePalette;
 
     /** Stack of the "Pool" thread: deep enough for the regular-expression matcher. */
     static constexpr size_t poolStackBytes = 256 * 1024 * 1024;

@@ -2,7 +2,7 @@
 #include "engine/CoreVersion.h"
 #include "engine/RecipeReader.h"
 
-using Icon = RecipeImportListener::Icon;
+using Icon = RecipePrompts::Icon;
 
 RecipeImport::RecipeImport (AppListener& a, RecipeImportListener& l)
     : app (a), listener (l)

@@ -1,28 +1,13 @@
 #pragma once
 
 #include "app/AppListener.h"
+#include "engine/RecipePrompts.h"
 
-/**
-    What a recipe import shows and tells: message boxes, modal questions and
-    the news that a recipe was copied into the recipes folder. The application
-    answers with alert windows and the recipe list; tests answer from a script.
-    Called on the message thread.
-*/
-class RecipeImportListener
+/** What a recipe import shows, and the news that a recipe was copied into the
+    recipes folder. Message thread. */
+class RecipeImportListener : public RecipePrompts
 {
 public:
-    enum class Icon { warning, info };
-
-    virtual ~RecipeImportListener() = default;
-
-    /** A box that only informs; it does not wait for the user. */
-    virtual void showMessageBox (Icon icon, const juce::String& title, const juce::String& text) = 0;
-
-    /** A modal question; true when the user confirmed. An empty confirmButton
-        means the default buttons. */
-    virtual bool askQuestion (Icon icon, const juce::String& title, const juce::String& text,
-                              const juce::String& confirmButton) = 0;
-
     /** The recipe was copied to destination (before "Add recipe ok" is logged). */
     virtual void recipeInstalled (const juce::File& destination) = 0;
 };

@@ -80,8 +80,7 @@ namespace
     {
         FakeAppListener app;
         ScriptedListener listener;
-        juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("cuvantrel-import", "", false);
+        juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cuvantrel-import-" + juce::Uuid().toString());
         juce::File recipes = root.getChildFile ("recipes");
 
         Scene()

@@ -46,8 +46,7 @@ namespace
     {
         FakeAppListener app;
         juce::Array<AppListener*> listeners { &app };
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("cuvantrel-reader", "", false);
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cuvantrel-reader-" + juce::Uuid().toString());
 
         void SetUp() override
         {

@@ -73,6 +73,5 @@ public:
     }
 
 private:
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("cuvantrel-signer", "", false) };
+    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cuvantrel-signer-" + juce::Uuid().toString()) };
 };

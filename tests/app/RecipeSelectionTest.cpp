@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "app/CuvantrelApplication.h"
+#include "engine/RecipePaletteTable.h"
+#include "tests/support/JucePrinters.h"
+#include "tests/support/RecordingListeners.h"
+#include "tests/support/TestSigner.h"
+
+namespace
+{
+    const TestSigner& signer()
+    {
+        static TestSigner s;
+        return s;
+    }
+
+    struct ScriptedPrompts : public RecipePrompts
+    {
+        juce::StringArray shown;
+        juce::StringArray answers;
+
+        void showMessageBox (Icon, const juce::String& title, const juce::String& text) override
+        {
+            shown.add ("box [" + title + "] " + text);
+        }
+
+        bool askQuestion (Icon, const juce::String& title, const juce::String& text, const juce::String&) override
+        {
+            shown.add ("ask [" + title + "] " + text);
+            auto yes = answers[0] == "yes";
+            answers.remove (0);
+            return yes;
+        }
+    };
+
+    // The application without a window, as the tests of the shell make it,
+    // with a recording main window and scripted prompts.
+    struct RecipeSelection : public ::testing::Test
+    {
+        std::unique_ptr<CuvantrelApplication> app { std::make_unique<CuvantrelApplication>() };
+        RecordingUi ui;
+        ScriptedPrompts* prompts = new ScriptedPrompts();
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cuvantrel-selection-" + juce::Uuid().toString());
+
+        void SetUp() override
+        {
+            app->recipePrompts.reset (prompts);
+            app->uiListeners.add (&ui);
+            app->setStoreValue ("spices", "tester-pub", signer().spice);
+            folder.createDirectory();
+            ui.clear();
+        }
+
+        void TearDown() override
+        {
+            app->uiListeners.clear();
+            folder.deleteRecursively();
+        }
+
+        juce::File writeRecipe (const juce::String& name, const juce::String& palette)
+        {
+            auto text = signer().sign ("header={\n  \"title\": \"Selected\",\n  \"description\": \"what it does\",\n"
+                                       "  \"instructions\": \"drop files\",\n  \"functions\": \"main,onAbout\",\n"
+                                       "  \"asset\": \"https://example.invalid/a.png\",\n  \"os\": \"linux\",\n"
+                                       "  \"palette\": \"" + palette + "\"\n};\nfunction main() {}\n", "tester");
+            auto file = folder.getChildFile (name);
+            file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            return file;
+        }
+
+        juce::StringArray uiCallsWithoutLog() const
+        {
+            juce::StringArray calls;
+            for (auto& c : ui.get())
+                if (! c.startsWith ("logMessage") && ! c.startsWith ("refreshSettings"))
+                    calls.add (c);
+            return calls;
+        }
+    };
+}
+
+TEST_F (RecipeSelection, EmptyPathShowsNoRecipe)
+{
+    app->setRecipe ({});
+
+    EXPECT_EQ (uiCallsWithoutLog(), (juce::StringArray { "setRecipeInfo(,no recipe selected,,)", "setRecipeFunctions()",
+                                                         "queueAssetRequest()", "hideCookbook", "clearFileProperties" }));
+    juce::String path ("unchanged");
+    app->getRecipePath (path);
+    EXPECT_EQ (path, "");
+}
+
+TEST_F (RecipeSelection, ValidRecipeShowsItsHeaderAndPalette)
+{
+    auto olive = writeRecipe ("olive.recipe", "Olive Bronze");
+    app->setRecipe (olive.getFullPathName());
+
+    EXPECT_EQ (uiCallsWithoutLog(), (juce::StringArray { "updateColours", "setRecipeInfo(tester,Selected,what it does,drop files)",
+                                                         "setRecipeFunctions(main,onAbout)",
+                                                         "queueAssetRequest(https://example.invalid/a.png)",
+                                                         "hideCookbook", "clearFileProperties" }));
+    EXPECT_EQ (app->recipePalette, (juce::Array<juce::uint32> { 0xff1e1b0f, 0xff3e371a, 0xff6e643c, 0xff9b957b, 0xfff0efeb }));
+    EXPECT_TRUE (prompts->shown.isEmpty());
+
+    juce::String path;
+    app->getRecipePath (path);
+    EXPECT_EQ (path, olive.getFullPathName());
+
+    // The name is compared exactly: in lower case it is the default palette.
+    app->setRecipe (writeRecipe ("lower.recipe", "olive bronze").getFullPathName());
+    EXPECT_EQ (app->recipePalette, RecipePaletteTable::parseColours (RecipePaletteTable::getRow (0)));
+}
+
+TEST_F (RecipeSelection, InvalidRecipeKeepsThePreviousInfoAndPalette)
+{
+    app->setRecipe (writeRecipe ("olive.recipe", "Olive Bronze").getFullPathName());
+    const auto palette = app->recipePalette;
+    ui.clear();
+
+    auto broken = folder.getChildFile ("broken.recipe");
+    auto changed = writeRecipe ("b.recipe", "Mint Cream").loadFileAsString().replace ("main() {}", "main() { }");
+    broken.replaceWithData (changed.toRawUTF8(), changed.getNumBytesAsUTF8());
+    app->setRecipe (broken.getFullPathName());
+
+    EXPECT_EQ (prompts->shown, juce::StringArray { "box [cuvantrel.app] recipe spice does not match content !" });
+    EXPECT_EQ (uiCallsWithoutLog(), juce::StringArray { "clearFileProperties" });
+    EXPECT_TRUE (ui.get().joinIntoString ("\n").contains ("set recipe error: recipe spice does not match content !"));
+    EXPECT_EQ (app->recipePalette, palette);
+
+    juce::String path;
+    app->getRecipePath (path);
+    EXPECT_EQ (path, broken.getFullPathName());
+}
+
+TEST_F (RecipeSelection, ImportCopiesIntoTheRecipesFolderAndSelectsIt)
+{
+    juce::String recipes;
+    app->getStoreValue ("allowed_folders", "recipes", recipes);
+    auto source = writeRecipe ("new.recipe", "Mint Cream");
+
+    bool handled = false;
+    app->importRecipeFile (source.getFullPathName(), handled);
+
+    const auto destination = juce::File (recipes).getChildFile ("new.recipe");
+    EXPECT_TRUE (handled);
+    EXPECT_EQ (destination.loadFileAsString(), source.loadFileAsString());
+    EXPECT_EQ (uiCallsWithoutLog(), (juce::StringArray { "rebuildRecipeList", "selectRecipeByFile(" + destination.getFullPathName() + ")" }));
+    EXPECT_TRUE (ui.get().joinIntoString ("\n").contains ("Add recipe ok " + destination.getFullPathName()));
+
+    // Importing it again asks first; declining leaves it alone.
+    prompts->answers = { "no" };
+    ui.clear();
+    app->importRecipeFile (source.getFullPathName(), handled);
+    EXPECT_FALSE (handled);
+    EXPECT_EQ (prompts->shown, juce::StringArray { "ask [Add recipe] Add recipe?" });
+    EXPECT_EQ (uiCallsWithoutLog(), juce::StringArray());
+
+    // A file that is not a recipe is left to the file list.
+    app->importRecipeFile (folder.getChildFile ("b.txt").getFullPathName(), handled);
+    EXPECT_FALSE (handled);
+}
