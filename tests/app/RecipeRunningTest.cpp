@@ -4,6 +4,7 @@
 #include "app/JsonStore.h"
 #include "app/NetworkStatus.h"
 #include "tests/support/RecordingListeners.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSigner.h"
 
 namespace
@@ -25,6 +26,7 @@ namespace
         {
             NetworkStatus::setReachabilityProbe ([] { return false; });
             app->uiListeners.add (&ui);
+            app->recipePrompts = std::make_unique<ScriptedPrompts>();
             app->setSetting ("builtInSpices", builtInSigner().spice);
             app->setStoreValue ("spices", "user-pub", userSigner().spice);
         }
@@ -76,13 +78,16 @@ namespace
             ASSERT_EQ (app->getJobPool()->getNumJobs(), 0);
         }
 
-        // Runs an entry of a recipe file and waits for the job to end.
-        void run (const juce::File& recipe, const juce::String& entry = "main")
+        // Selects a recipe file, runs an entry and waits for the job to end;
+        // the log lines of the run (not of the selection) come back.
+        juce::StringArray run (const juce::File& recipe, const juce::String& entry = "main")
         {
             app->setRecipe (recipe.getFullPathName());
+            const auto before = log().size();
             app->runRecipeFunction (entry);
             if (! app->jobs.isEmpty())
                 waitForJobs();
+            return logAfter (before);
         }
 
         std::unique_ptr<CuvantrelApplication> app { std::make_unique<CuvantrelApplication>() };
@@ -126,10 +131,7 @@ TEST_F (RecipeRunning, RefusalsLeaveExactlyTheirTwoLogLinesAndNoJob)
         SCOPED_TRACE (c.core);
         const auto text = c.signer->sign (recipeText ("\"core_version\":\"" + juce::String (c.core) + "\",\n", mainScript),
                                           c.signer == &userSigner() ? "user" : "chef");
-        const auto before = log().size();
-        run (write ("Refused", text));
-
-        EXPECT_EQ (logAfter (before), c.lines);
+        EXPECT_EQ (run (write ("Refused", text)), c.lines);
         EXPECT_TRUE (app->jobs.isEmpty());
     }
 }
@@ -147,11 +149,8 @@ TEST_F (RecipeRunning, AcceptedRecipesRunWithTheirPermissionValue)
     {
         SCOPED_TRACE (juce::String (c.chef) + " " + c.coreLine);
         const auto recipe = write ("Loudness Check", c.signer->sign (recipeText (c.coreLine, mainScript), c.chef));
-        const auto before = log().size();
-        run (recipe);
-
-        EXPECT_EQ (logAfter (before), juce::StringArray ({ "loaded recipe", "recipe initialzed", "running recipe",
-                                                           "main ran", "recipe finished" }));
+        EXPECT_EQ (run (recipe), juce::StringArray ({ "loaded recipe", "recipe initialzed", "running recipe",
+                                                      "main ran", "recipe finished" }));
         ASSERT_EQ (app->jobs.size(), 1);
         auto& job = *app->jobs[0];
         EXPECT_EQ (job.engine->evaluate ("_permission_changes_").toString(), c.permission);
@@ -172,11 +171,8 @@ TEST_F (RecipeRunning, AcceptedRecipesRunWithTheirPermissionValue)
 TEST_F (RecipeRunning, AnUndeclaredEntryRunsTheTopLevelStatementsOnly)
 {
     const auto recipe = write ("About", builtInSigner().sign (recipeText ("", "var top = 1;\n" + juce::String (mainScript)), "maker"));
-    const auto before = log().size();
-    run (recipe, "onAbout");
-
-    EXPECT_EQ (logAfter (before), juce::StringArray ({ "loaded recipe", "recipe initialzed", "onAbout does not exist",
-                                                       "running recipe", "recipe finished" }));
+    EXPECT_EQ (run (recipe, "onAbout"), juce::StringArray ({ "loaded recipe", "recipe initialzed", "onAbout does not exist",
+                                                             "running recipe", "recipe finished" }));
     ASSERT_EQ (app->jobs.size(), 1);
     EXPECT_EQ (app->jobs[0]->engine->evaluate ("top").toString(), "1");
 }
@@ -213,9 +209,7 @@ TEST_F (RecipeRunning, ATamperedRecipeIsRefusedButItsValuesAreStillBuilt)
     EXPECT_FALSE ((bool) g["flavour"]);
     EXPECT_EQ (g["recipe_name"].toString(), "Tampered");
 
-    const auto before = log().size();
-    run (recipe);
-    EXPECT_EQ (logAfter (before), juce::StringArray ({ "FAILED to load recipe recipe spice does not match content !" }));
+    EXPECT_EQ (run (recipe), juce::StringArray ({ "FAILED to load recipe recipe spice does not match content !" }));
     EXPECT_TRUE (app->jobs.isEmpty());
 
     // the message box is asynchronous: close it

@@ -4,6 +4,7 @@
 #include "engine/RecipePaletteTable.h"
 #include "tests/support/JucePrinters.h"
 #include "tests/support/RecordingListeners.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSigner.h"
 
 namespace
@@ -13,25 +14,6 @@ namespace
         static TestSigner s;
         return s;
     }
-
-    struct ScriptedPrompts : public RecipePrompts
-    {
-        juce::StringArray shown;
-        juce::StringArray answers;
-
-        void showMessageBox (Icon, const juce::String& title, const juce::String& text) override
-        {
-            shown.add ("box [" + title + "] " + text);
-        }
-
-        bool askQuestion (Icon, const juce::String& title, const juce::String& text, const juce::String&) override
-        {
-            shown.add ("ask [" + title + "] " + text);
-            auto yes = answers[0] == "yes";
-            answers.remove (0);
-            return yes;
-        }
-    };
 
     // The application without a window, as the tests of the shell make it,
     // with a recording main window and scripted prompts.
