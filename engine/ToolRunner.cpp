@@ -7,13 +7,7 @@
 
 namespace
 {
-    juce::String normalise (const juce::String& path)
-    {
-        auto p = path.replaceCharacter ('\\', '/');
-        while (p.contains ("//"))
-            p = p.replace ("//", "/");
-        return p;
-    }
+    using ToolRunner::normalise;
 
     juce::String escapeForLiteral (const juce::String& text)
     {
@@ -48,24 +42,6 @@ namespace
         return job.shouldExit != nullptr && job.shouldExit();
     }
 
-    // A file named by its path instead of a whitelisted name runs only when the
-    // user has whitelisted that path or put the file into the "bin" folder.
-    bool mayRunByPath (ToolRunContext& job, const juce::File& file, const juce::NamedValueSet& apps)
-    {
-        for (auto& app : apps)
-        {
-            const auto path = normalise (app.value.toString());
-            if (juce::File::isAbsolutePath (path) && juce::File (path) == file)
-                return true;
-        }
-
-        juce::String bin;
-        ListenerArray::call (job.appListeners, [&bin] (AppListener& l) { l.getStoreValue ("allowed_folders", "bin", bin); });
-        bin = normalise (bin);
-
-        return juce::File::isAbsolutePath (bin) && file.isAChildOf (juce::File (bin));
-    }
-
     // The file the call name stands for; a default File (after logging why) when none may run.
     juce::File resolveTool (ToolRunContext& job, const juce::String& callName)
     {
@@ -86,7 +62,7 @@ namespace
 
             if (named.exists() && ! named.isDirectory())
             {
-                if (! mayRunByPath (job, named, apps))
+                if (! ToolRunner::isAllowedToolPath (job.appListeners, named, apps))
                 {
                     log (job, "ERROR " + callName + " cmd app is neither whitelisted nor in the bin folder");
                     log (job, "cmd app not recognized");
@@ -177,6 +153,31 @@ namespace
 //==============================================================================
 namespace ToolRunner
 {
+juce::String normalise (const juce::String& path)
+{
+    auto p = path.replaceCharacter ('\\', '/');
+    while (p.contains ("//"))
+        p = p.replace ("//", "/");
+    return p;
+}
+
+bool isAllowedToolPath (const juce::Array<AppListener*>& appListeners, const juce::File& file,
+                        const juce::NamedValueSet& apps)
+{
+    for (auto& app : apps)
+    {
+        const auto path = normalise (app.value.toString());
+        if (juce::File::isAbsolutePath (path) && juce::File (path) == file)
+            return true;
+    }
+
+    juce::String bin;
+    ListenerArray::call (appListeners, [&bin] (AppListener& l) { l.getStoreValue ("allowed_folders", "bin", bin); });
+    bin = normalise (bin);
+
+    return juce::File::isAbsolutePath (bin) && file.isAChildOf (juce::File (bin));
+}
+
 juce::var cmdNative (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
     if (helpers.job == nullptr)

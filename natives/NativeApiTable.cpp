@@ -2,6 +2,8 @@
 #include "natives/NativeDispatcher.h"
 #include "engine/ToolRunner.h"
 #include "natives/FileListNatives.h"
+#include "natives/StoreNatives.h"
+#include "natives/SystemNatives.h"
 
 namespace NativeApi
 {
@@ -47,15 +49,15 @@ const std::vector<Entry>& table()
     { "objectToString", 1, Fewer::falseValue, nullptr },
     { "openUrl", 1, Fewer::falseValue, nullptr },
     { "downloadFile", 2, Fewer::falseValue, nullptr },
-    { "getGlobalVar", 1, Fewer::falseValue, nullptr },
-    { "setGlobalVar", 2, Fewer::falseValue, nullptr },
-    { "removeGlobalVar", 1, Fewer::falseValue, nullptr },
-    { "getAllowedApps", 1, Fewer::falseValue, nullptr },
-    { "setAllowedApps", 2, Fewer::falseValue, nullptr },
-    { "removeAllowedApps", 1, Fewer::falseValue, nullptr },
-    { "getAllowedFolders", 1, Fewer::falseValue, nullptr },
-    { "setAllowedFolders", 2, Fewer::falseValue, nullptr },
-    { "removeAllowedFolders", 1, Fewer::falseValue, nullptr },
+    { "getGlobalVar", 1, Fewer::falseValue, StoreNatives::getGlobalVar },
+    { "setGlobalVar", 2, Fewer::falseValue, StoreNatives::setGlobalVar },
+    { "removeGlobalVar", 1, Fewer::falseValue, StoreNatives::removeGlobalVar },
+    { "getAllowedApps", 1, Fewer::falseValue, StoreNatives::getAllowedApps },
+    { "setAllowedApps", 2, Fewer::falseValue, StoreNatives::setAllowedApps },
+    { "removeAllowedApps", 1, Fewer::falseValue, StoreNatives::removeAllowedApps },
+    { "getAllowedFolders", 1, Fewer::falseValue, StoreNatives::getAllowedFolders },
+    { "setAllowedFolders", 2, Fewer::falseValue, StoreNatives::setAllowedFolders },
+    { "removeAllowedFolders", 1, Fewer::falseValue, StoreNatives::removeAllowedFolders },
     { "dialog", 1, Fewer::falseValue, nullptr },
     { "openFileDialog", 3, Fewer::falseValue, nullptr },
     { "saveFileDialog", 3, Fewer::falseValue, nullptr },
@@ -73,15 +75,15 @@ const std::vector<Entry>& table()
     { "setObjectKey", 3, Fewer::falseValue, nullptr },
     { "setObjectValue", 2, Fewer::falseValue, nullptr },
     { "getObjectSize", 1, Fewer::falseValue, nullptr },
-    { "getFileSHA256", 1, Fewer::falseValue, nullptr },
+    { "getFileSHA256", 1, Fewer::falseValue, SystemNatives::getFileSHA256 },
     { "toFixed", 2, Fewer::falseValue, nullptr },
     { "setMainMessage", 1, Fewer::falseValue, FileListNatives::setMainMessage },
     { "getFileProperty", 3, Fewer::falseValue, FileListNatives::getFileProperty },
     { "setFileProperty", 4, Fewer::falseValue, FileListNatives::setFileProperty },
     { "removeFileProperty", 3, Fewer::falseValue, FileListNatives::removeFileProperty },
-    { "shellExecute", 1, Fewer::falseValue, nullptr },
-    { "launchInDefaultBrowser", 1, Fewer::falseValue, nullptr },
-    { "revealPath", 1, Fewer::falseValue, nullptr },
+    { "shellExecute", 1, Fewer::falseValue, SystemNatives::shellExecute },
+    { "launchInDefaultBrowser", 1, Fewer::falseValue, SystemNatives::launchInDefaultBrowser },
+    { "revealPath", 1, Fewer::falseValue, SystemNatives::revealPath },
     { "replaceInString", 3, Fewer::falseValue, nullptr },
     { "concatArray", 2, Fewer::falseValue, nullptr },
     { "copywithinArray", 2, Fewer::falseValue, nullptr },
@@ -115,7 +117,7 @@ const std::vector<Entry>& table()
     { "getTimeDescription", 1, Fewer::falseValue, nullptr },
     { "getApproximateTimeDescription", 1, Fewer::falseValue, nullptr },
     { "getTimeComponents", 1, Fewer::falseValue, nullptr },
-    { "checkDependencies", 1, Fewer::falseValue, nullptr },
+    { "checkDependencies", 1, Fewer::falseValue, SystemNatives::checkDependencies },
     { "getStringTokens", 1, Fewer::falseValue, nullptr },
     { "getFormDialog", 1, Fewer::falseValue, nullptr },
     { "isCanceled", -1, Fewer::none, DispatcherNatives::isCanceled },
