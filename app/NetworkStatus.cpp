@@ -39,12 +39,16 @@ namespace
     }
 }
 
-juce::String readUrlAsText (const juce::URL& url, bool usePost)
+juce::String readUrlAsText (const juce::URL& url, bool usePost, int* statusCode)
 {
+    int status = 0;
     auto options = juce::URL::InputStreamOptions (usePost ? juce::URL::ParameterHandling::inPostData
                                                           : juce::URL::ParameterHandling::inAddress)
                        .withConnectionTimeoutMs (2000)
-                       .withNumRedirectsToFollow (5);
+                       .withNumRedirectsToFollow (5)
+                       .withStatusCode (&status);
+
+    const juce::ScopeGuard reportStatus { [&] { if (statusCode != nullptr) *statusCode = status; } };
 
     auto stream = url.createInputStream (options);
     if (stream == nullptr)

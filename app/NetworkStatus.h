@@ -16,8 +16,9 @@ namespace NetworkStatus
     extern const char* const defaultMakerAddress;
 
     /** The answer's bytes as UTF-8; empty when no connection could be made or the answer is empty.
-        2000 ms connection time-out, at most 5 redirects; parameters in the body when usePost. */
-    juce::String readUrlAsText (const juce::URL& url, bool usePost);
+        2000 ms connection time-out, at most 5 redirects; parameters in the body when usePost.
+        The HTTP status of the answer goes to statusCode when given (0 when there was none). */
+    juce::String readUrlAsText (const juce::URL& url, bool usePost, int* statusCode = nullptr);
 
     /** True when the system reports the internet as reachable and the time endpoint
         answers a number greater than 0. */

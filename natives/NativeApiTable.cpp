@@ -2,6 +2,7 @@
 #include "natives/NativeDispatcher.h"
 #include "engine/ToolRunner.h"
 #include "natives/FileListNatives.h"
+#include "natives/DownloadNatives.h"
 #include "natives/StoreNatives.h"
 #include "natives/SystemNatives.h"
 
@@ -47,8 +48,8 @@ const std::vector<Entry>& table()
     { "deletefolder", 1, Fewer::falseValue, nullptr },
     { "stringToObject", 1, Fewer::falseValue, nullptr },
     { "objectToString", 1, Fewer::falseValue, nullptr },
-    { "openUrl", 1, Fewer::falseValue, nullptr },
-    { "downloadFile", 2, Fewer::falseValue, nullptr },
+    { "openUrl", 1, Fewer::falseValue, DownloadNatives::openUrl },
+    { "downloadFile", 2, Fewer::falseValue, DownloadNatives::downloadFile },
     { "getGlobalVar", 1, Fewer::falseValue, StoreNatives::getGlobalVar },
     { "setGlobalVar", 2, Fewer::falseValue, StoreNatives::setGlobalVar },
     { "removeGlobalVar", 1, Fewer::falseValue, StoreNatives::removeGlobalVar },

@@ -21,6 +21,9 @@ struct Helpers
     juce::Array<AppListener*> appListeners;         // holds the application
     CoreJS* job = nullptr;                          // the owning job
     LevelEngineState* level = nullptr;              // the owning job's level state (level natives)
+
+    /** The native "downloadFile" (natives/DownloadNatives.cpp). */
+    juce::var DownloadFile (const juce::var::NativeFunctionArgs& args);
 };
 
 /**

@@ -126,8 +126,22 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& client)
          << "Content-Length: " << (int) response->body.getSize() << "\r\n"
          << "Connection: close\r\n\r\n";
 
-    client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
-    if (response->body.getSize() > 0)
-        client.write (response->body.getData(), (int) response->body.getSize());
+    // A socket may take part of a large answer at a time.
+    auto writeAll = [&client] (const void* data, size_t size)
+    {
+        auto* bytes = static_cast<const char*> (data);
+
+        while (size > 0 && client.waitUntilReady (false, 5000) == 1)
+        {
+            const int n = client.write (bytes, (int) size);
+            if (n <= 0)
+                break;
+            bytes += n;
+            size -= (size_t) n;
+        }
+    };
+
+    writeAll (head.toRawUTF8(), head.getNumBytesAsUTF8());
+    writeAll (response->body.getData(), response->body.getSize());
     client.close();
 }

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "engine/CoreJS.h"
+#include "tests/support/DataFolderListener.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ScriptJobRunner.h"
+
+// The store, download and system natives as recipes reach them: through the
+// prelude's wrappers, the bridge and the dispatcher of a real job.
+namespace
+{
+    struct StoreDownloadScriptTest : public ::testing::Test
+    {
+        DataFolderListener app;
+        LoopbackHttpServer server;
+        juce::ThreadPool pool { 1 };
+
+        std::unique_ptr<CoreJS> run (const juce::String& script, bool online)
+        {
+            auto job = std::make_unique<CoreJS> (ScriptJobRunner::recipe (script), "{}", "{}",
+                                                 R"({"flavour":true})", 1, false, "main");
+            job->appListeners.add (&app);
+            job->natives.appListeners.add (&app);
+            job->natives.online = online;
+
+            pool.addJob (job.get(), false);
+            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            while (pool.contains (job.get()) && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep (5);
+            EXPECT_FALSE (pool.contains (job.get()));
+            return job;
+        }
+
+        static juce::String global (CoreJS& job, const juce::String& name)
+        {
+            return juce::JSON::toString (job.engine->evaluate (name), true);
+        }
+    };
+}
+
+TEST_F (StoreDownloadScriptTest, RecipeReadsAndChangesTheStores)
+{
+    auto job = run (R"(
+        var set, got, missingApp, missingVar, removed, after, dependency;
+        function main()
+        {
+            set = setGlobalVar ("count", 5);
+            got = getGlobalVar ("count");
+            missingApp = getAllowedApps ("nothing");
+            missingVar = getGlobalVar ("nothing");
+            setAllowedApps ("ffmpeg", "/usr/bin/ffmpeg");
+            dependency = checkDependencies ("ffmpeg,sox");
+            removed = removeGlobalVar ("count");
+            after = getGlobalVar ("count");
+        }
+    )", false);
+
+    EXPECT_EQ (global (*job, "set"), "1");
+    EXPECT_EQ (global (*job, "got"), "\"5\"");            // a text, not the number
+    EXPECT_TRUE (job->engine->evaluate ("missingApp").isVoid());    // undefined to the script
+    EXPECT_EQ (global (*job, "missingVar"), "\"\"");
+    EXPECT_EQ (global (*job, "dependency"), "\"sox\"");
+    EXPECT_EQ (global (*job, "removed"), "1");
+    EXPECT_EQ (global (*job, "after"), "\"\"");
+    EXPECT_EQ (app.storeValue ("allowed_apps", "ffmpeg"), "/usr/bin/ffmpeg");
+}
+
+TEST_F (StoreDownloadScriptTest, RecipeDownloadsOnlyWhileOnline)
+{
+    server.setResponse ("/data.json", LoopbackHttpServer::Response::text ("{\"v\": 1}"));
+    const auto target = app.folder.getChildFile ("output/data.json");
+    const auto script = "var bytes, text; function main() { bytes = downloadFile ('" + target.getFullPathName() + "', '"
+                        + server.baseUrl() + "/data.json'); text = openUrl ('" + server.baseUrl() + "/data.json'); }";
+
+    auto offline = run (script, false);
+    EXPECT_EQ (global (*offline, "text"), "false");
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (server.requests().isEmpty());
+
+    auto online = run (script, true);
+    EXPECT_EQ (global (*online, "bytes"), "8");
+    EXPECT_EQ (global (*online, "text"), "\"{\\\"v\\\": 1}\"");
+    EXPECT_EQ (target.loadFileAsString(), "{\"v\": 1}");
+
+    const auto requests = server.requests();
+    ASSERT_EQ (requests.size(), 2);
+    EXPECT_EQ (requests[0].method, "POST");      // the download
+    EXPECT_EQ (requests[1].method, "GET");       // openUrl without a body
+}
