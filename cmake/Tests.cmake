@@ -4,11 +4,15 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The reference loudness meter the level tests compare against (tests only).
+pkg_check_modules(CUVANTREL_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+
 file(GLOB_RECURSE CUVANTREL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 list(FILTER CUVANTREL_TEST_SOURCES EXCLUDE REGEX "/tests/fuzz/")
 
 add_executable(cuvantrel_tests ${CUVANTREL_TEST_SOURCES})
-target_link_libraries(cuvantrel_tests PRIVATE cuvantrel_core cuvantrel_warnings GTest::gtest GTest::gmock)
+target_link_libraries(cuvantrel_tests PRIVATE cuvantrel_core cuvantrel_warnings GTest::gtest GTest::gmock
+    PkgConfig::CUVANTREL_EBUR128)
 target_compile_definitions(cuvantrel_tests PRIVATE
     CUVANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     CUVANTREL_BINARY_DIR="${CMAKE_BINARY_DIR}"

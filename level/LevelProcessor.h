@@ -1,9 +1,105 @@
 #pragma once
 
-// Placeholder: the gain, limiter and dither stage with its loudness meter
-// replaces this with the level engine.
+#include <array>
+#include <memory>
+
+#include "level/LoudnessMeter.h"
+
+/**
+    The level engine's per-job object: owns the LoudnessMeter, holds the level
+    settings and the loudness results with the gain they call for, and applies
+    gain, TPDF dither and a look-ahead peak limiter (or a hard clip) to
+    interleaved float blocks.
+
+    One instance per script job, reused for every file; prepare() sets it and
+    its meter up for each file. Used only on the job's worker thread.
+*/
 class LevelProcessor
 {
 public:
-    LevelProcessor() = default;
+    static constexpr int maxChannels = 6;
+    static constexpr int maxRate = 192000;
+    static constexpr int maxLookahead = 3840;           // 20 ms at 192 kHz
+    static constexpr double notComputed = -999.0;
+
+    LevelProcessor();
+    ~LevelProcessor();
+
+    /** Resets processor, limiter and meter for a file; ready only for 1 to 6 channels. */
+    void prepare (int channels, int rate, int bits);
+
+    /** Gain, dither, then limiter or clip, in place; the limiter delays by getLatency() frames. */
+    void processBlock (float* interleaved, int frames);
+
+    /** Turns the meter's state into the results and the gain for the target. */
+    void computeResults();
+
+    /** 15 sample peak, 16 and 17 true peak, 18 zero, anything else minus infinity (dB). */
+    double getPeakValue (int type);
+
+    /** The limiter's look-ahead in frames, valid after prepare. */
+    int getLatency() const noexcept          { return lookaheadFrames; }
+
+    LoudnessMeter& getMeter() noexcept       { return *meter; }
+    bool isReady() const noexcept            { return ready; }
+    int getChannels() const noexcept         { return channels; }
+    int getBits() const noexcept             { return (int) bits; }
+
+    /** Dialogue share in percent of the momentary entries; 0 when nothing was filed. */
+    double getDialoguePercentage() const;
+
+    // Settings.
+    int targetType = 0;
+    float targetLevel = 0.0f;
+    float limitThresholdDb = -1.0f;
+    float calibrationLU = -23.0f;
+    float calibrationPPM = 9.0f;
+    float calibrationPeak = 0.0f;
+    int truePeakMode = 0;
+
+    // Flags.
+    bool resultsDirty = false;
+    bool adjustLevelLowered = false;
+
+    // Results, notComputed after every prepare.
+    double lufs = notComputed, lufsDialog = notComputed, lufsDialogUngated = notComputed,
+           lraLow = notComputed, lraHigh = notComputed, maxShortTermLU = notComputed,
+           maxShortTermLUFS = notComputed, lufsUngated = notComputed, maxMomentaryLU = notComputed,
+           maxMomentaryLUFS = notComputed, lu = notComputed, lraMaxLU = notComputed, lraMinLU = notComputed,
+           ppmMax = notComputed, rmsMax = notComputed, peak = notComputed, truePeak = notComputed,
+           adjustLevel = notComputed, peakLoudness = notComputed, psrMin = notComputed;
+
+    // Gain state: what processBlock applies and what the results report.
+    bool needLimiting = false;
+    float limiterThresholdEffective = 0.0f;     // dB
+    float limiterThreshold = 0.891250938f;      // linear, -1 dB
+    float gainLinear = 1.0f;
+    float gainNoLimitLinear = 1.0f;
+
+private:
+    void resetLimiter (int rate);
+    void limit (float* interleaved, int frames);
+
+    std::unique_ptr<LoudnessMeter> meter;
+
+    // Limiter: a window maximum over the last L + 1 frame peaks (a monotonic
+    // queue in fixed rings), an exponential gain that reaches the needed value
+    // within the look-ahead, and a delay line of L frames.
+    int lookaheadFrames = 1;
+    float attackCoef = 0.0f, releaseCoef = 0.0f;
+    float lookaheadMs = 20.0f, releaseMs = 20.0f;
+    int limiterChannels = 1;
+    int limiterRate = 0;
+    float targetGain = 1.0f, currentGain = 1.0f;
+    std::array<float, maxLookahead + 1> windowValues {};
+    std::array<int64_t, maxLookahead + 1> windowPositions {};
+    int windowHead = 0, windowSize = 0;
+    int64_t framePosition = 0;
+    std::array<float, maxLookahead * maxChannels> delayLine {};
+    int delayPos = 0;
+
+    int channels = 1;
+    float fullScale = 2147483648.0f;
+    float bits = 32.0f;
+    bool ready = false;
 };

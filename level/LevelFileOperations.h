@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+struct LevelEngineState;
+
+/**
+    The file-level operations of the level engine: measuring an audio file and
+    writing a level-adjusted copy of it, with progress reported to the running
+    script. They run synchronously on the calling thread (the script job's
+    worker thread) and use the job's LevelEngineState.
+*/
+namespace LevelEngine
+{
+    /**
+        Measures a file and answers a new object with the settings used and the
+        results: false for an empty or missing path, a folder or more than 6
+        channels; void when no registered format reads the file.
+    */
+    juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, const juce::var& props);
+
+    /**
+        Writes a copy of infile to outfile with the gain, limiter and dither
+        settings of the job (changed by props). Answers props, with an "error"
+        entry when the output could not be written; false for an empty or
+        missing input path, a folder, an unreadable file or more than 6 channels.
+    */
+    juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, const juce::File& outfile,
+                                const juce::var& props);
+
+    /** Calls LevelFileAnalyse_Progress(path, fraction) in the running script. */
+    void reportLevelFileAnalyseProgress (LevelEngineState& state, const juce::File& file, float fraction);
+
+    /** Calls LevelFileProcess_Progress(path, fraction) in the running script. */
+    void reportLevelFileProcessProgress (LevelEngineState& state, const juce::File& file, float fraction);
+
+    /** Backslashes become slashes, then runs of slashes become one. */
+    juce::String normalisePath (const juce::String& path);
+
+    /** The text as a double-quoted script string literal that evaluates to exactly that text. */
+    juce::String toScriptStringLiteral (const juce::String& text);
+
+    /** The target-type number for a name (ignoring case; the highest number wins), 0 when none matches. */
+    int findTargetType (const LevelEngineState& state, const juce::String& name);
+}

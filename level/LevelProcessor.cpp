@@ -1,0 +1,295 @@
+#include "level/LevelProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace
+{
+    double loudness (double energy)     { return 10.0 * std::log10 (energy) - 0.691; }
+    double decibels (double amplitude)  { return 20.0 * std::log10 (amplitude); }
+
+    bool isPeakType (int type)          { return type >= 15 && type <= 18; }
+}
+
+LevelProcessor::LevelProcessor()
+    : meter (std::make_unique<LoudnessMeter>())
+{
+}
+
+LevelProcessor::~LevelProcessor() = default;
+
+double LevelProcessor::getDialoguePercentage() const
+{
+    const auto& h = meter->getHistory();
+    return h.momentaryCount > 0 ? (double) h.dialogueCount * (100.0 / (double) h.momentaryCount) : 0.0;
+}
+
+void LevelProcessor::prepare (int newChannels, int rate, int newBits)
+{
+    channels = newChannels;
+
+    if (newBits >= 8)
+    {
+        bits = (float) newBits;
+        if (newBits < 64)
+            fullScale = (float) (std::ldexp (1.0, newBits) / 2.0);
+    }
+    else
+    {
+        fullScale = (float) (std::pow (2.0, (double) bits) / 2.0);
+    }
+
+    lufs = lufsDialog = lufsDialogUngated = lraLow = lraHigh = maxShortTermLU = maxShortTermLUFS = lufsUngated
+        = maxMomentaryLU = maxMomentaryLUFS = lu = lraMaxLU = lraMinLU = ppmMax = rmsMax = peak = truePeak
+        = adjustLevel = peakLoudness = psrMin = notComputed;
+    resultsDirty = false;
+    adjustLevelLowered = false;
+    meter->setTruePeakMode (truePeakMode);
+
+    resetLimiter (rate);
+
+    ready = meter->resetForFile (channels, rate);
+}
+
+void LevelProcessor::resetLimiter (int rate)
+{
+    // Every rate gets a usable look-ahead: at least one frame, at most the
+    // buffers' 20 ms at 192 kHz.
+    const double frames = rate > 0 ? std::floor (lookaheadMs * (double) rate / 1000.0) : 1.0;
+    lookaheadFrames = (int) juce::jlimit (1.0, (double) maxLookahead, frames);
+    attackCoef = (float) std::pow (0.1, 1.0 / (lookaheadFrames + 1));
+    releaseCoef = (float) std::pow (0.1, 1.0 / (std::max (0, rate) * releaseMs / 1000.0 + 1.0));
+    limiterRate = rate;
+
+    if (channels >= 1 && channels <= maxChannels)
+        limiterChannels = channels;
+
+    targetGain = currentGain = 1.0f;
+    windowHead = windowSize = 0;
+    framePosition = 0;
+    delayPos = 0;
+    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
+}
+
+void LevelProcessor::processBlock (float* x, int frames)
+{
+    if (! ready || frames <= 0)
+        return;
+
+    if (resultsDirty)
+        computeResults();
+
+    // Gain, then triangular dither of one step of the prepared word length.
+    const float gain = gainLinear;
+    const float scale = fullScale;
+    constexpr float unit = 1.0f / 2147483648.0f;
+    const int samples = frames * channels;
+
+    for (int i = 0; i < samples; ++i)
+    {
+        const float r1 = (float) std::rand() * unit;
+        const float r2 = (float) std::rand() * unit;
+        x[i] = (x[i] * gain * scale + (r1 + r2 - 1.0f)) / scale;
+    }
+
+    if (! needLimiting)
+    {
+        for (int i = 0; i < samples; ++i)
+            x[i] = std::isnan (x[i]) ? 0.0f : juce::jlimit (-1.0f, 1.0f, x[i]);
+        return;
+    }
+
+    limit (x, frames);
+}
+
+void LevelProcessor::limit (float* x, int frames)
+{
+    const int L = lookaheadFrames;
+    const int window = L + 1;
+    const int nch = limiterChannels;
+    const float T = limiterThreshold;
+
+    for (int f = 0; f < frames; ++f)
+    {
+        float* frame = x + (size_t) f * (size_t) nch;
+
+        float p = T;
+        for (int c = 0; c < nch; ++c)
+            if (std::abs (frame[c]) > p)
+                p = std::abs (frame[c]);
+
+        // Window maximum over the last L + 1 frame peaks.
+        while (windowSize > 0)
+        {
+            const int back = (windowHead + windowSize - 1) % window;
+            if (windowValues[(size_t) back] > p)
+                break;
+            --windowSize;
+        }
+        {
+            const int slot = (windowHead + windowSize) % window;
+            windowValues[(size_t) slot] = p;
+            windowPositions[(size_t) slot] = framePosition;
+            ++windowSize;
+        }
+        while (windowPositions[(size_t) windowHead] <= framePosition - window)
+        {
+            windowHead = (windowHead + 1) % window;
+            --windowSize;
+        }
+        ++framePosition;
+
+        const float W = windowValues[(size_t) windowHead];
+        const float needed = (W > T && W > 0.0f) ? T / W : 1.0f;
+
+        // Approach the needed gain so that it is reached exactly after L + 1 frames.
+        const float C = currentGain;
+        const float target = C > needed ? std::min (targetGain, (needed - 0.1f * C) / 0.9f) : needed;
+        targetGain = target;
+        const float next = C > target ? std::max (needed, target + (C - target) * attackCoef)
+                                      : target + (C - target) * releaseCoef;
+        currentGain = next;
+
+        float* delayed = delayLine.data() + (size_t) delayPos * (size_t) nch;
+        for (int c = 0; c < nch; ++c)
+        {
+            const float in = frame[c];
+            const float out = delayed[c] * next;
+            frame[c] = std::isnan (out) ? 0.0f : juce::jlimit (-T, T, out);
+            delayed[c] = in;
+        }
+
+        delayPos = (delayPos + 1) % L;
+    }
+}
+
+void LevelProcessor::computeResults()
+{
+    if (! ready)
+        return;
+
+    resultsDirty = false;
+    auto& history = meter->getHistory();
+    const auto& binEnergy = meter->getBinEnergy();
+
+    lufs = loudness (meter->gatedMeanEnergy (false));
+    lu = lufs - calibrationLU;
+    lufsUngated = loudness (meter->ungatedMeanEnergy (false));
+    lufsDialog = loudness (meter->gatedMeanEnergy (true));
+    lufsDialogUngated = loudness (meter->ungatedMeanEnergy (true));
+
+    if (! meter->lraValid)
+        meter->computeLoudnessRange();
+    lraLow = loudness (meter->lraLowEnergy);
+    lraHigh = loudness (meter->lraHighEnergy);
+
+    meter->maxMomentaryEnergy = std::max (meter->maxMomentaryEnergy, history.largestMomentaryEnergy);
+    maxMomentaryLUFS = loudness (meter->maxMomentaryEnergy);
+    maxMomentaryLU = maxMomentaryLUFS - calibrationLU;
+
+    double lowest = 0.0, highest = 0.0;
+    for (int i = 0; i < LoudnessMeter::numBins; ++i)
+        if (history.shortTermHistogram[(size_t) i] > 0) { lowest = binEnergy[(size_t) i]; break; }
+    for (int i = LoudnessMeter::numBins; --i >= 0;)
+        if (history.momentaryHistogram[(size_t) i] > 0) { highest = binEnergy[(size_t) i]; break; }
+    lraMinLU = loudness (lowest) - calibrationLU;
+    lraMaxLU = loudness (highest) - calibrationLU;
+
+    const float latestShortTerm = history.latestShortTermEnergy;
+    if (latestShortTerm > std::pow (10.0, -6.9309) && latestShortTerm > meter->maxShortTermEnergy)
+        meter->maxShortTermEnergy = latestShortTerm;
+    maxShortTermLUFS = loudness (meter->maxShortTermEnergy);
+    maxShortTermLU = maxShortTermLUFS - calibrationLU;
+
+    int channel = 0;
+    peak = decibels (meter->maxSamplePeak (channel)) - calibrationPeak;
+    if (truePeakMode == 1 || truePeakMode == 2)
+        truePeak = decibels (meter->maxTruePeak (channel)) - calibrationPeak;
+
+    const double programmePeak = truePeakMode > 0 ? truePeak : peak;
+    peakLoudness = programmePeak - lufs;
+    psrMin = 0.0;
+
+    float ppm = 0.0f;
+    for (int c = 0; c < meter->getNumChannels(); ++c)
+        ppm = std::max (ppm, meter->ppmMax[(size_t) c]);
+    ppmMax = decibels (ppm) - calibrationPPM;
+
+    rmsMax = -std::numeric_limits<double>::infinity();
+
+    // Gain o that brings the chosen measure to the target.
+    const double seconds = history.getNumRecords() * 10.0 / 1000.0;
+    const bool dialogueReliable = seconds > 120.0 && getDialoguePercentage() > 10.0;
+    double measure = 0.0;
+    bool known = true;
+
+    switch (targetType)
+    {
+        case 0:  measure = lu; break;
+        case 5:  measure = lufs; break;
+        case 6:  measure = lufsUngated; break;
+        case 7:  measure = dialogueReliable ? lufsDialog : lufs; break;
+        case 15: case 16: case 17: case 18: measure = programmePeak; break;
+        case 35: case 36: measure = ppmMax; break;
+        case 39: measure = (dialogueReliable ? lufsDialog : lufs) - calibrationLU; break;
+        case 41: measure = rmsMax; break;
+        case 42: measure = (dialogueReliable ? lufsDialogUngated : lufsUngated) - calibrationLU; break;
+        case 43: measure = dialogueReliable ? lufsDialogUngated : lufsUngated; break;
+        default: known = false; break;
+    }
+
+    double o = known ? targetLevel - measure : 0.0;
+    double u = isPeakType (targetType) ? o : o - std::max (0.0, programmePeak + o);
+
+    // A gain that is not a number (RMS, or a peak or PPM target on digital
+    // silence) is never applied: 0 dB and no limiting.
+    const bool finiteGain = std::isfinite (o) && std::isfinite (u);
+    if (! finiteGain)
+        o = u = 0.0;
+
+    needLimiting = false;
+    limiterThresholdEffective = 0.0f;
+    const double threshold = std::pow (10.0, limitThresholdDb / 20.0);
+    limiterThreshold = (threshold > 0.0 && threshold <= 1.0) ? (float) threshold : 1.0f;
+
+    if (finiteGain && programmePeak + o > limitThresholdDb)
+    {
+        limiterThresholdEffective = (float) (limitThresholdDb - o);
+        needLimiting = true;
+    }
+
+    adjustLevel = u;
+    gainLinear = (float) std::pow (10.0, u / 20.0);
+    gainNoLimitLinear = (float) std::pow (10.0, o / 20.0);
+
+    // A gain too large for a float is no gain either.
+    if (! std::isfinite (gainLinear) || ! std::isfinite (gainNoLimitLinear))
+    {
+        adjustLevel = 0.0;
+        gainLinear = gainNoLimitLinear = 1.0f;
+        needLimiting = false;
+        limiterThresholdEffective = 0.0f;
+    }
+}
+
+double LevelProcessor::getPeakValue (int type)
+{
+    if (resultsDirty)
+        computeResults();
+
+    int channel = 0;
+    peak = decibels (meter->maxSamplePeak (channel)) - calibrationPeak;
+    if (truePeakMode == 1 || truePeakMode == 2)
+        truePeak = decibels (meter->maxTruePeak (channel)) - calibrationPeak;
+
+    switch (type)
+    {
+        case 15: return peak;
+        case 16: case 17: return truePeak;
+        case 18: return 0.0;
+        default: return -std::numeric_limits<double>::infinity();
+    }
+}

@@ -1,0 +1,437 @@
+#include "level/LoudnessMeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace
+{
+    // Energy of -70 LUFS: a short-term value must lie above it to count as a maximum.
+    const double minShortTermEnergy = std::pow (10.0, -6.9309);
+}
+
+LoudnessMeter::LoudnessMeter()
+    : history (std::make_unique<LoudnessHistory>()),
+      blockCopy ((size_t) (blockFrames * maxChannels)),
+      sanitised ((size_t) (blockFrames * maxChannels))
+{
+    for (int i = 0; i < numBins; ++i)
+        binEnergy[(size_t) i] = (float) std::pow (10.0, (i / 100.0 - 100.0 + 0.691) / 10.0);
+
+    setSampleRate (44100);
+}
+
+LoudnessMeter::~LoudnessMeter() = default;
+
+void LoudnessMeter::setSampleRate (int rate)
+{
+    if (rate <= 0)
+        return;
+
+    sampleRate = rate;
+    const int oversampled = truePeakMode == 0 ? rate : rate * 4 * truePeakMode;
+
+    if (oversampled == oversampledRate)
+        return;
+
+    oversampledRate = oversampled;
+    if (truePeakMode > 0)
+        for (auto& r : resamplers)
+            r.prepare (rate, 4 * truePeakMode);
+}
+
+void LoudnessMeter::setTruePeakMode (int mode)
+{
+    mode = juce::jlimit (0, 2, mode);
+    if (mode != truePeakMode)
+    {
+        truePeakMode = mode;
+        setSampleRate (sampleRate);
+    }
+}
+
+void LoudnessMeter::resetHistory()
+{
+    history->clearRecords();
+}
+
+int LoudnessMeter::getCentreChannel() const noexcept
+{
+    switch (surroundOrder)
+    {
+        case FilmDolbyDigital: return 1;
+        case DTS_ProControl:   return 4;
+        default:               return 2;
+    }
+}
+
+bool LoudnessMeter::resetForFile (int channels, int rate)
+{
+    if (channels < 1 || channels > maxChannels || rate <= 0)
+        return false;
+
+    numChannels = channels;
+    setSampleRate (rate);
+    history->clear();
+
+    // The oversamplers start empty for every file: the previous file's tail
+    // must not reach this file's true peak.
+    for (auto& r : resamplers)
+        r.reset();
+
+    // K-weighting: matched pole/zero high shelf followed by the RLB high-pass, in single precision.
+    const float r = (float) rate;
+    const float rp = std::exp (-7477.495f / r), thetaP = 7477.495f / r;
+    const float rz = std::exp (-5939.5854f / r), thetaZ = 5939.5854f / r;
+    const float shelfA1 = -2.0f * rp * std::cos (thetaP), shelfA2 = rp * rp;
+    const float g = (1.0f - 2.0f * rp * std::cos (thetaP) + rp * rp) / (1.0f - 2.0f * rz * std::cos (thetaZ) + rz * rz);
+    const float h = std::exp (-238.76105f / r);
+    const float highB0 = ((1.0f + h) / 2.0f) * ((1.0f + h) / 2.0f);
+
+    for (auto& f : kFilters)
+    {
+        f = {};
+        f.shelfA1 = shelfA1;  f.shelfA2 = shelfA2;
+        f.shelfB0 = g;        f.shelfB1 = -2.0f * g * rz * std::cos (thetaZ);  f.shelfB2 = g * rz * rz;
+        f.highA1 = -2.0f * h; f.highA2 = h * h;
+        f.highB0 = highB0;    f.highB1 = -2.0f * highB0;  f.highB2 = highB0;
+    }
+
+    // PPM: 99 % of a rise in 9.5 ms, 40 dB of fall in 4690 ms.
+    ppmAttack = (float) std::exp (std::log (0.01) / (rate * 0.0095));
+    ppmRelease = (float) std::exp (std::log (0.01) / (rate * 4.690));
+    std::fill (ppmEnvelope.begin(), ppmEnvelope.end(), 0.0f);
+    std::fill (ppmMax.begin(), ppmMax.end(), 0.0f);
+
+    subBlockFill = 0;
+    subBlockLength = std::max (1, rate / 100);
+    std::fill (channelSumSq.begin(), channelSumSq.end(), 0.0f);
+    nextIndex = 0;
+    dialogueSampleCount = 0;
+    maxMomentaryEnergy = maxShortTermEnergy = 0.0f;
+    lraValid = false;
+    lraLowEnergy = 0.0f;
+    subPeak = subTruePeak = 0.0f;
+    subPeakChannel = subTruePeakChannel = 255;
+
+    dialogueDetector = DialogueDetector::create (rate);
+    ready = true;
+    return true;
+}
+
+void LoudnessMeter::processBlock (const float* interleaved)
+{
+    if (! ready)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    const int channels = numChannels;
+    const int samples = blockFrames * channels;
+
+    lraValid = false;
+
+    // Non-finite samples are measured as silence: one of them must not poison
+    // the filters (and so every later value) or the peaks.
+    const float* input = interleaved;
+    for (int i = 0; i < samples; ++i)
+    {
+        if (! std::isfinite (interleaved[i]))
+        {
+            for (int j = 0; j < samples; ++j)
+                sanitised[(size_t) j] = std::isfinite (interleaved[j]) ? interleaved[j] : 0.0f;
+            input = sanitised.data();
+            break;
+        }
+    }
+
+    // Peak programme meter on the unfiltered input.
+    for (int c = 0; c < channels; ++c)
+    {
+        float e = ppmEnvelope[(size_t) c], peak = ppmMax[(size_t) c];
+        for (int i = 0; i < blockFrames; ++i)
+        {
+            const float x = std::abs (input[i * channels + c]);
+            e = x + (e - x) * (e < x ? ppmAttack : ppmRelease);
+            peak = std::max (peak, e);
+        }
+        ppmEnvelope[(size_t) c] = e;
+        ppmMax[(size_t) c] = peak;
+    }
+
+    // K-weighting of a copy, each channel through both stages in direct form II.
+    std::copy (input, input + samples, blockCopy.begin());
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& f = kFilters[(size_t) c];
+        float s1 = f.shelfW1, s2 = f.shelfW2, h1 = f.highW1, h2 = f.highW2;
+        float* y = blockCopy.data() + c;
+
+        for (int i = 0; i < blockFrames; ++i)
+        {
+            const float x = y[i * channels];
+            const float ws = x - f.shelfA1 * s1 - f.shelfA2 * s2;
+            const float shelved = f.shelfB0 * ws + f.shelfB1 * s1 + f.shelfB2 * s2;
+            s2 = s1;  s1 = ws;
+            const float wh = shelved - f.highA1 * h1 - f.highA2 * h2;
+            y[i * channels] = f.highB0 * wh + f.highB1 * h1 + f.highB2 * h2;
+            h2 = h1;  h1 = wh;
+        }
+
+        f.shelfW1 = s1;  f.shelfW2 = s2;  f.highW1 = h1;  f.highW2 = h2;
+    }
+
+    // Sub-block energies and peaks.
+    int frame = 0;
+    while (frame < blockFrames)
+    {
+        const int n = std::min (blockFrames - frame, subBlockLength - subBlockFill);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            float sum = channelSumSq[(size_t) c];
+            const float* y = blockCopy.data() + frame * channels + c;
+            for (int i = 0; i < n; ++i)
+                sum += y[i * channels] * y[i * channels];
+            channelSumSq[(size_t) c] = sum;
+        }
+
+        measurePeaks (input + frame * channels, n);
+        subBlockFill += n;
+        frame += n;
+
+        if (subBlockFill >= subBlockLength)
+            finishSubBlock();
+    }
+
+    if (dialogueEnabled && dialogueDetector != nullptr)
+    {
+        spans.clear();
+        dialogueDetector->feed (input, blockFrames, channels, getCentreChannel(), nextIndex, spans);
+        dialogueSampleCount = dialogueDetector->getSampleCount();
+
+        for (const auto& span : spans)
+            for (int index = span.first; index < span.end; index += LoudnessHistory::subBlocksPerStep)
+                history->clearDialogueFlag (index);
+    }
+}
+
+void LoudnessMeter::measurePeaks (const float* frames, int n)
+{
+    const int channels = numChannels;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (frames[i * channels + c]));
+
+        if (peak > subPeak)
+        {
+            subPeak = peak;
+            subPeakChannel = (uint8_t) c;
+        }
+    }
+
+    if (truePeakMode == 0)
+        return;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        // Values that cannot raise the file's maximum or this sub-block's need not be computed exactly.
+        const double floor = std::max (history->maxTruePeak, subTruePeak);
+        const float peak = (float) resamplers[(size_t) c].process (frames + c, channels, n, floor);
+
+        if (peak > subTruePeak)
+        {
+            subTruePeak = peak;
+            subTruePeakChannel = (uint8_t) c;
+        }
+    }
+}
+
+void LoudnessMeter::finishSubBlock()
+{
+    const int channels = numChannels;
+    const float length = (float) subBlockLength;
+    std::array<float, maxChannels> meanSquare {};
+
+    for (int c = 0; c < channels; ++c)
+        meanSquare[(size_t) c] = channelSumSq[(size_t) c] / length;
+
+    float energy = 0.0f, dialogue = 0.0f;
+    const int centre = getCentreChannel();
+
+    if (channels == 6)
+    {
+        for (int c = 0; c < 6; ++c)
+            if (meanSquare[(size_t) c] != 0.0f)
+                energy += meanSquare[(size_t) c] * channelWeights[(size_t) c];
+        dialogue = meanSquare[(size_t) centre];
+    }
+    else if (channels == 5)
+    {
+        // A zero-weight position (the LFE) is skipped: the channels after it move up one.
+        bool shifted = false;
+        for (int c = 0; c < 5; ++c)
+        {
+            if (! shifted)
+                for (int p = 0; p <= c; ++p)
+                    shifted = shifted || channelWeights[(size_t) p] == 0.0f;
+
+            const int position = shifted ? c + 1 : c;
+            if (meanSquare[(size_t) c] != 0.0f)
+                energy += meanSquare[(size_t) c] * channelWeights[(size_t) position];
+            if (position == centre && c == centre)
+                dialogue = meanSquare[(size_t) c];
+        }
+    }
+    else
+    {
+        for (int c = 0; c < channels; ++c)
+            if (meanSquare[(size_t) c] != 0.0f)
+                energy += meanSquare[(size_t) c] * channelWeights[(size_t) c];
+        dialogue = energy;
+    }
+
+    std::fill (channelSumSq.begin(), channelSumSq.end(), 0.0f);
+
+    SubBlockRecord record;
+    record.index = dialogueEnabled ? ++nextIndex : nextIndex++;
+    record.energy = energy;
+    record.dialogueEnergy = dialogue;
+    record.samplePeak = subPeak;
+    record.samplePeakChannel = subPeakChannel;
+    record.truePeak = subTruePeak;
+    record.truePeakChannel = subTruePeakChannel;
+    history->addSubBlock (record);
+
+    const float shortTerm = history->latestShortTermEnergy;
+    if (shortTerm > minShortTermEnergy && shortTerm > maxShortTermEnergy)
+        maxShortTermEnergy = shortTerm;
+    maxMomentaryEnergy = std::max (maxMomentaryEnergy, history->largestMomentaryEnergy);
+
+    subBlockFill = 0;
+    subPeak = subTruePeak = 0.0f;
+    subPeakChannel = subTruePeakChannel = 255;
+}
+
+void LoudnessMeter::finish()
+{
+    if (! ready)
+        return;
+
+    for (int c = 0; c < numChannels && truePeakMode > 0; ++c)
+    {
+        const double floor = std::max (history->maxTruePeak, subTruePeak);
+        const float peak = (float) resamplers[(size_t) c].flush (floor);
+
+        if (peak > subTruePeak)
+        {
+            subTruePeak = peak;
+            subTruePeakChannel = (uint8_t) c;
+        }
+    }
+
+    history->raisePeaks (subPeak, subPeakChannel, subTruePeak, subTruePeakChannel);
+    subPeak = subTruePeak = 0.0f;
+    subPeakChannel = subTruePeakChannel = 255;
+}
+
+double LoudnessMeter::gatedMeanEnergy (bool dialogue) const
+{
+    const auto& h = dialogue ? history->dialogueHistogram : history->momentaryHistogram;
+    const double floorEnergy = std::pow (10.0, -9.8309);
+
+    // Absolute gate at -70 LUFS.
+    double count = 0.0, sum = 0.0;
+    for (int i = 3001; i < numBins; ++i)
+    {
+        count += h[(size_t) i];
+        sum += h[(size_t) i] * (double) binEnergy[(size_t) i];
+    }
+
+    const double absoluteMean = (sum == 0.0 || count == 0.0) ? floorEnergy : sum / count;
+
+    if (relativeGate == 0.0f)
+        return absoluteMean;
+
+    const double threshold = 10.0 * std::log10 (absoluteMean) - 0.691 + relativeGate;
+    const int gateBin = juce::jlimit (0, numBins - 1, (int) ((std::max (-70.0, threshold) + 100.0) * 100.0));
+
+    count = sum = 0.0;
+    for (int i = gateBin; i < numBins; ++i)
+    {
+        count += h[(size_t) i];
+        sum += h[(size_t) i] * (double) binEnergy[(size_t) i];
+    }
+
+    return (sum == 0.0 || count == 0.0) ? absoluteMean : sum / count;
+}
+
+double LoudnessMeter::ungatedMeanEnergy (bool dialogue) const
+{
+    const auto& h = dialogue ? history->dialogueHistogram : history->momentaryHistogram;
+
+    double count = 0.0, sum = 0.0;
+    for (int i = 1; i < numBins; ++i)
+    {
+        count += h[(size_t) i];
+        sum += h[(size_t) i] * (double) binEnergy[(size_t) i];
+    }
+
+    return (sum == 0.0 || count == 0.0) ? std::pow (10.0, -9.8309) : sum / count;
+}
+
+void LoudnessMeter::computeLoudnessRange()
+{
+    const auto& h = history->shortTermHistogram;
+
+    double count = 0.0, sum = 0.0;
+    for (int i = 3000; i < numBins; ++i)
+    {
+        count += h[(size_t) i];
+        sum += h[(size_t) i] * (double) binEnergy[(size_t) i];
+    }
+
+    const double meanEnergy = count > 0.0 ? sum / count : 0.0;
+    const double threshold = 10.0 * std::log10 (meanEnergy) - 0.691 - 20.0;
+    const int gateBin = juce::jlimit (0, numBins - 1, (int) ((std::max (-70.0, threshold) + 100.0) * 100.0));
+
+    int64_t entries = 0;
+    for (int i = gateBin; i < numBins; ++i)
+        entries += h[(size_t) i];
+
+    auto findPercentile = [&] (double fraction) -> int
+    {
+        auto remaining = (int64_t) (fraction * (double) entries);
+        for (int b = gateBin; b < numBins; ++b)
+        {
+            remaining -= h[(size_t) b];
+            if (remaining <= 0)
+                return b;
+        }
+        return -1;
+    };
+
+    const int low = findPercentile (0.1);
+    if (low >= 0)
+        lraLowEnergy = binEnergy[(size_t) low];
+
+    const int high = findPercentile (0.95);
+    lraHighEnergy = (float) std::pow (10.0, ((high / 100.0) - 100.0 + 0.691) / 10.0);
+
+    lraValid = true;
+}
+
+float LoudnessMeter::maxSamplePeak (int& channel) const
+{
+    channel = history->maxSamplePeakChannel;
+    return history->maxSamplePeak;
+}
+
+float LoudnessMeter::maxTruePeak (int& channel) const
+{
+    channel = history->maxTruePeakChannel;
+    return history->maxTruePeak;
+}

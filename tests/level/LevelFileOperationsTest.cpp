@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include "tests/level/LevelTestSupport.h"
+
+using namespace LevelTest;
+
+namespace
+{
+    const char* const resultKeys[] {
+        "AdjustTargetType", "AdjustTargetLevel", "ChannelWeightCh1", "ChannelWeightCh2", "ChannelWeightCh3",
+        "ChannelWeightCh4", "ChannelWeightCh5", "ChannelWeightCh6", "RelativeGate", "DialogGate", "CalibrationLU",
+        "CalibrationPPM", "CalibrationPeak", "SurroundOrder", "AdjustLevel_NoLimit", "NeedLimiting",
+        "LimitThresholddB", "AdjustLevel", "AdjustLevelLowered", "LU", "LUFS", "LUFS_UNGATED", "LU_Dialog",
+        "LU_Dialog_UNGATED", "LUFS_Dialog", "LUFS_Dialog_UNGATED", "Dialog_percentage", "Max_M", "Max_S",
+        "Max_M_FS", "Max_S_FS", "LRA", "LRA_Low", "LRA_High", "LRA_Min", "LRA_Max", "Peak", "TruePeak",
+        "PPM_Max", "PSR_Min", "RMS_Max", "PeakLoudness",
+    };
+
+    juce::String progressCall (const char* function, const juce::File& file, const char* fraction)
+    {
+        return juce::String (function) + "(\"" + file.getFullPathName() + "\"," + fraction + ");";
+    }
+}
+
+TEST (LevelFileAnalyse, ResultHoldsTheFortyTwoKeysInOrder)
+{
+    Fixture fixture;
+    Signal s (2, 44100.0);
+    s.appendSine (1000.0, 3.0, same (2, -20.0));
+    const auto result = fixture.analyseSignal (s);
+
+    auto* object = result.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+    const auto& properties = object->getProperties();
+    ASSERT_EQ (properties.size(), 42);
+    for (int i = 0; i < 42; ++i)
+        EXPECT_EQ (properties.getName (i).toString(), juce::String (resultKeys[i])) << i;
+
+    EXPECT_EQ (result["AdjustTargetType"].toString(), "LU");
+    EXPECT_EQ (result["SurroundOrder"].toString(), "SMTPE_ITU_AC3");
+    EXPECT_DOUBLE_EQ ((double) result["ChannelWeightCh3"], 0.0);   // beyond the file's two channels
+    EXPECT_DOUBLE_EQ ((double) result["CalibrationLU"], -23.0);
+    EXPECT_TRUE (std::isinf ((double) result["RMS_Max"]));
+    EXPECT_DOUBLE_EQ ((double) result["Dialog_percentage"], 100.0);
+}
+
+TEST (LevelFileAnalyse, TargetTypeNamesAreLookedUpIgnoringCase)
+{
+    struct Case { juce::var given; const char* name; };
+    const Case cases[] { { "PPM", "PPM" }, { "lufs", "LUFS" }, { "truepeakhp", "TruePeakHP" },
+                         { "LU_dialog_ungated", "LU_Dialog_UNGATED" }, { "decibels", "LU" }, { juce::var(), "LU" } };
+
+    Signal s (1, 48000.0);
+    s.appendSine (1000.0, 2.0, { -20.0 });
+    Fixture fixture;
+    const auto f = fixture.file ("t.wav");
+    ASSERT_TRUE (writeFile (f, s));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto props = c.given.isVoid() ? object ({}) : object ({ { "AdjustTargetType", c.given } });
+        EXPECT_EQ (fixture.analyse (f, props)["AdjustTargetType"].toString(), juce::String (c.name));
+    }
+
+    EXPECT_EQ (LevelEngine::findTargetType (fixture.state, "PPM"), 36);
+    EXPECT_EQ (LevelEngine::findTargetType (fixture.state, "lufs"), 5);
+    EXPECT_EQ (LevelEngine::findTargetType (fixture.state, "nothing"), 0);
+
+    // Props that are not an object still give results with the target type reset to LU.
+    fixture.analyse (f, object ({ { "AdjustTargetType", "PPM" } }));
+    EXPECT_EQ (fixture.analyse (f, juce::var (5))["AdjustTargetType"].toString(), "LU");
+}
+
+TEST (LevelFileAnalyse, ReportsProgressPerBlockAndEnds)
+{
+    Fixture fixture;
+    Signal s (1, 48000.0);
+    s.appendSine (1000.0, 3000.0 / 48000.0, { -20.0 });
+    const auto f = fixture.file ("progress.wav");
+    ASSERT_TRUE (writeFile (f, s));
+    ASSERT_EQ (s.length(), 3000u);
+
+    fixture.analyse (f);
+    const char* fn = "LevelFileAnalyse_Progress";
+    EXPECT_EQ (fixture.job.calls, juce::StringArray (std::initializer_list<juce::String> { progressCall (fn, f, "0"), progressCall (fn, f, "0.341333"),
+                                                        progressCall (fn, f, "0.682667"), progressCall (fn, f, "1.024"),
+                                                        progressCall (fn, f, "1") }));
+}
+
+TEST (LevelFileAnalyse, RefusesWhatItCannotMeasure)
+{
+    Fixture fixture;
+
+    // Missing, empty and folder paths: false after progress 0.
+    for (auto path : { fixture.file ("missing.wav"), juce::File(), fixture.folder })
+    {
+        fixture.job.calls.clear();
+        const auto result = fixture.analyse (path);
+        EXPECT_TRUE (result.isBool() && ! (bool) result);
+        EXPECT_EQ (fixture.job.calls.size(), 1);
+    }
+
+    // A text file named like audio: undefined, after progress 0 and 1.
+    const auto text = fixture.file ("notes.wav");
+    text.replaceWithText ("these are not the samples you are looking for");
+    fixture.job.calls.clear();
+    EXPECT_TRUE (fixture.analyse (text).isVoid());
+    EXPECT_EQ (fixture.job.calls.size(), 2);
+    EXPECT_TRUE (fixture.job.calls[1].endsWith (",1);"));
+
+    // Seven channels: false.
+    Signal seven (7, 48000.0);
+    seven.appendSine (1000.0, 0.5, same (7, -20.0));
+    const auto r7 = fixture.analyseSignal (seven, object ({}), "seven.wav");
+    EXPECT_TRUE (r7.isBool() && ! (bool) r7);
+
+    // Six channels are fine.
+    Signal six (6, 48000.0);
+    six.appendSine (1000.0, 0.5, same (6, -20.0));
+    EXPECT_TRUE (fixture.analyseSignal (six, object ({}), "six.wav").isObject());
+}
+
+TEST (LevelFileAnalyse, ReadsEveryRegisteredFormat)
+{
+    Fixture fixture;
+    juce::StringArray names;
+    for (int i = 0; i < fixture.state.formatManager.getNumKnownFormats(); ++i)
+        names.add (fixture.state.formatManager.getKnownFormat (i)->getFormatName());
+    EXPECT_EQ (names, juce::StringArray ({ "WAV file", "AIFF file", "FLAC file", "Ogg-Vorbis file", "MP3 file" }));
+
+    Signal s (2, 44100.0);
+    s.appendSine (1000.0, 5.0, same (2, -20.0));
+    for (auto name : { "a.wav", "a.aiff", "a.flac", "a.ogg" })
+    {
+        SCOPED_TRACE (name);
+        const auto result = fixture.analyseSignal (s, object ({}), name, juce::String (name).endsWith ("ogg") ? 32 : 24);
+        ASSERT_TRUE (result.isObject());
+        EXPECT_NEAR ((double) result["LUFS"], -20.0, 0.2);
+    }
+}
+
+// The path reaches the script as a string literal: a name cannot add script code.
+TEST (LevelFileAnalyse, ProgressPathIsAStringLiteralInTheScript)
+{
+    Fixture fixture;
+    juce::JavascriptEngine engine;
+    engine.execute ("var files = []; var hacked = false; function x() { hacked = true; }"
+                    "function LevelFileAnalyse_Progress (file, fraction) { files.push (file); }"
+                    "function LevelFileProcess_Progress (file, fraction) { files.push (file); }");
+    fixture.job.evaluate = [&engine] (const juce::String& code) { engine.evaluate (code); };
+
+    Signal s (1, 48000.0);
+    s.appendSine (1000.0, 0.1, { -20.0 });
+
+    for (auto name : { "a\");x();(\"b.wav", "back\\slash\\\"); x(); \\u0022.wav", "line\nbreak\u2028.wav" })
+    {
+        SCOPED_TRACE (name);
+        const auto f = fixture.file (juce::String::fromUTF8 (name));
+        ASSERT_TRUE (writeFile (f, s));
+        engine.execute ("files = [];");
+        ASSERT_TRUE (fixture.analyse (f).isObject());
+        ASSERT_TRUE (fixture.process (f, fixture.file ("out.wav"), object ({})).isObject());
+
+        EXPECT_FALSE ((bool) engine.evaluate ("hacked"));
+        const auto files = engine.evaluate ("files");
+        ASSERT_TRUE (files.isArray());
+        EXPECT_GE (files.size(), 4);
+        for (auto& file : *files.getArray())
+            EXPECT_EQ (file.toString(), f.getFullPathName());
+    }
+}
+
+TEST (LevelFileAnalyse, NormalisePathTurnsBackslashesAndRunsOfSlashesIntoOne)
+{
+    EXPECT_EQ (LevelEngine::normalisePath ("C:\\music\\\\a.wav"), "C:/music/a.wav");
+    EXPECT_EQ (LevelEngine::normalisePath ("/tmp////x//y.wav"), "/tmp/x/y.wav");
+    EXPECT_EQ (LevelEngine::normalisePath (""), "");
+}
+
+// The whole road: analyse for -16 LUFS, process with the analysis' own output, analyse again.
+TEST (LevelFileProcess, ProcessingToMinus16LufsReadsMinus16)
+{
+    Fixture fixture;
+    Signal s (2, 48000.0);
+    s.appendSine (1000.0, 10.0, same (2, -23.0));
+    s.appendSine (500.0, 10.0, same (2, -26.0));
+    const auto in = fixture.file ("in.wav");
+    const auto out = fixture.file ("out.flac");
+    ASSERT_TRUE (writeFile (in, s));
+
+    auto analysis = fixture.analyse (in, object ({ { "AdjustTargetType", "LUFS" }, { "AdjustTargetLevel", -16.0 } }));
+    ASSERT_TRUE (analysis.isObject());
+    EXPECT_FALSE ((bool) analysis["NeedLimiting"]);
+
+    const auto processed = fixture.process (in, out, analysis);
+    EXPECT_FALSE (processed.getDynamicObject()->hasProperty ("error"));
+
+    Fixture other;
+    const auto check = other.analyse (out);
+    EXPECT_NEAR ((double) check["LUFS"], -16.0, 0.1);
+    EXPECT_EQ (readFile (out).length(), (s.length() + 1023) / 1024 * 1024);
+
+    // A loud target needs the limiter: the output's samples stay under -1 dBFS.
+    auto loud = fixture.analyse (in, object ({ { "AdjustTargetType", "LUFS" }, { "AdjustTargetLevel", -1.0 } }));
+    ASSERT_TRUE ((bool) loud["NeedLimiting"]);
+    fixture.process (in, out, loud);
+    const auto limited = readFile (out);
+    float largest = 0.0f;
+    for (auto& ch : limited.channels)
+        for (float v : ch)
+            largest = std::max (largest, std::abs (v));
+    EXPECT_LE (dB (largest), -1.0 + 1e-3);
+    EXPECT_NEAR ((double) other.analyse (out)["LUFS"], -1.0, 1.5);
+}
+
+TEST (LevelFileProcess, OutputLengthsFollowTheBlocksAndTheLimiterFlush)
+{
+    struct Case { const char* name; double rate; size_t frames; bool limiting; size_t expected; };
+    const Case cases[] {
+        { "100 frames", 48000.0, 100, false, 100 },
+        { "1500 frames", 48000.0, 1500, false, 2048 },
+        { "500 frames, one block", 48000.0, 500, false, 500 },
+        { "1024 frames limited at 22050 Hz", 22050.0, 1024, true, 1024 },
+        { "100 frames limited at 22050 Hz", 22050.0, 100, true, 441 },
+        { "3000 frames limited at 48000 Hz", 48000.0, 3000, true, 3072 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture fixture;
+        Signal s (1, c.rate);
+        s.channels[0].assign (c.frames, 0.25f);
+        const auto in = fixture.file ("in.wav");
+        const auto out = fixture.file ("out.wav");
+        ASSERT_TRUE (writeFile (in, s));
+
+        const auto props = object ({ { "AdjustLevel_NoLimit", 0.0 }, { "NeedLimiting", c.limiting },
+                                     { "LimiterThresholdEffective", 0.5 } });
+        fixture.process (in, out, props);
+        const auto written = readFile (out);
+        EXPECT_EQ (written.length(), c.expected);
+
+        // Zero-lag: the limiter's delay is taken off again.
+        for (size_t i = 0; i < std::min (written.length(), c.frames); i += 7)
+            ASSERT_NEAR (written.channels[0][i], 0.25f, 1e-5f) << i;
+    }
+}
+
+TEST (LevelFileProcess, ReportsProgressBeforeTheChecksPerBlockAndAtTheEnd)
+{
+    Fixture fixture;
+    Signal s (1, 48000.0);
+    s.channels[0].assign (3000, 0.1f);
+    const auto in = fixture.file ("in.wav");
+    ASSERT_TRUE (writeFile (in, s));
+
+    fixture.process (in, fixture.file ("out.wav"), object ({}));
+    const char* fn = "LevelFileProcess_Progress";
+    EXPECT_EQ (fixture.job.calls, juce::StringArray (std::initializer_list<juce::String> { progressCall (fn, in, "0"), progressCall (fn, in, "0"),
+                                                        progressCall (fn, in, "0.341333"), progressCall (fn, in, "0.682667"),
+                                                        progressCall (fn, in, "1") }));
+
+    fixture.job.calls.clear();
+    EXPECT_FALSE ((bool) fixture.process (fixture.file ("none.wav"), fixture.file ("out.wav"), object ({})));
+    EXPECT_EQ (fixture.job.calls, juce::StringArray (progressCall (fn, fixture.file ("none.wav"), "0")));
+}
+
+TEST (LevelFileProcess, WriteCodecErrorsLeaveTheOutputAlone)
+{
+    Fixture fixture;
+    Signal s (2, 44100.0);
+    s.appendSine (1000.0, 0.5, same (2, -20.0));
+    const auto in = fixture.file ("in.wav");
+    ASSERT_TRUE (writeFile (in, s));
+    const auto floatIn = fixture.file ("float.wav");
+    ASSERT_TRUE (writeFile (floatIn, s, 32));
+
+    struct Case { juce::File input; const char* output; const char* error; };
+    const Case cases[] {
+        { in, "out.mp3", "no write codec match found for file extension .mp3" },
+        { in, "out", "no write codec match found for file extension " },
+        { in, "out.xyz", "no write codec match found for file extension .xyz" },
+        { floatIn, "out.flac", "no write codec match found for file extension .flac" },   // FLAC has no 32-bit float
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.output);
+        const auto out = fixture.file (c.output);
+        out.replaceWithText ("keep me");
+        const auto props = object ({});
+        const auto result = fixture.process (c.input, out, props);
+
+        EXPECT_EQ (result.getDynamicObject(), props.getDynamicObject());
+        EXPECT_EQ (result["error"].toString(), juce::String (c.error));
+        EXPECT_EQ (out.loadFileAsString(), "keep me");
+        EXPECT_EQ (fixture.folder.getNumberOfChildFiles (juce::File::findFiles), 3);   // no temporary left
+        out.deleteFile();
+    }
+
+    // An output folder that does not exist: nothing written, and the props say so.
+    const auto props = object ({});
+    fixture.process (in, fixture.file ("no/such/folder/out.wav"), props);
+    EXPECT_TRUE (props["error"].toString().startsWith ("cannot write output file"));
+
+    // Props that are not an object come back as they were.
+    EXPECT_EQ (fixture.process (in, fixture.file ("out.mp3"), juce::var (3)), juce::var (3));
+}
+
+TEST (LevelFileProcess, RefusesInputsItCannotProcess)
+{
+    Fixture fixture;
+    const auto text = fixture.file ("text.wav");
+    text.replaceWithText ("not audio");
+    EXPECT_FALSE ((bool) fixture.process (text, fixture.file ("o.wav"), object ({})));
+    EXPECT_FALSE ((bool) fixture.process (fixture.folder, fixture.file ("o.wav"), object ({})));
+
+    Signal seven (7, 48000.0);
+    seven.appendSine (1000.0, 0.2, same (7, -20.0));
+    const auto in7 = fixture.file ("seven.wav");
+    ASSERT_TRUE (writeFile (in7, seven));
+    EXPECT_FALSE ((bool) fixture.process (in7, fixture.file ("o.wav"), object ({})));
+    EXPECT_FALSE (fixture.file ("o.wav").exists());
+}
+
+TEST (LevelFileProcess, OutputMayReplaceItsInput)
+{
+    Fixture fixture;
+    Signal s (1, 48000.0);
+    s.channels[0].assign (4096, 0.25f);
+    const auto f = fixture.file ("same.wav");
+    ASSERT_TRUE (writeFile (f, s));
+
+    fixture.process (f, f, object ({ { "AdjustLevel_NoLimit", 20.0 * std::log10 (2.0) } }));
+    const auto written = readFile (f);
+    ASSERT_EQ (written.length(), 4096u);
+    EXPECT_NEAR (written.channels[0][100], 0.5f, 1e-5f);
+}
+
+// A threshold given in dB where a linear value belongs is ignored, as are gains that are not numbers.
+TEST (LevelFileProcess, InvalidLimiterThresholdAndGainAreIgnored)
+{
+    Fixture fixture;
+    Signal s (1, 48000.0);
+    s.channels[0].assign (4096, 0.25f);
+    const auto in = fixture.file ("in.wav");
+    const auto out = fixture.file ("out.wav");
+    ASSERT_TRUE (writeFile (in, s));
+
+    for (auto threshold : { -8.0, 0.0, 1.5, std::numeric_limits<double>::quiet_NaN() })
+    {
+        SCOPED_TRACE (threshold);
+        fixture.process (in, out, object ({ { "NeedLimiting", true }, { "LimiterThresholdEffective", threshold },
+                                            { "AdjustLevel_NoLimit", std::numeric_limits<double>::infinity() } }));
+        const auto written = readFile (out);
+        ASSERT_EQ (written.length(), 4096u);
+        EXPECT_NEAR (written.channels[0][2000], 0.25f, 1e-5f);
+    }
+}
+
+// Processing a second file without a gain applies the gain of the job's last analysis.
+TEST (LevelFileProcess, UsesTheGainOfTheLastAnalysis)
+{
+    Fixture fixture;
+    Signal s (1, 48000.0);
+    s.appendSine (1000.0, 5.0, { -30.0 });
+    const auto in = fixture.file ("in.wav");
+    const auto out = fixture.file ("out.wav");
+    ASSERT_TRUE (writeFile (in, s));
+
+    fixture.analyse (in, object ({ { "AdjustTargetType", "Peak" }, { "AdjustTargetLevel", -24.0 } }));
+    fixture.process (in, out, object ({}));
+    EXPECT_NEAR ((double) Fixture().analyse (out)["Peak"], -24.0, 0.1);
+}
