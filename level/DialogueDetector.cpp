@@ -340,12 +340,15 @@ void DialogueDetector::analyseFrame()
 
         fft (fftRe.data(), fftIm.data(), frameLength);
 
+        // r is the frame's RMS magnitude over all 1024 bins (by Parseval, the
+        // windowed frame's energy), so the flux does not depend on the level.
         std::array<double, 512> magnitudes;
         double power = 0.0;
-        for (int k = 0; k < 512; ++k)
+        for (int k = 0; k < frameLength; ++k)
         {
             const double p = fftRe[(size_t) k] * fftRe[(size_t) k] + fftIm[(size_t) k] * fftIm[(size_t) k];
-            magnitudes[(size_t) k] = std::sqrt (p);
+            if (k < 512)
+                magnitudes[(size_t) k] = std::sqrt (p);
             power += p;
         }
 
