@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "tests/level/LevelTestSupport.h"
+
+using namespace LevelTest;
+
+namespace
+{
+    juce::String runTool (const juce::StringArray& args, int& exitCode)
+    {
+        juce::StringArray command { juce::String (CUVANTREL_BINARY_DIR) + "/tools/level_tool" };
+        command.addArray (args);
+        juce::ChildProcess process;
+        if (! process.start (command, juce::ChildProcess::wantStdOut))
+            return {};
+        const auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        exitCode = (int) process.getExitCode();
+        return output;
+    }
+}
+
+TEST (LevelTool, AnalysesAndNormalisesFromTheCommandLine)
+{
+    Fixture fixture;
+    Signal s (2, 48000.0);
+    s.appendSine (1000.0, 5.0, same (2, -26.0));
+    const auto in = fixture.file ("in.wav");
+    const auto out = fixture.file ("out.wav");
+    ASSERT_TRUE (writeFile (in, s));
+
+    int code = -1;
+    const auto analysis = juce::JSON::parse (runTool ({ "analyse", in.getFullPathName(), "{\"AdjustTargetType\":\"LUFS\"}" }, code));
+    EXPECT_EQ (code, 0);
+    ASSERT_TRUE (analysis.isObject());
+    EXPECT_EQ (analysis.getDynamicObject()->getProperties().size(), 42);
+    EXPECT_NEAR ((double) analysis["LUFS"], -26.0, 0.1);
+    EXPECT_TRUE (analysis["RMS_Max"].isVoid());     // minus infinity is printed as null
+
+    runTool ({ "normalise", in.getFullPathName(), out.getFullPathName(), "{\"AdjustTargetType\":\"LUFS\",\"AdjustTargetLevel\":-20}" }, code);
+    EXPECT_EQ (code, 0);
+    EXPECT_NEAR ((double) Fixture().analyse (out)["LUFS"], -20.0, 0.1);
+
+    const auto failed = juce::JSON::parse (runTool ({ "process", in.getFullPathName(), fixture.file ("x.mp3").getFullPathName() }, code));
+    EXPECT_EQ (code, 1);
+    EXPECT_EQ (failed["error"].toString(), "no write codec match found for file extension .mp3");
+
+    runTool ({ "analyse" }, code);
+    EXPECT_EQ (code, 2);
+}
