@@ -12,7 +12,6 @@ namespace
 
 LoudnessMeter::LoudnessMeter()
     : history (std::make_unique<LoudnessHistory>()),
-      blockCopy ((size_t) (blockFrames * maxChannels)),
       sanitised ((size_t) (blockFrames * maxChannels))
 {
     for (int i = 0; i < numBins; ++i)
@@ -144,59 +143,25 @@ void LoudnessMeter::processBlock (const float* interleaved)
         }
     }
 
-    // Peak programme meter on the unfiltered input.
-    for (int c = 0; c < channels; ++c)
-    {
-        float e = ppmEnvelope[(size_t) c], peak = ppmMax[(size_t) c];
-        for (int i = 0; i < blockFrames; ++i)
-        {
-            const float x = std::abs (input[i * channels + c]);
-            e = x + (e - x) * (e < x ? ppmAttack : ppmRelease);
-            peak = std::max (peak, e);
-        }
-        ppmEnvelope[(size_t) c] = e;
-        ppmMax[(size_t) c] = peak;
-    }
-
-    // K-weighting of a copy, each channel through both stages in direct form II.
-    std::copy (input, input + samples, blockCopy.begin());
-
-    for (int c = 0; c < channels; ++c)
-    {
-        auto& f = kFilters[(size_t) c];
-        float s1 = f.shelfW1, s2 = f.shelfW2, h1 = f.highW1, h2 = f.highW2;
-        float* y = blockCopy.data() + c;
-
-        for (int i = 0; i < blockFrames; ++i)
-        {
-            const float x = y[i * channels];
-            const float ws = x - f.shelfA1 * s1 - f.shelfA2 * s2;
-            const float shelved = f.shelfB0 * ws + f.shelfB1 * s1 + f.shelfB2 * s2;
-            s2 = s1;  s1 = ws;
-            const float wh = shelved - f.highA1 * h1 - f.highA2 * h2;
-            y[i * channels] = f.highB0 * wh + f.highB1 * h1 + f.highB2 * h2;
-            h2 = h1;  h1 = wh;
-        }
-
-        f.shelfW1 = s1;  f.shelfW2 = s2;  f.highW1 = h1;  f.highW2 = h2;
-    }
-
-    // Sub-block energies and peaks.
+    // Sub-block by sub-block: peak programme meter and sample peak on the
+    // unfiltered input, K-weighting and the sum of squares of the filtered signal.
     int frame = 0;
     while (frame < blockFrames)
     {
         const int n = std::min (blockFrames - frame, subBlockLength - subBlockFill);
+        const float* segment = input + frame * channels;
 
-        for (int c = 0; c < channels; ++c)
+        switch (channels)
         {
-            float sum = channelSumSq[(size_t) c];
-            const float* y = blockCopy.data() + frame * channels + c;
-            for (int i = 0; i < n; ++i)
-                sum += y[i * channels] * y[i * channels];
-            channelSumSq[(size_t) c] = sum;
+            case 1:  weighSegment<1> (segment, n); break;
+            case 2:  weighSegment<2> (segment, n); break;
+            case 3:  weighSegment<3> (segment, n); break;
+            case 4:  weighSegment<4> (segment, n); break;
+            case 5:  weighSegment<5> (segment, n); break;
+            default: weighSegment<6> (segment, n); break;
         }
 
-        measurePeaks (input + frame * channels, n);
+        measureTruePeaks (segment, n);
         subBlockFill += n;
         frame += n;
 
@@ -216,22 +181,65 @@ void LoudnessMeter::processBlock (const float* interleaved)
     }
 }
 
-void LoudnessMeter::measurePeaks (const float* frames, int n)
+template <int N>
+void LoudnessMeter::weighSegment (const float* frames, int n)
 {
-    const int channels = numChannels;
+    // The channels' filter chains are independent, so one pass over the frames
+    // with all state in registers lets them run side by side.
+    float e[N], ppm[N], sum[N], peak[N];
+    float s1[N], s2[N], h1[N], h2[N];
+    const auto& f = kFilters[0];   // coefficients are the same for every channel
+    const float attack = ppmAttack, release = ppmRelease;
 
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < N; ++c)
     {
-        float peak = 0.0f;
-        for (int i = 0; i < n; ++i)
-            peak = std::max (peak, std::abs (frames[i * channels + c]));
+        e[c] = ppmEnvelope[(size_t) c];   ppm[c] = ppmMax[(size_t) c];
+        sum[c] = channelSumSq[(size_t) c]; peak[c] = 0.0f;
+        s1[c] = kFilters[(size_t) c].shelfW1;  s2[c] = kFilters[(size_t) c].shelfW2;
+        h1[c] = kFilters[(size_t) c].highW1;   h2[c] = kFilters[(size_t) c].highW2;
+    }
 
-        if (peak > subPeak)
+    for (int i = 0; i < n; ++i)
+    {
+        for (int c = 0; c < N; ++c)
         {
-            subPeak = peak;
+            const float x = frames[i * N + c];
+            const float magnitude = std::abs (x);
+
+            e[c] = magnitude + (e[c] - magnitude) * (e[c] < magnitude ? attack : release);
+            ppm[c] = std::max (ppm[c], e[c]);
+            peak[c] = std::max (peak[c], magnitude);
+
+            const float ws = x - f.shelfA1 * s1[c] - f.shelfA2 * s2[c];
+            const float shelved = f.shelfB0 * ws + f.shelfB1 * s1[c] + f.shelfB2 * s2[c];
+            s2[c] = s1[c];  s1[c] = ws;
+            const float wh = shelved - f.highA1 * h1[c] - f.highA2 * h2[c];
+            const float y = f.highB0 * wh + f.highB1 * h1[c] + f.highB2 * h2[c];
+            h2[c] = h1[c];  h1[c] = wh;
+
+            sum[c] += y * y;
+        }
+    }
+
+    for (int c = 0; c < N; ++c)
+    {
+        ppmEnvelope[(size_t) c] = e[c];   ppmMax[(size_t) c] = ppm[c];
+        channelSumSq[(size_t) c] = sum[c];
+        kFilters[(size_t) c].shelfW1 = s1[c];  kFilters[(size_t) c].shelfW2 = s2[c];
+        kFilters[(size_t) c].highW1 = h1[c];   kFilters[(size_t) c].highW2 = h2[c];
+
+        // A later channel takes the sub-block's sample peak only when strictly larger.
+        if (peak[c] > subPeak)
+        {
+            subPeak = peak[c];
             subPeakChannel = (uint8_t) c;
         }
     }
+}
+
+void LoudnessMeter::measureTruePeaks (const float* frames, int n)
+{
+    const int channels = numChannels;
 
     if (truePeakMode == 0)
         return;

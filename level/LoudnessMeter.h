@@ -84,12 +84,13 @@ public:
     std::array<float, maxChannels> ppmMax {};
 
 private:
-    void measurePeaks (const float* frames, int n);
+    template <int N> void weighSegment (const float* frames, int n);
+    void measureTruePeaks (const float* frames, int n);
     void finishSubBlock();
 
     std::array<float, numBins> binEnergy {};
     std::unique_ptr<LoudnessHistory> history;
-    std::vector<float> blockCopy, sanitised;
+    std::vector<float> sanitised;
 
     struct FilterSet
     {

@@ -87,9 +87,9 @@ void TruePeakOversampler::prepare (int inputRate, int newFactor)
         double absSum = 0.0;
         for (int j = 0; j < tapsPerPhase; ++j)
         {
-            // Each phase has unity gain at 0 Hz; stored reversed for a forward dot product.
+            // Each phase has unity gain at 0 Hz; taps reversed, tap-major.
             const double c = prototype[(size_t) (j * phases + p)] / sum;
-            coefficients[(size_t) (p * tapsPerPhase + (tapsPerPhase - 1 - j))] = c;
+            coefficients[(size_t) ((tapsPerPhase - 1 - j) * phases + p)] = c;
             absSum += std::abs (c);
         }
 
@@ -162,42 +162,62 @@ double TruePeakOversampler::flush (double floor)
     return peak;
 }
 
+namespace
+{
+    // Every phase of the interpolator for each input position: coefficients are
+    // laid out tap-major (tap j of phase p at j * P + p), so the phases form one
+    // short vector and each tap is a single multiply-add across them.
+    template <int P>
+    #if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__)
+    __attribute__ ((target_clones ("avx2", "default")))
+    #endif
+    double interpolatedPeak (const double* coefficients, const double* x, int n, int taps)
+    {
+        double peak = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            double acc[P] = {};
+            for (int j = 0; j < taps; ++j)
+                for (int p = 0; p < P; ++p)
+                    acc[p] += coefficients[j * P + p] * x[i + j];
+            for (int p = 0; p < P; ++p)
+                peak = std::max (peak, std::abs (acc[p]));
+        }
+        return peak;
+    }
+}
+
 double TruePeakOversampler::runSecondStage (const double* in, int n, double floor)
 {
     if (n <= 0)
         return 0.0;
 
-    const size_t keep = (size_t) tapsPerPhase - 1;
-    history.resize (keep);
-    history.insert (history.end(), in, in + n);
-
-    double localMax = 0.0;
-    for (double x : history)
-        localMax = std::max (localMax, std::abs (x));
+    const int keep = tapsPerPhase - 1;
+    history.resize ((size_t) (keep + n));
+    std::copy (in, in + n, history.begin() + keep);
 
     double peak = 0.0;
+    constexpr int stretch = 32;
 
-    // Every output is a dot product of tapsPerPhase inputs with one phase, so it
-    // cannot exceed localMax * phaseGainBound: skip the work when that is no news.
-    if (localMax * phaseGainBound > floor)
+    for (int start = 0; start < n; start += stretch)
     {
-        const double* c = coefficients.data();
+        const int count = std::min (stretch, n - start);
+        const double* x = history.data() + start;
 
-        for (int i = 0; i < n; ++i)
-        {
-            const double* x = history.data() + i;
+        double localMax = 0.0;
+        for (int i = 0; i < count + keep; ++i)
+            localMax = std::max (localMax, std::abs (x[i]));
 
-            for (int p = 0; p < phases; ++p)
-            {
-                const double* h = c + p * tapsPerPhase;
-                double y = 0.0;
-                for (int j = 0; j < tapsPerPhase; ++j)
-                    y += h[j] * x[j];
-                peak = std::max (peak, std::abs (y));
-            }
-        }
+        // Every output is a dot product of tapsPerPhase inputs with one phase, so
+        // none can exceed localMax * phaseGainBound: skip stretches that are no news.
+        if (localMax * phaseGainBound <= std::max (floor, peak))
+            continue;
+
+        peak = std::max (peak, phases == 4 ? interpolatedPeak<4> (coefficients.data(), x, count, tapsPerPhase)
+                                           : interpolatedPeak<2> (coefficients.data(), x, count, tapsPerPhase));
     }
 
-    history.erase (history.begin(), history.end() - (std::ptrdiff_t) keep);
+    std::copy (history.end() - keep, history.end(), history.begin());
+    history.resize ((size_t) keep);
     return peak;
 }

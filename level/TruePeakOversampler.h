@@ -49,7 +49,7 @@ private:
     int rate = 0, factor = 0;
     int phases = 0;                 // second-stage factor: 2 or 4
     static constexpr int tapsPerPhase = 16;
-    std::vector<double> coefficients;   // phases x tapsPerPhase, each phase reversed for a plain dot product
+    std::vector<double> coefficients;   // tapsPerPhase x phases, taps reversed for a forward dot product
     double phaseGainBound = 1.0;        // largest sum of |coefficient| over a phase
 
     std::vector<double> input, firstStageOut, history;
