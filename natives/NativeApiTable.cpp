@@ -1,6 +1,7 @@
 #include "natives/NativeApiTable.h"
 #include "natives/NativeDispatcher.h"
 #include "engine/ToolRunner.h"
+#include "natives/LevelNatives.h"
 #include "natives/FileListNatives.h"
 #include "natives/DownloadNatives.h"
 #include "natives/StoreNatives.h"
@@ -11,8 +12,8 @@ namespace NativeApi
 const std::vector<Entry>& table()
 {
     static const std::vector<Entry> entries {
-    { "levelFileAnalyse", 2, Fewer::falseValue, nullptr },
-    { "levelFileProcess", 3, Fewer::falseValue, nullptr },
+    { "levelFileAnalyse", 2, Fewer::falseValue, &LevelNatives::levelFileAnalyse },
+    { "levelFileProcess", 3, Fewer::falseValue, &LevelNatives::levelFileProcess },
     { "echo", -1, Fewer::none, DispatcherNatives::echo },
     { "setProgress", -1, Fewer::none, DispatcherNatives::setProgress },
     { "quit", -1, Fewer::none, DispatcherNatives::quit },

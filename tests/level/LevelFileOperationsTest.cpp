@@ -374,3 +374,33 @@ TEST (LevelFileProcess, UsesTheGainOfTheLastAnalysis)
     fixture.process (in, out, object ({}));
     EXPECT_NEAR ((double) Fixture().analyse (out)["Peak"], -24.0, 0.1);
 }
+
+// A header that claims far more audio than the file holds is read only as far
+// as the file can reach, not for hours of padded silence.
+TEST (LevelFileAnalyse, HeaderClaimingMoreThanTheFileHoldsIsBoundedByTheFile)
+{
+    Fixture fixture;
+    Signal s (1, 48000.0);
+    s.appendSine (1000.0, 3000.0 / 48000.0, { -6.0 });
+    const auto f = fixture.file ("liar.wav");
+    ASSERT_TRUE (writeFile (f, s, 16));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (f.loadFileAsData (bytes));
+    auto* data = static_cast<uint8_t*> (bytes.getData());
+    int dataChunk = -1;
+    for (int i = 12; i + 8 <= (int) bytes.getSize(); ++i)
+        if (std::memcmp (data + i, "data", 4) == 0) { dataChunk = i; break; }
+    ASSERT_GT (dataChunk, 0);
+    const uint32_t claimed = 0x7ffffff0;
+    std::memcpy (data + dataChunk + 4, &claimed, 4);
+    ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto result = fixture.analyse (f);
+    ASSERT_TRUE (result.isObject());
+    EXPECT_NEAR ((double) result["Peak"], -6.0, 0.01);
+    EXPECT_LE (fixture.job.calls.size(), 6);
+
+    fixture.process (f, fixture.file ("out.wav"), object ({}));
+    EXPECT_LE (readFile (fixture.file ("out.wav")).length(), 4096u);
+}

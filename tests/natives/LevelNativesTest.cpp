@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "natives/LevelNatives.h"
+#include "natives/NativeApiTable.h"
+#include "tests/level/LevelTestSupport.h"
+
+using namespace LevelTest;
+
+namespace
+{
+    // A native call as the bridge delivers it: two addresses, the name, then the script's arguments.
+    struct Call
+    {
+        juce::Array<juce::var> values;
+
+        Call (const char* name, std::initializer_list<juce::var> userArguments)
+        {
+            values.add ("0x1", "0x2", name);
+            for (auto& v : userArguments)
+                values.add (v);
+        }
+
+        juce::var run (Helpers& helpers) const
+        {
+            const juce::var::NativeFunctionArgs args ({}, values.getRawDataPointer(), values.size());
+            auto* entry = NativeApi::find (values[2].toString());
+            if (entry == nullptr || entry->handler == nullptr)
+                return "no handler";
+            if (NativeArgs::count (args) < entry->needs)
+                return NativeApi::fewerValue (entry->fewer);
+            return entry->handler (helpers, args);
+        }
+    };
+
+    struct NativesFixture : public Fixture
+    {
+        Helpers helpers;
+        NativesFixture() { helpers.level = &state; }
+    };
+}
+
+TEST (LevelNatives, AreTheFirstTwoRowsOfTheTableAndAnswerFalseWithTooFewArguments)
+{
+    ASSERT_GE (NativeApi::table().size(), 2u);
+    EXPECT_EQ (NativeApi::table()[0].handler, &LevelNatives::levelFileAnalyse);
+    EXPECT_EQ (NativeApi::table()[1].handler, &LevelNatives::levelFileProcess);
+
+    NativesFixture fixture;
+    const juce::var::NativeFunctionArgs none ({}, nullptr, 0);
+    EXPECT_EQ (LevelNatives::levelFileAnalyse (fixture.helpers, none), juce::var (false));
+    EXPECT_EQ (LevelNatives::levelFileProcess (fixture.helpers, none), juce::var (false));
+    EXPECT_EQ (Call ("levelFileAnalyse", { "a.wav" }).run (fixture.helpers), juce::var (false));
+    EXPECT_EQ (Call ("LEVELFILEPROCESS", { "a.wav", "b.wav" }).run (fixture.helpers), juce::var (false));
+    EXPECT_TRUE (fixture.job.calls.isEmpty());
+
+    // Without a level state there is nothing to work on.
+    Helpers bare;
+    EXPECT_EQ (Call ("levelFileAnalyse", { "a.wav", juce::var() }).run (bare), juce::var (false));
+}
+
+TEST (LevelNatives, AnalyseAndProcessWithScriptPathsAndSharedSettings)
+{
+    NativesFixture fixture;
+    Signal s (2, 48000.0);
+    s.appendSine (1000.0, 5.0, same (2, -30.0));
+    const auto in = fixture.file ("in.wav");
+    ASSERT_TRUE (writeFile (in, s));
+
+    // Backslashes and doubled separators reach the same file.
+    const auto scriptIn = in.getFullPathName().replace ("/", "\\\\");
+    const auto settings = object ({ { "AdjustTargetType", "lufs" }, { "AdjustTargetLevel", -20.0 } });
+    const auto analysis = Call ("levelfileanalyse", { scriptIn, settings }).run (fixture.helpers);
+    ASSERT_TRUE (analysis.isObject());
+    EXPECT_NE (analysis.getDynamicObject(), settings.getDynamicObject());
+    EXPECT_NEAR ((double) analysis["AdjustLevel_NoLimit"], 10.0, 0.1);
+    EXPECT_EQ (settings.getDynamicObject()->getProperties().size(), 2);   // the settings are not changed
+
+    const auto out = fixture.file ("out.wav");
+    const auto processed = Call ("levelFileProcess", { scriptIn, out.getFullPathName().replace ("/", "//"), analysis }).run (fixture.helpers);
+    EXPECT_EQ (processed.getDynamicObject(), analysis.getDynamicObject());
+    EXPECT_NEAR ((double) Fixture().analyse (out)["LUFS"], -20.0, 0.1);
+
+    // The error entry lands in the script's own settings object.
+    const auto mp3Settings = object ({});
+    Call ("levelFileProcess", { scriptIn, fixture.file ("out.mp3").getFullPathName(), mp3Settings }).run (fixture.helpers);
+    EXPECT_EQ (mp3Settings["error"].toString(), "no write codec match found for file extension .mp3");
+
+    // Missing input: false; a text file named .wav: undefined.
+    EXPECT_EQ (Call ("levelFileAnalyse", { fixture.file ("none.wav").getFullPathName(), juce::var() }).run (fixture.helpers), juce::var (false));
+    const auto text = fixture.file ("text.wav");
+    text.replaceWithText ("hello");
+    EXPECT_TRUE (Call ("levelFileAnalyse", { text.getFullPathName(), juce::var() }).run (fixture.helpers).isVoid());
+}
