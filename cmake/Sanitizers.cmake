@@ -1,7 +1,5 @@
 if(CUVANTREL_SANITIZE)
-    # JUCE's FLAC reader shifts negative samples left, which C++20 defines and
-    # every compiler does as expected; that one check is left out.
-    set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-sanitize=shift-base -fno-omit-frame-pointer)
+    set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_compile_options(${_san})
     add_link_options(${_san})
 endif()
