@@ -1,4 +1,5 @@
 #include "engine/CoreJS.h"
+#include "level/LevelProcessor.h"
 #include "app/ListenerArray.h"
 #include "natives/NativeDispatcher.h"
 #include "ui/main/IconGlyphTable.h"
@@ -212,6 +213,8 @@ CoreJS::CoreJS (const juce::String& script, const juce::String& folders, const j
 
     natives.job = this;
     natives.level = &level;
+    level.processor->getMeter().setSampleRate (44100);
+    level.processor->getMeter().resetHistory();
     ListenerArray::add<CoreJSListener> (natives.scriptListeners, this);
     ListenerArray::add<CoreJSListener> (level.progressListeners, this);
 
