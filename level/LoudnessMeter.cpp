@@ -28,12 +28,9 @@ void LoudnessMeter::setSampleRate (int rate)
         return;
 
     sampleRate = rate;
-    const int oversampled = truePeakMode == 0 ? rate : rate * 4 * truePeakMode;
 
-    if (oversampled == oversampledRate)
-        return;
-
-    oversampledRate = oversampled;
+    // Each oversampler rebuilds itself only when its input rate or factor
+    // changes (two rates can share one oversampled rate at different factors).
     if (truePeakMode > 0)
         for (auto& r : resamplers)
             r.prepare (rate, 4 * truePeakMode);

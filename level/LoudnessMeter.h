@@ -104,7 +104,6 @@ private:
     std::unique_ptr<DialogueDetector> dialogueDetector;
     std::vector<DialogueDetector::Span> spans;
 
-    int oversampledRate = 0;
     int subBlockFill = 0;
     int subBlockLength = 441;
     std::array<float, maxChannels> channelSumSq {};

@@ -32,10 +32,7 @@ namespace
 
 TruePeakOversampler::TruePeakOversampler() = default;
 
-TruePeakOversampler::~TruePeakOversampler()
-{
-    delete converter;
-}
+TruePeakOversampler::~TruePeakOversampler() = default;
 
 void TruePeakOversampler::prepare (int inputRate, int newFactor)
 {
@@ -45,8 +42,7 @@ void TruePeakOversampler::prepare (int inputRate, int newFactor)
     if (converter != nullptr && inputRate == rate && newFactor == factor)
         return;
 
-    delete converter;
-    converter = new Converter();
+    converter = std::make_unique<Converter>();
     rate = inputRate;
     factor = newFactor;
     phases = factor / 2;

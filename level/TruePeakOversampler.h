@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 /**
@@ -44,7 +45,7 @@ private:
     double runSecondStage (const double* in, int n, double floor);
 
     struct Converter;
-    Converter* converter = nullptr;
+    std::unique_ptr<Converter> converter;
 
     int rate = 0, factor = 0;
     int phases = 0;                 // second-stage factor: 2 or 4
