@@ -12,7 +12,9 @@ LoudnessHistory::LoudnessHistory()
 
 void LoudnessHistory::clearRecords()
 {
-    chunks.clear();
+    // The first chunk stays for the next file; a long file's others go.
+    if (chunks.size() > 1)
+        chunks.resize (1);
     numRecords = 0;
     firstIndex = 0;
 }
@@ -77,7 +79,7 @@ void LoudnessHistory::addSubBlock (const SubBlockRecord& record)
     {
         const int offset = numRecords;
         if ((size_t) (offset / chunkSize) >= chunks.size())
-            chunks.push_back (std::make_unique<SubBlockRecord[]> ((size_t) chunkSize));
+            chunks.push_back (std::unique_ptr<SubBlockRecord[]> (new SubBlockRecord[(size_t) chunkSize]));
 
         chunks[(size_t) (offset / chunkSize)][(size_t) (offset % chunkSize)] = record;
         ++numRecords;

@@ -76,7 +76,7 @@ private:
 
     // Records have consecutive indices from firstIndex on, kept in fixed chunks
     // so that the store grows without moving what it holds.
-    static constexpr int chunkSize = 1 << 16;
+    static constexpr int chunkSize = 1 << 13;
     std::vector<std::unique_ptr<SubBlockRecord[]>> chunks;
     int firstIndex = 0, numRecords = 0;
 

@@ -39,21 +39,15 @@ void TruePeakOversampler::prepare (int inputRate, int newFactor)
     if (inputRate <= 0 || (newFactor != 4 && newFactor != 8))
         return;
 
-    if (converter != nullptr && inputRate == rate && newFactor == factor)
+    if (inputRate == rate && newFactor == factor)
         return;
 
-    converter = std::make_unique<Converter>();
+    // The first stage is built when the first samples arrive: channels that a
+    // job's files never use cost nothing.
+    converter.reset();
     rate = inputRate;
     factor = newFactor;
     phases = factor / 2;
-
-    // First stage: 2x, linear phase, flat to 0.98 of Nyquist, double precision throughout.
-    soxr_error_t error = nullptr;
-    auto io = soxr_io_spec (SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-    auto quality = soxr_quality_spec (SOXR_20_BITQ | SOXR_LINEAR_PHASE, SOXR_DOUBLE_PRECISION);
-    quality.passband_end = 0.98;
-    auto runtime = soxr_runtime_spec (1);
-    converter->soxr = soxr_create ((double) rate, 2.0 * rate, 1, &error, &io, &quality, &runtime);
 
     // Second stage: Kaiser-windowed sinc interpolator with its cut-off at the
     // first stage's Nyquist frequency; the band below 0.245 of the first stage's
@@ -95,6 +89,23 @@ void TruePeakOversampler::prepare (int inputRate, int newFactor)
     reset();
 }
 
+bool TruePeakOversampler::ensureConverter()
+{
+    if (converter == nullptr && rate > 0)
+    {
+        // First stage: 2x, linear phase, flat to 0.98 of Nyquist, double precision throughout.
+        converter = std::make_unique<Converter>();
+        soxr_error_t error = nullptr;
+        auto io = soxr_io_spec (SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+        auto quality = soxr_quality_spec (SOXR_20_BITQ | SOXR_LINEAR_PHASE, SOXR_DOUBLE_PRECISION);
+        quality.passband_end = 0.98;
+        auto runtime = soxr_runtime_spec (1);
+        converter->soxr = soxr_create ((double) rate, 2.0 * rate, 1, &error, &io, &quality, &runtime);
+    }
+
+    return converter != nullptr && converter->soxr != nullptr;
+}
+
 void TruePeakOversampler::reset()
 {
     if (converter != nullptr && converter->soxr != nullptr)
@@ -105,7 +116,7 @@ void TruePeakOversampler::reset()
 
 double TruePeakOversampler::process (const float* samples, int stride, int n, double floor)
 {
-    if (converter == nullptr || converter->soxr == nullptr || n <= 0)
+    if (n <= 0 || ! ensureConverter())
         return 0.0;
 
     input.resize ((size_t) n);
@@ -139,7 +150,7 @@ double TruePeakOversampler::process (const float* samples, int stride, int n, do
 double TruePeakOversampler::flush (double floor)
 {
     if (converter == nullptr || converter->soxr == nullptr)
-        return 0.0;
+        return 0.0;     // nothing was fed
 
     double peak = 0.0;
     firstStageOut.resize (std::max<size_t> (firstStageOut.size(), 4096));

@@ -42,6 +42,7 @@ public:
     int getFactor() const noexcept     { return factor; }
 
 private:
+    bool ensureConverter();
     double runSecondStage (const double* in, int n, double floor);
 
     struct Converter;
