@@ -297,6 +297,7 @@ void runExternalTool (juce::var& result, ToolRunContext& job, const juce::var::N
             {
                 stopping = true;
                 process.stop (ToolRunner::stopGraceMs);
+                break;
             }
 
             juce::Time::waitForMillisecondCounter (juce::jmin (deadline, juce::Time::getMillisecondCounter() + 20));
