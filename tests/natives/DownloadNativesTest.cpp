@@ -76,9 +76,9 @@ namespace
 
 TEST_F (DownloadNativesTest, DownloadIsAPostIntoNewFolders)
 {
-    juce::MemoryBlock content;
-    for (int i = 0; i < 300000; ++i)
-        content.append (&i, 1);
+    juce::MemoryBlock content (300000);
+    for (size_t i = 0; i < content.getSize(); ++i)
+        content[i] = (char) (i * 7);
     LoopbackHttpServer::Response r;
     r.body = content;
     server.setResponse ("/big.bin", r);
