@@ -2,10 +2,12 @@
 
 #include <csignal>
 
+#include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/JsonStore.h"
 #include "app/ListenerArray.h"
 #include "app/NetworkStatus.h"
+#include "app/RecipePackage.h"
 #include "app/SystemFacts.h"
 #include "ui/main/InterfaceUser.h"
 
@@ -75,6 +77,8 @@ CuvantrelApplication::CuvantrelApplication()
 
     setRecipe ({});
 
+    recipePackage = RecipePackage::builtIn();
+
     startTimer (50);
 }
 
@@ -82,7 +86,8 @@ CuvantrelApplication::~CuvantrelApplication()
 {
     stopTimer();
 
-    if (settings != nullptr)
+    // A launch that handed its arguments over leaves the running instance's settings alone.
+    if (settings != nullptr && ! handedOver)
         setSetting ("lastOpenFolder", lastOpenFolder);
 
     writeToAppLog ("close session");
@@ -99,6 +104,12 @@ void CuvantrelApplication::initialise (const juce::String& commandLineText)
     std::signal (SIGINT, onQuitSignal);
     std::signal (SIGTERM, onQuitSignal);
 
+    juce::ignoreUnused (commandLineText);
+    const auto arguments = getCommandLineParameterArray();
+
+    if (! startSingleInstance())
+        return;
+
     createWindow();
 
     // One worker thread named "Pool" runs every script job. Its stack is large:
@@ -107,7 +118,44 @@ void CuvantrelApplication::initialise (const juce::String& commandLineText)
     jobPool = std::make_unique<juce::ThreadPool> (1, poolStackBytes, juce::Thread::Priority::normal);
 
     writeSystemLines();
-    handleCommandLine (commandLineText);
+
+    // argv, not the joined text: paths with spaces or quotes stay whole.
+    handleCommandLine (arguments);
+}
+
+bool CuvantrelApplication::startSingleInstance()
+{
+    singleInstance = std::make_unique<SingleInstance> (juce::File (getDataFolderPath()));
+
+    const auto handOver = CommandLine::makePathsAbsolute (getCommandLineParameterArray(),
+                                                          juce::File::getCurrentWorkingDirectory());
+
+    const auto role = singleInstance->start (handOver, [] (const juce::StringArray& received)
+    {
+        juce::MessageManager::callAsync ([received]
+        {
+            if (auto* app = getApp())
+            {
+                app->anotherInstanceStarted (CommandLine::join (received));
+                app->handleCommandLine (received);
+            }
+        });
+    });
+
+    if (role == SingleInstance::Role::primary)
+        return true;
+
+    handedOver = true;
+    singleInstance.reset();
+
+    if (role == SingleInstance::Role::unreachable)
+    {
+        writeToAppLog ("another instance holds the data folder and does not answer");
+        setApplicationReturnValue (1);
+    }
+
+    quit();
+    return false;
 }
 
 void CuvantrelApplication::createWindow()
@@ -142,6 +190,8 @@ void CuvantrelApplication::createWindow()
         mainWindow->restoreWindowStateFromString (windowState);
 
     mainWindow->setWantsKeyboardFocus (true);
+
+    mainWindow->createMenuBar (commandManager);
 
     forward (uiListeners, [] (InterfaceUserListener& l) { l.setMode (0, true); });
     mainWindow->setVisible (true);
@@ -178,11 +228,14 @@ void CuvantrelApplication::shutdown()
     }
 
     jobPool.reset();
+    singleInstance.reset();
 }
 
-void CuvantrelApplication::anotherInstanceStarted (const juce::String& commandLineText)
+void CuvantrelApplication::anotherInstanceStarted (const juce::String&)
 {
-    handleCommandLine (commandLineText);
+    // The hand-over arrives as arguments (startSingleInstance); bring the window forward.
+    if (mainWindow != nullptr)
+        mainWindow->toFront (true);
 }
 
 void CuvantrelApplication::systemRequestedQuit()
@@ -422,15 +475,6 @@ void CuvantrelApplication::showAbout()
 void CuvantrelApplication::getToolInstallers (juce::StringArray& paths, juce::StringArray& tools, juce::StringArray& titles)
 {
     forward (uiListeners, [&] (InterfaceUserListener& l) { l.getInstallerRecipes (paths, tools, titles); });
-}
-
-void CuvantrelApplication::toggleDebugMode()
-{
-    juce::String value;
-    getSetting ("debugModeOn", value);
-    const bool turnOn = value.getIntValue() < 1;
-    setSetting ("debugModeOn", turnOn ? "1" : "0");
-    forward (uiListeners, [=] (InterfaceUserListener& l) { l.setPermissionState (turnOn); });
 }
 
 //==============================================================================

@@ -5,6 +5,8 @@
 #include "app/AppLogger.h"
 #include "app/AppSettings.h"
 #include "app/SharedIconTypeface.h"
+#include "app/SingleInstance.h"
+#include "app/SystemOpener.h"
 #include "app/UserWindow.h"
 #include "engine/CoreJS.h"
 #include "engine/RecipePrompts.h"
@@ -37,7 +39,9 @@ public:
     // juce::JUCEApplication
     const juce::String getApplicationName() override    { return "cuvantrel.app"; }
     const juce::String getApplicationVersion() override { return "1.0.319"; }
-    bool moreThanOneInstanceAllowed() override          { return false; }
+    // One instance per data folder: SingleInstance replaces JUCE's handler, whose
+    // lock is shared by all users and whose hand-over does nothing on Linux.
+    bool moreThanOneInstanceAllowed() override          { return true; }
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
@@ -123,6 +127,9 @@ public:
     void initAllowedFolders (const juce::String& section, const juce::String& key, const juce::String& defaultValue);
 
     /** Adds the command line's paths, selects its recipe and runs it with "-run" (CommandLine.cpp). */
+    void handleCommandLine (const juce::StringArray& arguments);
+
+    /** The same for a command-line text, split at spaces outside quotes. */
     void handleCommandLine (const juce::String& commandLine);
 
     /** Deletes finished jobs, one per call; with all, asks every job to exit and
@@ -142,6 +149,23 @@ public:
 
     /** The File menu (Commands.cpp). */
     juce::PopupMenu createFileMenu();
+
+    /** The debug-dialog switch handed to script runs: the menu bar's mirror of
+        "debugModeOn", or the setting itself while there is no menu bar. */
+    bool isDebugMode();
+
+    /** The main window's menu bar, or null. */
+    juce::MainMenuBar* getMenuBar() const noexcept;
+
+    /** Asks before "Delete recipe" deletes; null shows the OK/Cancel box (tests answer here). */
+    std::function<bool (const juce::String& question)> confirmRecipeDeletion;
+
+    /** The built-in recipe package installed by the first timer call (tests replace it). */
+    juce::MemoryBlock recipePackage;
+
+    /** One-off work of the first timer call. */
+    bool showCookbookPending = true;
+    bool installPackagePending = true;
 
     /** The icon typeface shared with the look and feel. */
     static juce::Typeface::Ptr getSharedTypeface();
@@ -178,6 +202,17 @@ public:
 private:
     void createWindow();
     void writeSystemLines();
+    bool startSingleInstance();
+
+    // Commands.cpp
+    void toggleMonitor();
+    void chooseFilesToAdd();
+    void deleteCurrentRecipe();
+    void showOutputFolder();
+    juce::File outputFolderOfCurrentRecipe();
+
+    std::unique_ptr<SingleInstance> singleInstance;
+    bool handedOver = false;
 
     juce::String commandLine;
     std::unique_ptr<AppSettings> settings;

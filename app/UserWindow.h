@@ -2,15 +2,20 @@
 
 #include "app/JuceModules.h"
 #include "app/AppListener.h"
+#include "app/MainMenuBar.h"
 
 class CuvantrelApplication;
 
 /**
     The main document window. It keeps its position and size in the setting
-    "userWindowPos" and quits the application through its close button.
-    Message thread only.
+    "userWindowPos", quits the application through its close button, shows
+    the File menu in its menu bar, and imports a recipe whose web address is
+    dropped on it: as text, or (how browsers drag links on Linux) as a
+    text/uri-list file drop. Message thread only.
 */
-class UserWindow : public juce::DocumentWindow
+class UserWindow : public juce::DocumentWindow,
+                   public juce::TextDragAndDropTarget,
+                   public juce::FileDragAndDropTarget
 {
 public:
     UserWindow (const juce::String& title, juce::Colour background);
@@ -18,11 +23,35 @@ public:
 
     void closeButtonPressed() override;
 
+    /** Adds the listener (no duplicates) here and, once it exists, to the menu bar. */
     void addAppListener (AppListener* listener);
     void removeAppListener (AppListener* listener);
 
+    /** Creates the menu bar for the command manager and shows it above the content. */
+    void createMenuBar (juce::ApplicationCommandManager& manager);
+
+    // juce::TextDragAndDropTarget
+    bool isInterestedInTextDrag (const juce::String& text) override;
+    void textDropped (const juce::String& text, int x, int y) override;
+
+    // juce::FileDragAndDropTarget: browsers' links arrive as text/uri-list "files"
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Whether a text is the address of a recipe on the maker's web site: the maker's
+        address and "/" at its start and ".recipe" at its end, both ignoring case. */
+    static bool isRecipeAddress (const juce::String& text);
+
+    /** Downloads a recipe address into the temporary folder and hands the file to the
+        application's file list, which imports it. False when nothing was handed over. */
+    bool downloadDroppedRecipe (const juce::String& address);
+
+    /** Largest answer taken for a dropped address; recipes are small text files. */
+    static constexpr juce::int64 maxDownloadBytes = 16 * 1024 * 1024;
+
     juce::Array<AppListener*> appListeners;
     CuvantrelApplication* app = nullptr;
+    juce::MainMenuBar* menuBar = nullptr;     // owned by the document window as its menu bar component
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserWindow)

@@ -12,8 +12,29 @@ file(GLOB CUVANTREL_RESOURCE_FILES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/*.svg
     ${CMAKE_SOURCE_DIR}/resources/*.zip)
 
+# The built-in recipe package: the signed recipes of resources/recipes/ packed
+# into a reproducible zip (sorted, stored, fixed times), so a rebuild gives the
+# same bytes and users reinstall only when a recipe changed.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB CUVANTREL_PACKAGE_RECIPES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/recipes/*.recipe)
+set(CUVANTREL_RECIPE_PACKAGE ${CMAKE_BINARY_DIR}/package/recipes.zip)
+if(CUVANTREL_PACKAGE_RECIPES)
+    add_custom_command(
+        OUTPUT ${CUVANTREL_RECIPE_PACKAGE}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/make-recipe-package.py
+                ${CUVANTREL_RECIPE_PACKAGE} ${CUVANTREL_PACKAGE_RECIPES}
+        DEPENDS ${CUVANTREL_PACKAGE_RECIPES} ${CMAKE_SOURCE_DIR}/scripts/make-recipe-package.py
+        COMMENT "Packing the built-in recipes"
+        VERBATIM)
+    list(APPEND CUVANTREL_RESOURCE_FILES ${CUVANTREL_RECIPE_PACKAGE})
+endif()
+
 juce_add_binary_data(cuvantrel_resources
     HEADER_NAME BinaryData.h
     NAMESPACE BinaryData
     SOURCES ${CUVANTREL_FONT_FILES} ${CUVANTREL_RESOURCE_FILES})
 set_target_properties(cuvantrel_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+if(CUVANTREL_PACKAGE_RECIPES)
+    target_compile_definitions(cuvantrel_resources INTERFACE CUVANTREL_HAS_RECIPE_PACKAGE=1)
+endif()

@@ -16,7 +16,7 @@ packages=(
     fonts-open-sans fonts-quicksand fonts-font-awesome
     # tests: GoogleTest, a display, reference loudness, speech, tools
     libgtest-dev libgmock-dev xvfb xauth x11-utils imagemagick
-    libebur128-dev espeak-ng sox ffmpeg python3 openssl zip unzip
+    libebur128-dev espeak-ng sox ffmpeg python3 openssl zip unzip xdotool
 )
 
 missing=()

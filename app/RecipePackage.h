@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/AppListener.h"
+
+/**
+    The built-in recipe package: a zip of signed recipes carried in the
+    program, installed into the recipes folder when its bytes changed or the
+    recipes folder holds no recipe at its top.
+
+    The SHA-256 of the package bytes is stored as "recipe_package_hash" only
+    once every entry was extracted and handled, so an install cut short (an
+    entry that could not be extracted, a recipe that could not be moved into
+    place, no recipes folder) is tried again at the next start.
+
+    Reads settings and stores and writes the log through the AppListener;
+    recipes are read with built-in keys only through the parser listeners.
+    Message thread (the application timer); blocks while it runs.
+*/
+namespace RecipePackage
+{
+    /** The package compiled into the program (empty when the build carries none). */
+    juce::MemoryBlock builtIn();
+
+    /** Installs the package when needed, with the log lines of each outcome. */
+    void install (AppListener& app, const juce::Array<AppListener*>& parserListeners, const juce::MemoryBlock& package);
+
+    /** Installs one extracted recipe file; true when it was moved into the recipes folder. */
+    bool installRecipe (AppListener& app, const juce::Array<AppListener*>& parserListeners, const juce::File& extracted,
+                        bool& moveFailed);
+
+    /** Header time comparison: texts as texts, numbers, booleans and void (as 0) as
+        numbers; objects, arrays and undefined are neither lower nor higher.
+        Returns -1, 0 or 1, or 0 when the values do not compare. */
+    int compareTimes (const juce::var& a, const juce::var& b);
+}

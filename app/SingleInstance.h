@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <juce_core/juce_core.h>
+
+/**
+    One running instance per data folder, and the hand-over of a later
+    launch's arguments to it.
+
+    The first launch takes an exclusive lock on "instance.lock" in the data
+    folder and listens on a Unix-domain socket ("instance.sock" there, or a
+    name keyed by the data folder in XDG_RUNTIME_DIR when the path is too long
+    or the folder holds no sockets). A later launch finds the lock taken,
+    connects, and sends its arguments; both ends check the peer's user with
+    SO_PEERCRED, so no other user can send commands or receive them.
+    Because both live in the data folder's name space, two data folders (two
+    HOMEs, or a portable copy) never meet.
+
+    The listener runs on its own thread and hands each message to the
+    callback there; the owner moves it to the message thread.
+*/
+class SingleInstance : private juce::Thread
+{
+public:
+    using Receiver = std::function<void (const juce::StringArray& arguments)>;
+
+    explicit SingleInstance (const juce::File& dataFolder);
+    ~SingleInstance() override;
+
+    enum class Role
+    {
+        primary,        // this process holds the lock and listens
+        handedOver,     // another instance runs and took the arguments
+        unreachable     // another instance holds the lock but took nothing
+    };
+
+    /** Takes the lock and starts listening, or hands the arguments to the holder. */
+    Role start (const juce::StringArray& arguments, Receiver receiver, int connectTimeoutMs = 5000);
+
+    /** The socket paths tried, in order. */
+    juce::StringArray socketPaths() const;
+
+    /** Sends arguments to the socket at path; true when the listener confirmed them.
+        Refuses a listener that runs as another user. */
+    static bool send (const juce::String& socketPath, const juce::StringArray& arguments);
+
+    /** Longest message a listener accepts. */
+    static constexpr size_t maxMessageBytes = 1 << 20;
+
+private:
+    void run() override;
+    bool listenOn (const juce::String& path);
+    void serve (int client);
+
+    juce::File dataFolder;
+    Receiver receiver;
+    int lockFd = -1;
+    int listenFd = -1;
+    juce::String listenPath;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleInstance)
+};
