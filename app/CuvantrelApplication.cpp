@@ -136,6 +136,7 @@ bool CuvantrelApplication::startSingleInstance()
         {
             if (auto* app = getApp())
             {
+                app->writeToLog ("command line handed over: " + CommandLine::join (received));
                 app->anotherInstanceStarted (CommandLine::join (received));
                 app->handleCommandLine (received);
             }

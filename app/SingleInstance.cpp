@@ -76,19 +76,20 @@ namespace
         return true;
     }
 
-    juce::MemoryBlock encode (const juce::StringArray& arguments)
-    {
-        juce::Array<juce::var> list;
-        for (auto& a : arguments)
-            list.add (a);
-        const auto json = juce::JSON::toString (juce::var (list), true);
+}
 
-        juce::MemoryOutputStream out;
-        out.write (magic, sizeof (magic) - 1);
-        out.writeInt ((int) json.getNumBytesAsUTF8());
-        out.write (json.toRawUTF8(), json.getNumBytesAsUTF8());
-        return out.getMemoryBlock();
-    }
+juce::MemoryBlock SingleInstance::encode (const juce::StringArray& arguments)
+{
+    juce::Array<juce::var> list;
+    for (auto& a : arguments)
+        list.add (a);
+    const auto json = juce::JSON::toString (juce::var (list), true);
+
+    juce::MemoryOutputStream out;
+    out.write (magic, sizeof (magic) - 1);
+    out.writeInt ((int) json.getNumBytesAsUTF8());
+    out.write (json.toRawUTF8(), json.getNumBytesAsUTF8());
+    return out.getMemoryBlock();
 }
 
 SingleInstance::SingleInstance (const juce::File& folder)
@@ -176,9 +177,9 @@ bool SingleInstance::listenOn (const juce::String& path)
     // We hold the lock, so a socket file left here belongs to an instance that ended.
     ::unlink (address.sun_path);
 
-    const auto oldMask = ::umask (0077);
-    const bool bound = ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
-    ::umask (oldMask);
+    // Owner only; the peer check on every connection stands behind this.
+    const bool bound = ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
+                    && ::chmod (address.sun_path, 0600) == 0;
 
     if (! bound || ::listen (fd, 8) != 0)
     {
@@ -248,9 +249,18 @@ void SingleInstance::serve (int client)
 
 bool SingleInstance::send (const juce::String& socketPath, const juce::StringArray& arguments)
 {
-    sockaddr_un address;
-    if (! makeAddress (socketPath, address))
+    const auto message = encode (arguments);
+    return sendBytes (socketPath.toRawUTF8(), message.getData(), message.getSize());
+}
+
+bool SingleInstance::sendBytes (const char* socketPath, const void* data, size_t size)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto length = std::strlen (socketPath);
+    if (length == 0 || length >= sizeof (address.sun_path))
         return false;
+    std::memcpy (address.sun_path, socketPath, length);
 
     const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -260,9 +270,8 @@ bool SingleInstance::send (const juce::String& socketPath, const juce::StringArr
     if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 && peerIsSameUser (fd))
     {
         setTimeouts (fd, 5000);
-        const auto message = encode (arguments);
         char answer[3] {};
-        confirmed = writeAll (fd, message.getData(), message.getSize())
+        confirmed = writeAll (fd, data, size)
                  && readAll (fd, answer, sizeof (answer))
                  && std::memcmp (answer, "ok\n", 3) == 0;
     }

@@ -44,6 +44,13 @@ public:
         Refuses a listener that runs as another user. */
     static bool send (const juce::String& socketPath, const juce::StringArray& arguments);
 
+    /** The bytes sent for a list of arguments. */
+    static juce::MemoryBlock encode (const juce::StringArray& arguments);
+
+    /** Sends encoded bytes to the socket at path; true when the listener confirmed them.
+        Refuses a listener that runs as another user. Uses no heap: safe in a forked child. */
+    static bool sendBytes (const char* socketPath, const void* data, size_t size);
+
     /** Longest message a listener accepts. */
     static constexpr size_t maxMessageBytes = 1 << 20;
 

@@ -4,7 +4,7 @@
 #include "app/NetworkStatus.h"
 
 UserWindow::UserWindow (const juce::String& title, juce::Colour background)
-    : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, false)
 {
 }
 

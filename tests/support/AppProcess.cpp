@@ -72,7 +72,14 @@ bool AppProcess::start()
     for (auto& e : env) cEnv.push_back (const_cast<char*> (e.toRawUTF8()));
     cEnv.push_back (nullptr);
 
-    return ::posix_spawn (&pid, cArgs[0], nullptr, nullptr, cArgs.data(), cEnv.data()) == 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    if (options.workingFolder != juce::File())
+        posix_spawn_file_actions_addchdir_np (&actions, options.workingFolder.getFullPathName().toRawUTF8());
+
+    const bool started = ::posix_spawn (&pid, cArgs[0], &actions, nullptr, cArgs.data(), cEnv.data()) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    return started;
 }
 
 juce::File AppProcess::dataFolder() const

@@ -17,12 +17,16 @@ public:
         juce::File copyBinaryTo;            // empty: run the built binary where it is
         juce::StringArray arguments;
         juce::StringPairArray environment;  // extra variables
+        juce::File workingFolder;           // empty: the test's own
     };
 
     explicit AppProcess (Options options);
     ~AppProcess();
 
     bool start();
+
+    /** The process id once started. */
+    pid_t processId() const noexcept    { return pid; }
 
     /** Waits until the data folder's log contains the text. */
     bool waitForLog (const juce::String& text, int timeoutMs = 60000) const;

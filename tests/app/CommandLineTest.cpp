@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+#include "app/CuvantrelApplication.h"
+#include "tests/support/RecordingListeners.h"
+
+namespace
+{
+    juce::StringArray list (std::initializer_list<juce::String> items)
+    {
+        juce::StringArray a;
+        for (auto& i : items)
+            a.add (i);
+        return a;
+    }
+
+    struct CommandLineTest : public ::testing::Test
+    {
+        juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getNonexistentChildFile ("cuvantrel-cmdline", "", false);
+
+        void SetUp() override
+        {
+            for (auto name : { "a.wav", "b c.wav", "it's here.wav", "x.recipe", "y.RECIPE", "work/z.recipe", "work/in.wav" })
+                root.getChildFile (name).create();
+            root.getChildFile ("folder.recipe").createDirectory();
+            root.getChildFile ("music").createDirectory();
+        }
+
+        void TearDown() override { root.deleteRecursively(); }
+
+        juce::String path (const char* name) const { return root.getChildFile (name).getFullPathName(); }
+    };
+}
+
+TEST_F (CommandLineTest, ArgumentsTable)
+{
+    struct Case { juce::StringArray args; juce::StringArray added; juce::String recipe; bool run; };
+    const auto work = root.getChildFile ("work");
+
+    const std::vector<Case> cases {
+        // A sound file, two recipes and -run: the file is added, the last recipe selected, and it runs.
+        { { path ("a.wav"), path ("x.recipe"), path ("y.RECIPE"), "-run" }, { path ("a.wav") }, path ("y.RECIPE"), true },
+        // Spaces and apostrophes stay inside one argument.
+        { { path ("b c.wav"), path ("it's here.wav") }, { path ("b c.wav"), path ("it's here.wav") }, "", false },
+        // Relative paths against the working folder, also with ./ and ../.
+        { { "in.wav", "./z.recipe", "../music", "../a.wav" }, { path ("work/in.wav"), path ("music"), path ("a.wav") }, path ("work/z.recipe"), false },
+        // Missing paths, a folder named like a recipe, unknown options: nothing.
+        { { path ("missing.wav"), path ("folder.recipe"), "-verbose", "" }, {}, "", false },
+        // -run in any case, anywhere; an argument that merely contains it does not count.
+        { { "-RUN", path ("a.wav") }, { path ("a.wav") }, "", true },
+        { { "-running", "x-run" }, {}, "", false },
+        // A recipe named before a folder of the same kind stays the one selected.
+        { { path ("x.recipe"), path ("folder.recipe") }, {}, path ("x.recipe"), false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" | "));
+        const auto parsed = CommandLine::parse (c.args, work);
+        EXPECT_EQ (parsed.pathsToAdd, c.added);
+        EXPECT_EQ (parsed.recipe, c.recipe);
+        EXPECT_EQ (parsed.run, c.run);
+    }
+}
+
+TEST_F (CommandLineTest, HandOverMakesPathsAbsoluteAndKeepsOptions)
+{
+    const auto work = root.getChildFile ("work");
+    EXPECT_EQ (CommandLine::makePathsAbsolute ({ "in.wav", "-run", "../it's here.wav", "/abs/x", "" }, work),
+               list ({ path ("work/in.wav"), "-run", path ("it's here.wav"), "/abs/x", "" }));
+
+    EXPECT_EQ (CommandLine::join ({ "/a b/c.wav", "-run", "/d" }), "\"/a b/c.wav\" -run /d");
+    EXPECT_EQ (CommandLine::split ("\"/a b/c.wav\" -run '/it s' /d"), juce::StringArray ({ "/a b/c.wav", "-run", "/it s", "/d" }));
+}
+
+TEST_F (CommandLineTest, TheApplicationAddsSelectsAndRemembersTheText)
+{
+    CuvantrelApplication app;
+    RecordingUi ui;
+    app.uiListeners.add (&ui);
+
+    app.handleCommandLine (juce::StringArray { path ("b c.wav"), path ("x.recipe"), path ("music") });
+    EXPECT_EQ (ui.get(), list ({ "addFile(" + path ("b c.wav") + ",-1,-1)", "addFile(" + path ("music") + ",-1,-1)" }));
+
+    juce::String selected, text;
+    app.getRecipePath (selected);
+    EXPECT_EQ (selected, path ("x.recipe"));
+    app.getCommandLine (text);
+    EXPECT_EQ (text, "\"" + path ("b c.wav") + "\" " + path ("x.recipe") + " " + path ("music"));
+
+    // A later command line without a recipe keeps the selection but replaces the text.
+    app.handleCommandLine (juce::StringArray { "-nothing" });
+    app.getRecipePath (selected);
+    EXPECT_EQ (selected, path ("x.recipe"));
+    app.getCommandLine (text);
+    EXPECT_EQ (text, "-nothing");
+    app.uiListeners.clear();
+}
+
+TEST_F (CommandLineTest, CookbookOpensAtTheFirstTickUnlessTheCommandLineNamesARecipe)
+{
+    for (bool named : { false, true })
+    {
+        CuvantrelApplication app;
+        app.installPackagePending = false;
+        RecordingUi ui;
+        app.uiListeners.add (&ui);
+        if (named)
+            app.handleCommandLine (juce::StringArray { path ("x.recipe") });
+        ui.clear();
+
+        app.timerCallback();
+        app.timerCallback();
+        EXPECT_EQ (ui.get().contains ("showCookbook"), ! named);
+        EXPECT_LE (ui.get().size(), 1);
+        app.uiListeners.clear();
+    }
+}

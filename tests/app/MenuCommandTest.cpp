@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include "app/CuvantrelApplication.h"
+#include "app/MainMenuBar.h"
+#include "app/MenuCommand.h"
+#include "tests/support/FakeAppListener.h"
+#include "tests/support/RecordingListeners.h"
+
+namespace
+{
+    // The application side of the menu bar: settings, busy state, the selected recipe,
+    // and every command it is asked to perform.
+    struct CommandListener : public FakeAppListener
+    {
+        bool busy = false;
+        juce::String recipe;
+        juce::Array<int> performed;
+
+        void isBusy (bool& result) override                         { result = busy; }
+        void getRecipePath (juce::String& result) override          { result = recipe; }
+        void performCommand (int id, bool) override                 { performed.add (id); }
+    };
+
+    struct MenuBarTest : public ::testing::Test
+    {
+        juce::ApplicationCommandManager manager;
+        std::unique_ptr<juce::MainMenuBar> bar { std::make_unique<juce::MainMenuBar> (manager) };
+        CommandListener app;
+        juce::Component window;
+
+        void SetUp() override
+        {
+            bar->addAppListener (&app);
+            window.addKeyListener (manager.getKeyMappings());
+        }
+
+        void TearDown() override { window.removeKeyListener (manager.getKeyMappings()); }
+
+        juce::ApplicationCommandInfo info (int id)
+        {
+            juce::ApplicationCommandInfo i (id);
+            bar->getCommandInfo (id, i);
+            return i;
+        }
+
+        juce::Array<int> press (const juce::KeyPress& key)
+        {
+            app.performed.clear();
+            manager.getKeyMappings()->keyPressed (key, &window);
+            return app.performed;
+        }
+    };
+
+    using juce::KeyPress;
+    using juce::ModifierKeys;
+    constexpr int ctrl = ModifierKeys::commandModifier, shift = ModifierKeys::shiftModifier, alt = ModifierKeys::altModifier;
+
+    juce::String describe (const juce::Array<KeyPress>& keys)
+    {
+        juce::StringArray parts;
+        for (auto& k : keys)
+            parts.add (k.getTextDescription());
+        return parts.joinIntoString ("; ");
+    }
+}
+
+TEST_F (MenuBarTest, CommandTableNamesKeysAndEnablingWhileIdleAndBusy)
+{
+    struct Row { int id; const char* name; const char* description; juce::Array<KeyPress> keys; bool disabledWhenBusy; };
+    const std::vector<Row> rows {
+        { 1,  "Quit",                            "Closes the app",                                    { KeyPress ('q', ctrl, 0) }, true },
+        { 2,  "Select all files",                "Select all files",                                  { KeyPress ('a', ctrl, 0) }, true },
+        { 3,  "Add file/folders",                "Add file/folders",                                  { KeyPress ('a', ctrl | shift, 0) }, true },
+        { 4,  "Remove selected files",           "Remove files",                                      { KeyPress (KeyPress::deleteKey), KeyPress (KeyPress::backspaceKey) }, true },
+        { 5,  "Remove all files",                "Clear the files",                                   { KeyPress (KeyPress::deleteKey, ctrl, 0), KeyPress (KeyPress::backspaceKey, ctrl, 0) }, true },
+        { 6,  "Clear Items Cache",               "Clear the items cache",                             { KeyPress ('i', ctrl | shift, 0) }, true },
+        { 7,  "Delete recipe",                   "Deletes the current recipe",                        { KeyPress ('r', ctrl | shift, 0) }, true },
+        { 8,  "Monitor",                         "get a dialog for system operations",                { KeyPress ('d', ctrl | alt, 0) }, true },
+        { 9,  "Preferences",                     "App settings",                                      { KeyPress ('.', ctrl, 0) }, false },
+        { 10, "About recipe",                    "Recipe About",                                      { KeyPress (KeyPress::F1Key) }, true },
+        { 11, "Config recipe",                   "Recipe Config",                                     { KeyPress (KeyPress::F2Key) }, true },
+        { 12, "Help",                            "Open online help",                                  { KeyPress (KeyPress::F1Key) }, false },
+        { 13, "About",                           "Show app info",                                     {}, true },
+        { 14, "Tools",                           "Show tools install menu",                           { KeyPress ('i', ctrl | shift, 0) }, true },
+        { 15, "Show output folder",              "Reveal the output folder in the OS file explorer",  { KeyPress ('e', ctrl, 0) }, false },
+        { 16, "Open cookbook",                   "Opens the cookbook and ready to filter the list",   { KeyPress ('f', ctrl, 0) }, false },
+        { 17, "About",                           "About app",                                         { KeyPress ('a', ctrl | alt, 0) }, true },
+        { 18, "Clear group from selected files", "Clear group number from selected files",            { KeyPress (KeyPress::deleteKey, shift, 0), KeyPress (KeyPress::backspaceKey, shift, 0) }, true },
+        { 19, "Get new recipes",                 "Browse the official online recipes",                { KeyPress ('o', ctrl, 0) }, false },
+        { 20, "Show log file",                   "Show the log file",                                 { KeyPress ('l', ctrl, 0) }, false },
+    };
+
+    const auto recipe = juce::File::createTempFile (".recipe");
+    recipe.replaceWithText ("x");
+    app.recipe = recipe.getFullPathName();
+
+    for (bool busy : { false, true })
+    {
+        app.busy = busy;
+        for (auto& row : rows)
+        {
+            SCOPED_TRACE (juce::String (row.id) + (busy ? " busy" : " idle"));
+            const auto i = info (row.id);
+            EXPECT_EQ (i.shortName, row.name);
+            EXPECT_EQ (i.description, row.description);
+            EXPECT_EQ (i.categoryName, "File");
+            EXPECT_EQ (describe (i.defaultKeypresses), describe (row.keys));
+            EXPECT_EQ ((i.flags & juce::ApplicationCommandInfo::isDisabled) != 0, busy && row.disabledWhenBusy);
+            EXPECT_EQ ((i.flags & juce::ApplicationCommandInfo::isTicked) != 0, row.id == 8 && bar->debugMode);
+        }
+    }
+
+    juce::Array<juce::CommandID> order;
+    bar->getAllCommands (order);
+    EXPECT_EQ (order, juce::Array<juce::CommandID> ({ 2, 3, 4, 5, 6, 1, 12, 14, 13, 10, 17, 20, 9, 18, 15, 19, 16, 8, 11, 7 }));
+
+    juce::ApplicationCommandInfo untouched (21);
+    bar->getCommandInfo (21, untouched);
+    EXPECT_TRUE (untouched.shortName.isEmpty());
+    recipe.deleteFile();
+}
+
+TEST_F (MenuBarTest, DeleteRecipeNeedsAnExistingRecipeFileAndMonitorIsTickedFromTheSetting)
+{
+    const auto disabled = [this] (int id) { return (info (id).flags & juce::ApplicationCommandInfo::isDisabled) != 0; };
+
+    app.recipe = "";
+    EXPECT_TRUE (disabled (7));
+    const auto folder = juce::File::createTempFile ("folder.recipe");
+    folder.createDirectory();
+    app.recipe = folder.getFullPathName();
+    EXPECT_TRUE (disabled (7));
+    folder.deleteRecursively();
+    const auto file = juce::File::createTempFile (".recipe");
+    file.replaceWithText ("x");
+    app.recipe = file.getFullPathName();
+    EXPECT_FALSE (disabled (7));
+    file.deleteFile();      // removed outside the application
+    EXPECT_TRUE (disabled (7));
+
+    for (auto [setting, ticked] : std::vector<std::pair<const char*, bool>> { { "1", true }, { "0", false }, { "", false },
+                                                                               { "7abc", true }, { "-1", false }, { "x", false } })
+    {
+        app.setSetting ("debugModeOn", setting);
+        EXPECT_EQ ((info (8).flags & juce::ApplicationCommandInfo::isTicked) != 0, ticked) << setting;
+        EXPECT_EQ (bar->debugMode, ticked);
+    }
+}
+
+TEST (MenuBar, DebugSwitchIsReadFromTheSettingAsSoonAsTheApplicationJoins)
+{
+    // Registration asks for command information before any listener exists; the switch
+    // must not stay at its initial value until the first menu is opened.
+    juce::ApplicationCommandManager manager;
+    juce::MainMenuBar bar (manager);
+    CommandListener app;
+    app.setSetting ("debugModeOn", "0");
+    bar.addAppListener (&app);
+    EXPECT_FALSE (bar.debugMode);
+
+    juce::MainMenuBar other (manager);
+    app.setSetting ("debugModeOn", "1");
+    other.addAppListener (&app);
+    EXPECT_TRUE (other.debugMode);
+}
+
+TEST_F (MenuBarTest, KeysRunTheFirstEnabledCommandThatHasThem)
+{
+    using A = juce::Array<int>;
+    EXPECT_EQ (press (KeyPress (KeyPress::F1Key)), A ({ 12 }));                 // Help, never About recipe
+    EXPECT_EQ (press (KeyPress ('i', ctrl | shift, 0)), A ({ 6 }));             // Clear Items Cache, never Tools
+    EXPECT_EQ (press (KeyPress ('q', ctrl, 0)), A ({ 1 }));
+    EXPECT_EQ (press (KeyPress (KeyPress::backspaceKey)), A ({ 4 }));
+    EXPECT_EQ (press (KeyPress (KeyPress::deleteKey, shift, 0)), A ({ 18 }));
+    EXPECT_EQ (press (KeyPress (KeyPress::F2Key)), A ({ 11 }));
+    EXPECT_EQ (press (KeyPress ('x', ctrl, 0)), A());
+
+    app.busy = true;
+    EXPECT_EQ (press (KeyPress (KeyPress::F1Key)), A ({ 12 }));
+    EXPECT_EQ (press (KeyPress ('i', ctrl | shift, 0)), A());
+    EXPECT_EQ (press (KeyPress ('q', ctrl, 0)), A());
+    EXPECT_EQ (press (KeyPress ('a', ctrl, 0)), A());
+    EXPECT_EQ (press (KeyPress (KeyPress::deleteKey)), A());
+    for (auto [key, id] : std::vector<std::pair<KeyPress, int>> { { KeyPress ('.', ctrl, 0), 9 }, { KeyPress ('e', ctrl, 0), 15 },
+                                                                  { KeyPress ('f', ctrl, 0), 16 }, { KeyPress ('o', ctrl, 0), 19 },
+                                                                  { KeyPress ('l', ctrl, 0), 20 } })
+        EXPECT_EQ (press (key), A ({ id })) << id;
+}
+
+TEST_F (MenuBarTest, FileMenuHasFourItemsTheRecipeOptionsAndPreferences)
+{
+    const auto menu = juce::MainMenuBar::buildFileMenu (manager);
+    juce::StringArray shape;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto& item = it.getItem();
+        if (item.isSeparator)
+            shape.add ("-");
+        else if (item.subMenu != nullptr)
+        {
+            juce::StringArray inner;
+            for (juce::PopupMenu::MenuItemIterator sub (*item.subMenu); sub.next();)
+                inner.add (juce::String (sub.getItem().itemID));
+            shape.add (item.text + "[" + inner.joinIntoString (",") + "]");
+        }
+        else
+            shape.add (juce::String (item.itemID) + " " + item.text);
+    }
+    EXPECT_EQ (shape.joinIntoString ("|"),
+               "3 Add file/folders|4 Remove selected files|5 Remove all files|18 Clear group from selected files|-|"
+               "Recipe options[11,10,7,15,19,16]|-|9 Preferences");
+    EXPECT_EQ (bar->getMenuBarNames(), juce::StringArray ("File"));
+}
+
+TEST_F (MenuBarTest, PerformHandsTheCommandToTheApplication)
+{
+    juce::ApplicationCommandTarget::InvocationInfo invocation (16);
+    EXPECT_TRUE (bar->perform (invocation));
+    EXPECT_EQ (app.performed, juce::Array<int> ({ 16 }));
+
+    bar->removeAppListener (&app);
+    EXPECT_TRUE (bar->perform (invocation));
+}
+
+//==============================================================================
+namespace
+{
+    struct RecordingOpener : public SystemOpener
+    {
+        juce::StringArray calls;
+        bool openUrl (const juce::String& url) override          { calls.add ("url " + url); return true; }
+        bool openPath (const juce::File& f) override             { calls.add ("open " + f.getFullPathName()); return true; }
+        bool revealFile (const juce::File& f) override           { calls.add ("reveal " + f.getFullPathName()); return true; }
+    };
+
+    struct CommandsTest : public ::testing::Test
+    {
+        std::unique_ptr<CuvantrelApplication> app { std::make_unique<CuvantrelApplication>() };
+        RecordingUi ui;
+        RecordingOpener* opener = nullptr;
+
+        void SetUp() override
+        {
+            auto o = std::make_unique<RecordingOpener>();
+            opener = o.get();
+            app->systemOpener = std::move (o);
+            app->uiListeners.add (&ui);
+        }
+
+        void TearDown() override { app->uiListeners.clear(); }
+
+        juce::File dataFolder() { juce::String p; app->getDataFolder (p); return juce::File (p); }
+    };
+}
+
+TEST_F (CommandsTest, CommandsReachTheWindowAndTheSystem)
+{
+    for (int id : { 2, 4, 5, 6, 9, 13, 14, 16, 17, 18, 99 })
+        app->performCommand (id, false);
+
+    EXPECT_EQ (ui.get(), juce::StringArray ({ "selectAllFiles", "removeSelectedFiles", "removeAllFiles", "clearItemCache",
+                                              "setMode(1,1)", "showAbout", "showCookbook", "showAbout",
+                                              "clearGroupOfSelectedFiles" }));
+
+    app->performCommand (12, false);
+    app->performCommand (19, true);
+    app->performCommand (20, false);
+    ASSERT_EQ (opener->calls.size(), 3);
+    EXPECT_TRUE (opener->calls[0].startsWith ("url ") && opener->calls[0].endsWith ("/support/"));
+    EXPECT_TRUE (opener->calls[1].startsWith ("url ") && opener->calls[1].endsWith ("/recipes/"));
+    EXPECT_EQ (opener->calls[2], "reveal " + dataFolder().getChildFile ("log.txt").getFullPathName());
+}
+
+TEST_F (CommandsTest, MonitorToggleStoresTheSettingAndTellsTheWindow)
+{
+    app->removeSetting ("debugModeOn");
+    app->performCommand (8, false);
+    juce::String v;
+    app->getSetting ("debugModeOn", v);
+    EXPECT_EQ (v, "1");
+    EXPECT_TRUE (app->isDebugMode());
+    app->toggleDebugMode();
+    app->getSetting ("debugModeOn", v);
+    EXPECT_EQ (v, "0");
+    EXPECT_FALSE (app->isDebugMode());
+    EXPECT_EQ (ui.get().joinIntoString ("|"), "setPermissionState(1)|setPermissionState(0)");
+}
+
+TEST_F (CommandsTest, ShowOutputFolderRevealsTheRecipesOutputOrItsFirstEntry)
+{
+    juce::String output;
+    app->getStoreValue ("allowed_folders", "output", output);
+    const juce::File out (output);
+
+    app->setRecipe ({});
+    app->performCommand (15, false);
+
+    const auto recipe = juce::File::createTempFile (".recipe").getSiblingFile ("Loudness report.recipe");
+    app->setRecipe (recipe.getFullPathName());
+    const auto folder = out.getChildFile ("Loudness report");
+    folder.deleteRecursively();
+    app->performCommand (15, false);                            // made, empty: the folder itself
+    EXPECT_TRUE (folder.isDirectory());
+    folder.getChildFile ("b.txt").replaceWithText ("b");
+    folder.getChildFile ("a.txt").replaceWithText ("a");
+    app->performCommand (15, false);                            // an entry, so it opens with something selected
+
+    EXPECT_EQ (opener->calls.joinIntoString ("|"), "reveal " + out.getFullPathName()
+                                                   + "|reveal " + folder.getFullPathName()
+                                                   + "|reveal " + folder.getChildFile ("a.txt").getFullPathName());
+    folder.deleteRecursively();
+    app->setRecipe ({});
+}
+
+TEST_F (CommandsTest, DeleteRecipeLogsDeletedOnlyWhenTheFileWentAway)
+{
+    juce::StringArray questions;
+    bool answer = false;
+    app->confirmRecipeDeletion = [&] (const juce::String& q) { questions.add (q); return answer; };
+
+    const auto folder = juce::File::createTempFile ("recipes");
+    const auto recipe = folder.getChildFile ("x.recipe");
+    recipe.create();
+    app->setRecipe (recipe.getFullPathName());
+
+    app->performCommand (7, false);                            // Cancel
+    EXPECT_TRUE (recipe.existsAsFile());
+    EXPECT_EQ (questions, juce::StringArray ("Delete the current recipe?\nx.recipe"));
+
+    const auto log = [this] { return dataFolder().getChildFile ("log.txt").loadFileAsString(); };
+
+    // A file that cannot be deleted: its folder is not writable (as root, a folder in its place).
+    answer = true;
+    recipe.deleteFile();
+    recipe.getChildFile ("inside").create();
+    app->performCommand (7, false);
+    EXPECT_FALSE (log().contains ("recipe deleted " + recipe.getFullPathName()));
+    EXPECT_TRUE (log().contains ("recipe delete failed " + recipe.getFullPathName()));
+    juce::String selected;
+    app->getRecipePath (selected);
+    EXPECT_EQ (selected, recipe.getFullPathName());
+
+    recipe.deleteRecursively();
+    recipe.create();
+    ui.clear();
+    app->performCommand (7, false);
+    EXPECT_FALSE (recipe.exists());
+    EXPECT_TRUE (log().contains ("recipe deleted " + recipe.getFullPathName()));
+    app->getRecipePath (selected);
+    EXPECT_EQ (selected, "");
+    EXPECT_TRUE (ui.get().contains ("rebuildRecipeList"));
+    folder.deleteRecursively();
+}

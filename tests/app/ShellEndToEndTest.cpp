@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <csignal>
+
+#include "app/JuceModules.h"
+#include "tests/support/AppProcess.h"
+
+// The real application under Xvfb: the hand-over between two launches, the
+// quit key and the window's place across starts.
+namespace
+{
+    juce::String run (const juce::StringArray& command)
+    {
+        juce::ChildProcess p;
+        if (! p.start (command))
+            return {};
+        auto out = p.readAllProcessOutput();
+        p.waitForProcessToFinish (10000);
+        return out;
+    }
+
+    /** The application's top-level window id, waiting until it shows. */
+    juce::String findWindow()
+    {
+        for (int i = 0; i < 100; ++i, juce::Thread::sleep (50))
+        {
+            const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--name", "^cuvantrel\\.app$" }).trim());
+            if (ids.size() > 0 && ids[0].isNotEmpty())
+                return ids[0];
+        }
+        return {};
+    }
+
+    int countWindows()
+    {
+        return juce::StringArray::fromLines (run ({ "xdotool", "search", "--name", "^cuvantrel\\.app$" }).trim())
+                   .size();
+    }
+
+    juce::Point<int> windowPosition (const juce::String& id)
+    {
+        const auto info = run ({ "xwininfo", "-id", id });
+        auto value = [&] (const char* key) { return info.fromFirstOccurrenceOf (key, false, false).trim().getIntValue(); };
+        return { value ("Absolute upper-left X:"), value ("Absolute upper-left Y:") };
+    }
+
+    void requireDisplay()
+    {
+        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+            << "these tests start the real application: run them under Xvfb (./test.sh does)";
+    }
+}
+
+TEST (ShellEndToEnd, ASecondLaunchHandsItsPathsToTheFirstAndExitsZero)
+{
+    requireDisplay();
+    AppProcess first ({});
+    const auto work = first.home().getChildFile ("music folder");
+    work.getChildFile ("a.wav").create();
+    work.getChildFile ("it's b.wav").create();
+
+    AppProcess::Options o;
+    o.home = first.home();
+    o.arguments = { work.getChildFile ("a.wav").getFullPathName() };
+    AppProcess primary (o);
+    ASSERT_TRUE (primary.start());
+    ASSERT_TRUE (primary.waitForLog (" ready")) << primary.log();
+    ASSERT_NE (findWindow(), "");
+
+    // From its own working folder, with a relative path holding a space and an apostrophe.
+    o.arguments = { "it's b.wav", "-run" };
+    o.workingFolder = work;
+    AppProcess second (o);
+    ASSERT_TRUE (second.start());
+    ASSERT_TRUE (second.waitForExit (20000));
+    EXPECT_EQ (second.exitStatus(), 0);
+
+    EXPECT_TRUE (primary.waitForLog ("command line handed over: \"" + work.getChildFile ("it's b.wav").getFullPathName() + "\" -run"))
+        << primary.log();
+    EXPECT_EQ (countWindows(), 1);
+
+    ASSERT_TRUE (primary.stop (SIGTERM));
+    EXPECT_EQ (primary.exitStatus(), 0);
+    EXPECT_EQ (primary.log().trimEnd().fromLastOccurrenceOf ("\n", false, false).trim(), "close session");
+}
+
+TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
+{
+    requireDisplay();
+    AppProcess first ({});
+    ASSERT_TRUE (first.start());
+    ASSERT_TRUE (first.waitForLog (" ready")) << first.log();
+    auto window = findWindow();
+    ASSERT_NE (window, "");
+
+    run ({ "xdotool", "windowmove", window, "213", "131" });
+    for (int i = 0; i < 40 && windowPosition (window) != juce::Point<int> (213, 131); ++i)
+        juce::Thread::sleep (50);
+    ASSERT_EQ (windowPosition (window), juce::Point<int> (213, 131));
+
+    run ({ "xdotool", "windowfocus", "--sync", window });
+    run ({ "xdotool", "key", "--window", window, "ctrl+q" });
+    ASSERT_TRUE (first.waitForExit (20000)) << "Ctrl+Q did not quit";
+    EXPECT_EQ (first.exitStatus(), 0);
+    EXPECT_TRUE (first.log().trimEnd().endsWith ("close session"));
+
+    AppProcess::Options o;
+    o.home = first.home();
+    AppProcess again (o);
+    ASSERT_TRUE (again.start());
+    ASSERT_TRUE (again.waitForLog (" ready"));
+    window = findWindow();
+    ASSERT_NE (window, "");
+    EXPECT_EQ (windowPosition (window), juce::Point<int> (213, 131));
+    ASSERT_TRUE (again.stop (SIGINT));
+}
