@@ -12,11 +12,10 @@
 
 namespace
 {
+    // The menu bar's mirror of "debugModeOn", read at start-up before any command runs.
     bool isDebugModeOn (CuvantrelApplication& app)
     {
-        juce::String value;
-        app.getSetting ("debugModeOn", value);
-        return value.getIntValue() >= 1;
+        return app.isDebugMode();
     }
 
     void showNoRecipeAlert()

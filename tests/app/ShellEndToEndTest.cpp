@@ -30,12 +30,6 @@ namespace
         return {};
     }
 
-    int countWindows()
-    {
-        return juce::StringArray::fromLines (run ({ "xdotool", "search", "--name", "^cuvantrel\\.app$" }).trim())
-                   .size();
-    }
-
     juce::Point<int> windowPosition (const juce::String& id)
     {
         const auto info = run ({ "xwininfo", "-id", id });
@@ -76,7 +70,10 @@ TEST (ShellEndToEnd, ASecondLaunchHandsItsPathsToTheFirstAndExitsZero)
 
     EXPECT_TRUE (primary.waitForLog ("command line handed over: \"" + work.getChildFile ("it's b.wav").getFullPathName() + "\" -run"))
         << primary.log();
-    EXPECT_EQ (countWindows(), 1);
+    // The second launch built no window of its own: it never got as far as "ready".
+    const auto log = primary.log();
+    EXPECT_EQ (log.indexOf (" ready"), log.lastIndexOf (" ready"));
+    EXPECT_NE (log.indexOf ("Log started: "), log.lastIndexOf ("Log started: "));
 
     ASSERT_TRUE (primary.stop (SIGTERM));
     EXPECT_EQ (primary.exitStatus(), 0);
