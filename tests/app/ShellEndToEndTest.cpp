@@ -10,20 +10,26 @@ namespace
 {
     juce::String run (const juce::StringArray& command)
     {
+        // Bounded: a helper that waits for the display forever must not hang the test.
         juce::ChildProcess p;
         if (! p.start (command))
             return {};
-        auto out = p.readAllProcessOutput();
-        p.waitForProcessToFinish (10000);
-        return out;
+        if (! p.waitForProcessToFinish (10000))
+        {
+            p.kill();
+            return {};
+        }
+        return p.readAllProcessOutput();
     }
 
-    /** The application's top-level window id, waiting until it shows. */
-    juce::String findWindow()
+    /** The application's top-level window id, waiting until it shows. Other tests
+        may show windows of the same title at the same time: match the process too. */
+    juce::String findWindow (const AppProcess& app)
     {
-        for (int i = 0; i < 100; ++i, juce::Thread::sleep (50))
+        for (int i = 0; i < 300; ++i, juce::Thread::sleep (100))
         {
-            const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--name", "^cuvantrel\\.app$" }).trim());
+            const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--all", "--pid", juce::String (app.processId()),
+                                                                         "--name", "^cuvantrel\\.app$" }).trim());
             if (ids.size() > 0 && ids[0].isNotEmpty())
                 return ids[0];
         }
@@ -58,14 +64,14 @@ TEST (ShellEndToEnd, ASecondLaunchHandsItsPathsToTheFirstAndExitsZero)
     AppProcess primary (o);
     ASSERT_TRUE (primary.start());
     ASSERT_TRUE (primary.waitForLog (" ready")) << primary.log();
-    ASSERT_NE (findWindow(), "");
+    ASSERT_NE (findWindow (primary), "");
 
     // From its own working folder, with a relative path holding a space and an apostrophe.
     o.arguments = { "it's b.wav", "-run" };
     o.workingFolder = work;
     AppProcess second (o);
     ASSERT_TRUE (second.start());
-    ASSERT_TRUE (second.waitForExit (20000));
+    ASSERT_TRUE (second.waitForExit (60000)) << primary.log();
     EXPECT_EQ (second.exitStatus(), 0);
 
     EXPECT_TRUE (primary.waitForLog ("command line handed over: \"" + work.getChildFile ("it's b.wav").getFullPathName() + "\" -run"))
@@ -86,7 +92,7 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     AppProcess first ({});
     ASSERT_TRUE (first.start());
     ASSERT_TRUE (first.waitForLog (" ready")) << first.log();
-    auto window = findWindow();
+    auto window = findWindow (first);
     ASSERT_NE (window, "");
 
     run ({ "xdotool", "windowmove", window, "213", "131" });
@@ -94,9 +100,11 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
         juce::Thread::sleep (50);
     ASSERT_EQ (windowPosition (window), juce::Point<int> (213, 131));
 
-    run ({ "xdotool", "windowfocus", "--sync", window });
+    // Sent to the window as an event: keys pressed on the display itself (XTEST) stay
+    // down when the window vanishes on the press, and would quit the next test's window.
     run ({ "xdotool", "key", "--window", window, "ctrl+q" });
-    ASSERT_TRUE (first.waitForExit (20000)) << "Ctrl+Q did not quit";
+    run ({ "xdotool", "keyup", "ctrl+q" });
+    ASSERT_TRUE (first.waitForExit (60000)) << "Ctrl+Q did not quit";
     EXPECT_EQ (first.exitStatus(), 0);
     EXPECT_TRUE (first.log().trimEnd().endsWith ("close session"));
 
@@ -105,7 +113,7 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     AppProcess again (o);
     ASSERT_TRUE (again.start());
     ASSERT_TRUE (again.waitForLog (" ready"));
-    window = findWindow();
+    window = findWindow (again);
     ASSERT_NE (window, "");
     EXPECT_EQ (windowPosition (window), juce::Point<int> (213, 131));
     ASSERT_TRUE (again.stop (SIGINT));
