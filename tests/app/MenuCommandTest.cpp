@@ -225,29 +225,46 @@ TEST_F (MenuBarTest, PerformHandsTheCommandToTheApplication)
 //==============================================================================
 namespace
 {
+    // Records the programs the commands start instead of starting them.
     struct RecordingOpener : public SystemOpener
     {
         juce::StringArray calls;
-        bool openUrl (const juce::String& url) override          { calls.add ("url " + url); return true; }
-        bool openPath (const juce::File& f) override             { calls.add ("open " + f.getFullPathName()); return true; }
-        bool revealFile (const juce::File& f) override           { calls.add ("reveal " + f.getFullPathName()); return true; }
+        bool start (const juce::String& program, const juce::StringArray& args) override
+        {
+            calls.add (program + " " + args.joinIntoString (" "));
+            return true;
+        }
+        bool run (const juce::String& program, const juce::StringArray& args, int) override
+        {
+            return start (program, args);
+        }
     };
+
+    juce::String reveal (const juce::File& f)
+    {
+        return "dbus-send --session --print-reply --reply-timeout=3000 --dest=org.freedesktop.FileManager1 "
+               "--type=method_call /org/freedesktop/FileManager1 org.freedesktop.FileManager1.ShowItems array:string:"
+               + SystemOpener::fileUri (f) + " string:";
+    }
 
     struct CommandsTest : public ::testing::Test
     {
         std::unique_ptr<CuvantrelApplication> app { std::make_unique<CuvantrelApplication>() };
         RecordingUi ui;
-        RecordingOpener* opener = nullptr;
+        RecordingOpener recorder;
+        RecordingOpener* opener = &recorder;
 
         void SetUp() override
         {
-            auto o = std::make_unique<RecordingOpener>();
-            opener = o.get();
-            app->systemOpener = std::move (o);
+            SystemOpener::setInstance (&recorder);
             app->uiListeners.add (&ui);
         }
 
-        void TearDown() override { app->uiListeners.clear(); }
+        void TearDown() override
+        {
+            SystemOpener::setInstance (nullptr);
+            app->uiListeners.clear();
+        }
 
         juce::File dataFolder() { juce::String p; app->getDataFolder (p); return juce::File (p); }
     };
@@ -266,9 +283,9 @@ TEST_F (CommandsTest, CommandsReachTheWindowAndTheSystem)
     app->performCommand (19, true);
     app->performCommand (20, false);
     ASSERT_EQ (opener->calls.size(), 3);
-    EXPECT_TRUE (opener->calls[0].startsWith ("url ") && opener->calls[0].endsWith ("/support/"));
-    EXPECT_TRUE (opener->calls[1].startsWith ("url ") && opener->calls[1].endsWith ("/recipes/"));
-    EXPECT_EQ (opener->calls[2], "reveal " + dataFolder().getChildFile ("log.txt").getFullPathName());
+    EXPECT_TRUE (opener->calls[0].startsWith ("xdg-open http") && opener->calls[0].endsWith ("/support/")) << opener->calls[0];
+    EXPECT_TRUE (opener->calls[1].startsWith ("xdg-open http") && opener->calls[1].endsWith ("/recipes/")) << opener->calls[1];
+    EXPECT_EQ (opener->calls[2], reveal (dataFolder().getChildFile ("log.txt")));
 }
 
 TEST_F (CommandsTest, MonitorToggleStoresTheSettingAndTellsTheWindow)
@@ -305,9 +322,7 @@ TEST_F (CommandsTest, ShowOutputFolderRevealsTheRecipesOutputOrItsFirstEntry)
     folder.getChildFile ("a.txt").replaceWithText ("a");
     app->performCommand (15, false);                            // an entry, so it opens with something selected
 
-    EXPECT_EQ (opener->calls.joinIntoString ("|"), "reveal " + out.getFullPathName()
-                                                   + "|reveal " + folder.getFullPathName()
-                                                   + "|reveal " + folder.getChildFile ("a.txt").getFullPathName());
+    EXPECT_EQ (opener->calls.joinIntoString ("|"), reveal (out) + "|" + reveal (folder) + "|" + reveal (folder.getChildFile ("a.txt")));
     folder.deleteRecursively();
     app->setRecipe ({});
 }
