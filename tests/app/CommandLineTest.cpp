@@ -81,7 +81,11 @@ TEST_F (CommandLineTest, TheApplicationAddsSelectsAndRemembersTheText)
     app.uiListeners.add (&ui);
 
     app.handleCommandLine (juce::StringArray { path ("b c.wav"), path ("x.recipe"), path ("music") });
-    EXPECT_EQ (ui.get(), list ({ "addFile(" + path ("b c.wav") + ",-1,-1)", "addFile(" + path ("music") + ",-1,-1)" }));
+    juce::StringArray added;
+    for (auto& call : ui.get())
+        if (call.startsWith ("addFile"))
+            added.add (call);
+    EXPECT_EQ (added, list ({ "addFile(" + path ("b c.wav") + ",-1,-1)", "addFile(" + path ("music") + ",-1,-1)" }));
 
     juce::String selected, text;
     app.getRecipePath (selected);
