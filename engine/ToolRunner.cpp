@@ -2,6 +2,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "app/ListenerArray.h"
+#include "natives/PathUtils.h"
 #include "engine/CoreJS.h"
 #include "engine/ToolSignature.h"
 
@@ -155,10 +156,7 @@ namespace ToolRunner
 {
 juce::String normalise (const juce::String& path)
 {
-    auto p = path.replaceCharacter ('\\', '/');
-    while (p.contains ("//"))
-        p = p.replace ("//", "/");
-    return p;
+    return normalisePath (path);
 }
 
 bool isAllowedToolPath (const juce::Array<AppListener*>& appListeners, const juce::File& file,

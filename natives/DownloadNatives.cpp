@@ -1,4 +1,5 @@
 #include "natives/DownloadNatives.h"
+#include "natives/ControlFiles.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,31 +17,12 @@ namespace
 {
     bool isSuccess (int status)     { return status >= 200 && status <= 299; }
 
-    juce::String realPath (const juce::String& path)
-    {
-        char resolved[PATH_MAX];
-        return ::realpath (path.toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved) : juce::String();
-    }
-
     // The data folder's settings and store files change only through their own
     // operations: a download never lands on one (a forged fingerprint table or
     // store would whitelist behind the user's back).
     bool isControlFile (const juce::File& target, Helpers& helpers)
     {
-        static const juce::StringArray names { "settings.xml", "allowed_folders.json", "allowed_apps.json",
-                                               "global_var.json", "spices.json", "cmd_hashes.table" };
-        if (! names.contains (target.getFileName()))
-            return false;
-
-        juce::String dataFolder;
-        ListenerArray::call (helpers.appListeners, [&dataFolder] (AppListener& l) { l.getDataFolder (dataFolder); });
-
-        if (! juce::File::isAbsolutePath (dataFolder))
-            return false;
-
-        const auto parent = realPath (target.getParentDirectory().getFullPathName());
-        return target.getParentDirectory() == juce::File (dataFolder)
-            || (parent.isNotEmpty() && parent == realPath (dataFolder));
+        return isProtectedControlFile (target, helpers);
     }
 
     bool stopRequested (Helpers& helpers)

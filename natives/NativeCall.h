@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <juce_core/juce_core.h>
 
 #include "app/AppListener.h"
@@ -24,6 +25,14 @@ struct Helpers
 
     /** The native "downloadFile" (natives/DownloadNatives.cpp). */
     juce::var DownloadFile (const juce::var::NativeFunctionArgs& args);
+
+    // An extra stop test for natives that run without a job (tests, tools);
+    // empty means "never". The job's own flags are read through job.
+    std::function<bool()> shouldExit;
+
+    /** True once the natives should give up long work: the job is asked to
+        exit (cancel, shutdown) or aborted, or shouldExit says so. */
+    bool exitRequested() const;
 };
 
 /**

@@ -30,14 +30,6 @@ namespace
     }
 }
 
-juce::String normalisePath (const juce::String& path)
-{
-    auto p = path.replaceCharacter ('\\', '/');
-    while (p.contains ("//"))
-        p = p.replace ("//", "/");
-    return p;
-}
-
 const char* const fileIconTable[] = {
     "txt", "FileText",  "pdf", "FilePdfO",  "rtf", "FileWordO",  "doc", "FileWordO",
     "xls", "FileExcelO",  "csv", "FileExcelO",  "ppt", "FilePowerpointO",  "jpeg", "FilePhotoO",

@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "natives/PathUtils.h"
 #include "ui/main/Ring.h"
 
 /**
@@ -34,8 +35,6 @@ namespace FileListKeys
     const juce::Identifier removeFileProperties { "RemoveFileProperties" };
 }
 
-/** Backslashes become slashes, then every "//" collapses until none is left. */
-juce::String normalisePath (const juce::String& path);
 
 /** Extension (lower case, no dot) and icon name pairs, ended by "END". */
 extern const char* const fileIconTable[];

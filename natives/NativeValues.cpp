@@ -1,0 +1,285 @@
+#include "natives/NativeValues.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <limits>
+#include <string>
+
+namespace NativeValues
+{
+juce::int64 clampToInt64 (double d)
+{
+    if (std::isnan (d))
+        return 0;
+
+    // 2^63 is exactly representable; everything at or beyond it saturates.
+    constexpr double limit = 9223372036854775808.0;
+
+    if (d >= limit)   return std::numeric_limits<juce::int64>::max();
+    if (d <= -limit)  return std::numeric_limits<juce::int64>::min();
+
+    return (juce::int64) d;
+}
+
+int clampToInt (double d)
+{
+    if (std::isnan (d))
+        return 0;
+
+    if (d >= 2147483647.0)   return std::numeric_limits<int>::max();
+    if (d <= -2147483648.0)  return std::numeric_limits<int>::min();
+
+    return (int) d;
+}
+
+static juce::int64 leadingInteger (const juce::String& text)
+{
+    auto t = text.getCharPointer();
+
+    while (isWhitespace (*t))
+        ++t;
+
+    const bool negative = *t == '-';
+
+    if (*t == '-' || *t == '+')
+        ++t;
+
+    juce::uint64 value = 0;
+    constexpr juce::uint64 cap = (juce::uint64) std::numeric_limits<juce::int64>::max() + 1;
+
+    while (*t >= '0' && *t <= '9')
+    {
+        value = value * 10 + (juce::uint64) (*t - '0');
+        ++t;
+
+        if (value >= cap)
+        {
+            value = cap;
+            break;
+        }
+    }
+
+    if (negative)
+        return value >= cap ? std::numeric_limits<juce::int64>::min() : -(juce::int64) value;
+
+    return value >= cap ? std::numeric_limits<juce::int64>::max() : (juce::int64) value;
+}
+
+double leadingDouble (const juce::String& text)
+{
+    auto t = text.getCharPointer();
+
+    while (isWhitespace (*t))
+        ++t;
+
+    std::string number;
+
+    if (*t == '-' || *t == '+')
+        number += (char) t.getAndAdvance();
+
+    auto startsWithWord = [&t] (const char* word)
+    {
+        auto p = t;
+
+        for (; *word != 0; ++word, ++p)
+            if (((*p) | 0x20) != (juce::juce_wchar) *word)
+                return false;
+
+        return true;
+    };
+
+    if (startsWithWord ("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    if (startsWithWord ("inf"))
+        return number == "-" ? -std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::infinity();
+
+    bool digits = false;
+
+    for (; *t >= '0' && *t <= '9'; ++t, digits = true)
+        number += (char) *t;
+
+    if (*t == '.')
+        for (number += (char) t.getAndAdvance(); *t >= '0' && *t <= '9'; ++t, digits = true)
+            number += (char) *t;
+
+    if (! digits)
+        return 0.0;
+
+    if (*t == 'e' || *t == 'E')
+    {
+        auto exponent = t;
+        std::string part (1, 'e');
+        ++exponent;
+
+        if (*exponent == '-' || *exponent == '+')
+            part += (char) exponent.getAndAdvance();
+
+        if (*exponent >= '0' && *exponent <= '9')
+        {
+            for (; *exponent >= '0' && *exponent <= '9'; ++exponent)
+                part += (char) *exponent;
+
+            number += part;
+        }
+    }
+
+    // strtod reads exponents of any length; the C locale keeps "." the decimal point.
+    static const locale_t cLocale = newlocale (LC_ALL_MASK, "C", (locale_t) nullptr);
+    return cLocale != (locale_t) nullptr ? strtod_l (number.c_str(), nullptr, cLocale)
+                                         : std::strtod (number.c_str(), nullptr);
+}
+
+double toDouble (const juce::var& v)
+{
+    if (v.isString())
+        return leadingDouble (v.toString());
+
+    return (double) v;
+}
+
+juce::int64 toInt64 (const juce::var& v)
+{
+    if (v.isDouble())  return clampToInt64 ((double) v);
+    if (v.isString())  return leadingInteger (v.toString());
+    if (v.isInt() || v.isInt64() || v.isBool())
+        return (juce::int64) v;
+
+    return 0;
+}
+
+int toInt (const juce::var& v)
+{
+    const auto n = toInt64 (v);
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(), n);
+}
+
+juce::String trimStart (const juce::String& s)
+{
+    auto t = s.getCharPointer();
+
+    while (isWhitespace (*t))
+        ++t;
+
+    return juce::String (t);
+}
+
+juce::String trimEnd (const juce::String& s)
+{
+    auto start = s.getCharPointer();
+    auto end = start.findTerminatingNull();
+
+    while (end > start)
+    {
+        auto before = end;
+        --before;
+
+        if (! isWhitespace (*before))
+            break;
+
+        end = before;
+    }
+
+    return juce::String (start, end);
+}
+
+juce::String trim (const juce::String& s)
+{
+    return trimEnd (trimStart (s));
+}
+
+bool containsNonWhitespace (const juce::String& s)
+{
+    for (auto t = s.getCharPointer(); ! t.isEmpty(); ++t)
+        if (! isWhitespace (*t))
+            return true;
+
+    return false;
+}
+
+template <typename Map>
+static juce::String mapCharacters (const juce::String& s, Map map)
+{
+    juce::String result;
+    result.preallocateBytes (s.getNumBytesAsUTF8());
+
+    for (auto t = s.getCharPointer(); ! t.isEmpty(); ++t)
+        result += map (*t);
+
+    return result;
+}
+
+static juce::juce_wchar upperAscii (juce::juce_wchar c)  { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+static juce::juce_wchar lowerAscii (juce::juce_wchar c)  { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+juce::String toUpperAscii (const juce::String& s)  { return mapCharacters (s, upperAscii); }
+juce::String toLowerAscii (const juce::String& s)  { return mapCharacters (s, lowerAscii); }
+
+int compareIgnoreCaseAscii (const juce::String& a, const juce::String& b)
+{
+    auto s1 = a.getCharPointer();
+    auto s2 = b.getCharPointer();
+
+    for (;;)
+    {
+        const auto c1 = upperAscii (s1.getAndAdvance());
+        const auto c2 = upperAscii (s2.getAndAdvance());
+
+        if (c1 != c2)
+            return c1 < c2 ? -1 : 1;
+
+        if (c1 == 0)
+            return 0;
+    }
+}
+
+juce::String fromUtf8Bytes (const char* data, size_t size)
+{
+    if (size == 0)
+        return {};
+
+    if (juce::CharPointer_UTF8::isValidString (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max())))
+        return juce::String::fromUTF8 (data, (int) size);
+
+    // Copy the valid sequences, never reading past the end of the bytes.
+    std::string clean;
+    clean.reserve (size + 16);
+    const auto* p = reinterpret_cast<const unsigned char*> (data);
+    const auto* end = p + size;
+
+    while (p < end)
+    {
+        const unsigned char b = *p;
+        const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xe ? 2 : (b >> 3) == 0x1e ? 3 : -1;
+        juce::uint32 c = extra == 0 ? b : extra == 1 ? (b & 0x1fu) : extra == 2 ? (b & 0x0fu) : (b & 0x07u);
+        bool ok = extra >= 0 && end - p > extra;
+
+        for (int i = 1; ok && i <= extra; ++i)
+        {
+            if ((p[i] & 0xc0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (p[i] & 0x3fu);
+        }
+
+        static constexpr juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
+        ok = ok && c != 0 && c <= 0x10ffff && ! (c >= 0xd800 && c <= 0xdfff) && c >= smallest[extra < 0 ? 0 : extra];
+
+        if (ok)
+        {
+            clean.append (reinterpret_cast<const char*> (p), (size_t) extra + 1);
+            p += extra + 1;
+        }
+        else
+        {
+            clean.append ("\xef\xbf\xbd");
+            ++p;
+        }
+    }
+
+    return juce::String::fromUTF8 (clean.data(), (int) clean.size());
+}
+}

@@ -1,0 +1,457 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "natives/ControlFiles.h"
+#include "natives/PathUtils.h"
+#include "tests/natives/NativeTestSupport.h"
+
+using namespace NativeTest;
+
+namespace
+{
+    using V = juce::var;
+    const V no = false;
+    const V yes = true;
+
+    int modeOf (const juce::File& f)
+    {
+        struct stat info;
+        return stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+    }
+
+    juce::String bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        return juce::String::toHexString (data.getData(), (int) data.getSize(), 0);
+    }
+
+    juce::StringArray sortedTexts (const V& v)
+    {
+        auto t = texts (v);
+        t.sort (false);
+        return t;
+    }
+
+    void makeLink (const juce::File& link, const juce::String& target)
+    {
+        ASSERT_EQ (symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
+    }
+}
+
+/** A temporary folder with a data folder holding every control file. */
+class FileNativesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("natives-test", "", false);
+        ASSERT_TRUE (root.createDirectory().wasOk());
+        root = juce::File (ControlFiles::canonicalPath (root.getFullPathName()));
+
+        data = root.getChildFile ("data");
+        ASSERT_TRUE (data.getChildFile ("output").createDirectory().wasOk());
+
+        for (auto& name : ControlFiles::names())
+            ASSERT_TRUE (data.getChildFile (name).replaceWithText ("original " + name));
+
+        h.app.dataFolder = data.getFullPathName();
+    }
+
+    void TearDown() override    { root.deleteRecursively(); }
+
+    V path (const juce::String& relative) const    { return root.getChildFile (relative).getFullPathName(); }
+
+    juce::var call (const char* name, std::vector<V> args = {})  { return h.call (name, args); }
+
+    void expectControlFilesUntouched()
+    {
+        for (auto& name : ControlFiles::names())
+        {
+            const auto f = data.getChildFile (name);
+            EXPECT_TRUE (f.existsAsFile()) << name;
+            EXPECT_EQ (f.loadFileAsString(), "original " + name) << name;
+        }
+    }
+
+    juce::File root, data;
+    Harness h;
+};
+
+TEST_F (FileNativesTest, NormalisePath)
+{
+    const std::vector<std::pair<juce::String, juce::String>> cases {
+        { "a\\b//c", "a/b/c" }, { "//x", "/x" }, { "\\\\server\\share\\", "/server/share/" },
+        { "a////b", "a/b" }, { "", "" }, { " ./x/../y ", " ./x/../y " },
+    };
+
+    for (auto& [in, out] : cases)
+        EXPECT_EQ (normalisePath (in), out) << in;
+
+    // Natives normalise their path arguments.
+    const auto slashes = root.getFullPathName().replace ("/", "\\\\") + "\\\\n.txt";
+    EXPECT_EQ (describe (call ("writefile", { slashes, "x" })), describe (yes));
+    EXPECT_TRUE (root.getChildFile ("n.txt").existsAsFile());
+}
+
+TEST_F (FileNativesTest, PathInfoAndQueries)
+{
+    root.getChildFile ("f.txt").replaceWithText ("12345");
+    auto info = [this] (const V& p) { return describe (call ("getPathInfo", { p })); };
+
+    EXPECT_EQ (info ("name.txt"), "object:{\"sep\": \"/\"}");
+    EXPECT_EQ (info ("/a/b/c.tar.gz"), "object:{\"folder\": \"/a/b\", \"filename\": \"c.tar.gz\", \"path\": \"/a/b/c.tar.gz\", "
+                                        "\"ext\": \"gz\", \"basename\": \"c.tar\", \"isfile\": false, \"sep\": \"/\"}");
+    EXPECT_EQ (info ("/a/b/"), "object:{\"folder\": \"/a\", \"filename\": \"b\", \"path\": \"/a/b\", "
+                               "\"ext\": \"\", \"basename\": \"b\", \"isfile\": false, \"sep\": \"/\"}");
+    EXPECT_TRUE (info (path ("f.txt")).contains ("\"isfile\": true"));
+    EXPECT_TRUE (info (root.getFullPathName()).contains ("\"isfile\": false"));
+
+    EXPECT_EQ (describe (call ("getPathInfo")), "int:0");
+    EXPECT_EQ (describe (call ("getFileBytes")), "int:0");
+    EXPECT_EQ (describe (call ("getFileBytes", { path ("f.txt") })), "int64:5");
+    EXPECT_EQ (describe (call ("getFileBytes", { path ("missing") })), "int64:0");
+    EXPECT_EQ (describe (call ("getFileBytes", { "" })), "int64:0");
+    EXPECT_EQ ((juce::int64) call ("getFileBytes", { root.getFullPathName() }), root.getSize());
+
+    EXPECT_EQ (describe (call ("fileExists", { path ("f.txt") })), describe (yes));
+    EXPECT_EQ (describe (call ("fileExists", { root.getFullPathName() })), describe (yes));
+    EXPECT_EQ (describe (call ("fileExists", { path ("missing") })), describe (no));
+    EXPECT_EQ (describe (call ("fileExists", { "" })), describe (no));
+    EXPECT_EQ (describe (call ("fileWritable", { path ("missing/deeper") })), describe (yes));
+    EXPECT_EQ (describe (call ("fileWritable", { "" })), describe (no));
+
+    expectCases ({
+        { "bytesToDescription", { 1 }, "1 byte" },
+        { "bytesToDescription", { 1023 }, "1023 bytes" },
+        { "bytesToDescription", { 1536 }, "1.5 KB" },
+        { "bytesToDescription", { (juce::int64) 3 << 30 }, "3.0 GB" },
+        { "bytesToDescription", {}, juce::String() },
+    });
+}
+
+TEST_F (FileNativesTest, WritingAndReadingText)
+{
+    const auto nested = path ("new/deeper/f.txt");
+
+    EXPECT_EQ (describe (call ("appendfile", { nested, "x" })), describe (no));
+    EXPECT_FALSE (root.getChildFile ("new").exists());
+
+    EXPECT_EQ (describe (call ("writefile", { nested, "a\nb\r\nc\rd" })), describe (yes));
+    EXPECT_EQ (bytesOf (root.getChildFile ("new/deeper/f.txt")), "610d0a620d0a630d64");
+
+    EXPECT_EQ (describe (call ("appendfile", { nested, "\ne" })), describe (yes));
+    EXPECT_EQ (call ("readfile", { nested }).toString(), "a\r\nb\r\nc\rd\r\ne");
+
+    // Replacing an existing file keeps it executable.
+    const auto tool = root.getChildFile ("tool.sh");
+    tool.replaceWithText ("old");
+    chmod (tool.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_EQ (describe (call ("writefile", { tool.getFullPathName(), "#!/bin/sh\n" })), describe (yes));
+    EXPECT_EQ (tool.loadFileAsString(), "#!/bin/sh\r\n");
+    EXPECT_EQ (modeOf (tool), 0755);
+
+    EXPECT_EQ (describe (call ("appendfile", { path ("fresh.txt"), "1\n" })), describe (yes));
+    EXPECT_EQ (bytesOf (root.getChildFile ("fresh.txt")), "310d0a");
+
+    // UTF-16 with a byte-order mark reads as text and writes back as UTF-8.
+    const auto utf16 = root.getChildFile ("u16.txt");
+    const unsigned char le[] = { 0xff, 0xfe, 'h', 0, 0xe9, 0, 'x', 0 };
+    utf16.replaceWithData (le, sizeof (le));
+    const auto read = call ("readfile", { utf16.getFullPathName() }).toString();
+    EXPECT_EQ (read, juce::String (juce::CharPointer_UTF8 ("h\xc3\xa9x")));
+    call ("writefile", { utf16.getFullPathName(), read });
+    EXPECT_EQ (bytesOf (utf16), "68c3a978");
+
+    EXPECT_EQ (describe (call ("readfile", { path ("missing") })), "text:\"\"");
+    EXPECT_EQ (describe (call ("readfile", { root.getFullPathName() })), "text:\"\"");
+    EXPECT_EQ (describe (call ("readfile")), "text:\"\"");
+    EXPECT_EQ (describe (call ("writefile", { "", "x" })), describe (no));
+    EXPECT_EQ (describe (call ("writefile", { path ("y.txt") })), describe (no));
+}
+
+TEST_F (FileNativesTest, Base64BothWays)
+{
+    const auto f = root.getChildFile ("b.bin");
+    const unsigned char bytes[] = { 0, 1, 2, 255 };
+    f.replaceWithData (bytes, sizeof (bytes));
+
+    EXPECT_EQ (call ("readfilebase64", { f.getFullPathName() }).toString(), "AAEC/w==");
+    EXPECT_EQ (describe (call ("readfilebase64", { path ("missing") })), "text:\"\"");
+
+    const std::vector<std::pair<const char*, const char*>> decodes {
+        { "AAEC/w==", "000102ff" }, { "QQ", "41" }, { "QUI", "4142" }, { "QUJD", "414243" },
+        { "QUJDRA", "41424344" }, { "QUJD RA==", "414243" }, { "QUJD\nRA", "414243" },
+    };
+
+    for (auto& [encoded, hex] : decodes)
+    {
+        const auto target = root.getChildFile ("sub/decoded.bin");
+        EXPECT_EQ (describe (call ("writefilebase64", { target.getFullPathName(), encoded })), describe (yes)) << encoded;
+        EXPECT_EQ (bytesOf (target), hex) << encoded;
+    }
+
+    // Nothing decodable leaves no file, and counts as done.
+    for (auto* empty : { "", " QUJD", "\nQUJD", "Q", "=QUJD" })
+    {
+        const auto target = root.getChildFile ("gone.bin");
+        target.replaceWithText ("x");
+        EXPECT_EQ (describe (call ("writefilebase64", { target.getFullPathName(), empty })), describe (yes)) << empty;
+        EXPECT_FALSE (target.exists()) << empty;
+    }
+}
+
+TEST_F (FileNativesTest, FindFilesAtAnyDepth)
+{
+    const auto top = root.getChildFile ("tree");
+    for (auto* name : { "a.txt", "Makefile", ".hidden", "sub/b.txt", "sub/c.dat" })
+        ASSERT_TRUE (top.getChildFile (name).create().wasOk());
+
+    // A link back up must not make the search run for ever.
+    makeLink (top.getChildFile ("sub/loop"), top.getFullPathName());
+
+    auto found = [&] (const char* pattern)
+    {
+        juce::StringArray names;
+        for (auto& p : sortedTexts (call ("findfile", { top.getFullPathName(), pattern })))
+            names.add (p.fromFirstOccurrenceOf (top.getFullPathName() + "/", false, false));
+        return names.joinIntoString (",");
+    };
+
+    EXPECT_EQ (found ("*.txt"), "a.txt,sub/b.txt");
+    EXPECT_EQ (found ("*"), ".hidden,Makefile,a.txt,sub,sub/b.txt,sub/c.dat,sub/loop");
+    EXPECT_EQ (found ("*.*"), ".hidden,Makefile,a.txt,sub,sub/b.txt,sub/c.dat,sub/loop");
+    EXPECT_EQ (found ("*.txt;*.dat"), "a.txt,sub/b.txt,sub/c.dat");
+    EXPECT_EQ (found ("*.none"), "");
+    EXPECT_EQ (describe (call ("findfile", { path ("missing"), "*" })), describe (no));
+    EXPECT_EQ (describe (call ("findfile", { "", "*" })), describe (no));
+    EXPECT_EQ (describe (call ("findfile", { top.getChildFile ("a.txt").getFullPathName(), "*" })), describe (array ({})));
+    EXPECT_EQ (describe (call ("findfile", { top.getFullPathName() })), describe (no));
+}
+
+TEST_F (FileNativesTest, CopyRenameAndDelete)
+{
+    const auto tool = root.getChildFile ("tool");
+    tool.replaceWithText ("#!/bin/sh");
+    chmod (tool.getFullPathName().toRawUTF8(), 0750);
+
+    // A copied tool stays executable; an existing target is replaced.
+    root.getChildFile ("copy").replaceWithText ("old");
+    EXPECT_EQ (describe (call ("copyfile", { tool.getFullPathName(), path ("copy") })), describe (yes));
+    EXPECT_EQ (root.getChildFile ("copy").loadFileAsString(), "#!/bin/sh");
+    EXPECT_EQ (modeOf (root.getChildFile ("copy")), 0750);
+
+    EXPECT_EQ (describe (call ("copyfile", { tool.getFullPathName(), tool.getFullPathName() })), describe (yes));
+    EXPECT_EQ (describe (call ("copyfile", { path ("missing"), path ("x") })), describe (no));
+    EXPECT_EQ (describe (call ("copyfile", { tool.getFullPathName(), path ("no/such/folder/x") })), describe (no));
+    EXPECT_FALSE (root.getChildFile ("no").exists());
+
+    // Renaming never replaces an existing item.
+    EXPECT_EQ (describe (call ("renamefile", { tool.getFullPathName(), path ("copy") })), describe (no));
+    EXPECT_TRUE (tool.existsAsFile());
+    makeLink (root.getChildFile ("dangling"), root.getChildFile ("nowhere").getFullPathName());
+    EXPECT_EQ (describe (call ("renamefile", { tool.getFullPathName(), path ("dangling") })), describe (no));
+    EXPECT_EQ (describe (call ("renamefile", { tool.getFullPathName(), path ("moved") })), describe (yes));
+    EXPECT_FALSE (tool.exists());
+    EXPECT_EQ (modeOf (root.getChildFile ("moved")), 0750);
+
+    // Folders.
+    EXPECT_EQ (describe (call ("makeFolder", { path ("m/n/o") })), describe (yes));
+    EXPECT_EQ (describe (call ("makeFolder", { path ("m/n/o") })), describe (yes));
+    EXPECT_EQ (describe (call ("makeFolder", { path ("moved/x") })), describe (no));
+    EXPECT_EQ (describe (call ("makeFolder", { "" })), describe (no));
+
+    EXPECT_EQ (describe (call ("deletefile", { path ("m") })), describe (no));
+    EXPECT_EQ (describe (call ("deletefile", { path ("m/n/o") })), describe (yes));
+    EXPECT_FALSE (root.getChildFile ("m/n/o").exists());
+    EXPECT_EQ (describe (call ("deletefile", { path ("m/n/o") })), describe (no));
+
+    // A link inside a deleted folder is removed, not followed.
+    const auto keep = root.getChildFile ("keep/k.txt");
+    keep.create();
+    makeLink (root.getChildFile ("m/n/link"), keep.getParentDirectory().getFullPathName());
+    EXPECT_EQ (describe (call ("deletefolder", { path ("m") })), describe (yes));
+    EXPECT_FALSE (root.getChildFile ("m").exists());
+    EXPECT_TRUE (keep.existsAsFile());
+    EXPECT_EQ (describe (call ("deletefolder", { path ("m") })), describe (no));
+}
+
+namespace
+{
+    /** A zip with the given entries: stored name and content (a content starting
+        with "->" makes a symbolic link to the rest). */
+    juce::File makeZip (const juce::File& folder, std::vector<std::pair<juce::String, juce::String>> entries)
+    {
+        const auto staging = folder.getChildFile ("staging");
+        staging.deleteRecursively();
+        staging.createDirectory();
+        staging.getChildFile ("first.txt").replaceWithText ("a link may point here");
+        juce::ZipFile::Builder builder;
+        int i = 0;
+
+        for (auto& [stored, content] : entries)
+        {
+            const auto source = staging.getChildFile (juce::String (i++));
+
+            if (content.startsWith ("->"))
+                juce::File::createSymbolicLink (source, content.substring (2), true);
+            else
+                source.replaceWithText (content);
+
+            builder.addFile (source, 0, stored);
+        }
+
+        const auto zip = folder.getChildFile ("archive.zip");
+        zip.deleteFile();
+        juce::FileOutputStream out (zip);
+        builder.writeToStream (out, nullptr);
+        return zip;
+    }
+}
+
+TEST_F (FileNativesTest, Unzip)
+{
+    const auto zip = makeZip (root, { { "a.txt", "A" }, { "dir/b.txt", "B" } });
+    const auto target = root.getChildFile ("out");
+
+    EXPECT_EQ (describe (call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true })), "text:\"\"");
+    EXPECT_EQ (target.getChildFile ("a.txt").loadFileAsString(), "A");
+    EXPECT_EQ (target.getChildFile ("dir/b.txt").loadFileAsString(), "B");
+
+    // Without overwrite existing files stay; through the wrapper a missing switch is undefined, so off.
+    target.getChildFile ("a.txt").replaceWithText ("mine");
+    EXPECT_EQ (describe (call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), undefined() })), "text:\"\"");
+    EXPECT_EQ (target.getChildFile ("a.txt").loadFileAsString(), "mine");
+    EXPECT_EQ (describe (call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), "yes" })), "text:\"\"");
+    EXPECT_EQ (target.getChildFile ("a.txt").loadFileAsString(), "A");
+
+    // A missing archive still leaves the target folder made.
+    EXPECT_EQ (describe (call ("unzipfile", { path ("none.zip"), path ("made"), false })), "text:\"not enough args\"");
+    EXPECT_TRUE (root.getChildFile ("made").isDirectory());
+    EXPECT_EQ (describe (call ("unzipfile", { root.getFullPathName(), path ("made"), false })), "text:\"not enough args\"");
+    EXPECT_EQ (describe (call ("unzipfile", { zip.getFullPathName(), path ("made") })), "text:\"not enough args\"");
+}
+
+TEST_F (FileNativesTest, UnzipRefusesEntriesThatPointOutsideTheTarget)
+{
+    const auto target = root.getChildFile ("out");
+    const auto outside = root.getChildFile ("outside.txt");
+    outside.replaceWithText ("precious");
+
+    // A climbing name: the entries before it stay extracted, nothing lands outside.
+    auto zip = makeZip (root, { { "first.txt", "1" }, { "../evil.txt", "x" }, { "last.txt", "3" } });
+    auto result = call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString();
+    EXPECT_TRUE (result.contains ("outside the target")) << result;
+    EXPECT_TRUE (target.getChildFile ("first.txt").existsAsFile());
+    EXPECT_FALSE (target.getChildFile ("last.txt").exists());
+    EXPECT_FALSE (root.getChildFile ("evil.txt").exists());
+
+    // A link entry that points outside.
+    zip = makeZip (root, { { "up", "->" + root.getFullPathName() } });
+    result = call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString();
+    EXPECT_TRUE (result.contains ("links outside")) << result;
+    EXPECT_FALSE (target.getChildFile ("up").isSymbolicLink());
+
+    zip = makeZip (root, { { "rel", "->../outside.txt" } });
+    result = call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString();
+    EXPECT_TRUE (result.contains ("links outside")) << result;
+
+    // A link inside the target is fine.
+    zip = makeZip (root, { { "inner", "->first.txt" } });
+    EXPECT_EQ (call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString(), "");
+    EXPECT_TRUE (target.getChildFile ("inner").isSymbolicLink());
+
+    // An entry through a link that already leads outside: with overwrite on,
+    // the file outside must not even be deleted.
+    makeLink (target.getChildFile ("door"), root.getFullPathName());
+    zip = makeZip (root, { { "door/outside.txt", "overwritten" } });
+    result = call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString();
+    EXPECT_TRUE (result.contains ("outside the target")) << result;
+    EXPECT_EQ (outside.loadFileAsString(), "precious");
+}
+
+TEST_F (FileNativesTest, CanonicalPathResolvesLinksAndDots)
+{
+    using ControlFiles::canonicalPath;
+    const auto r = root.getFullPathName();
+
+    makeLink (root.getChildFile ("abs"), data.getFullPathName());
+    makeLink (root.getChildFile ("rel"), "data/output/..");
+    makeLink (root.getChildFile ("chain"), "rel");
+    makeLink (root.getChildFile ("dangling"), "data/settings-to-be.xml");
+    makeLink (root.getChildFile ("loop1"), "loop2");
+    makeLink (root.getChildFile ("loop2"), "loop1");
+
+    EXPECT_EQ (canonicalPath (r + "/abs/settings.xml"), data.getFullPathName() + "/settings.xml");
+    EXPECT_EQ (canonicalPath (r + "/chain/x/y"), data.getFullPathName() + "/x/y");
+    EXPECT_EQ (canonicalPath (r + "/data/./output/../settings.xml"), data.getFullPathName() + "/settings.xml");
+    EXPECT_EQ (canonicalPath (r + "/dangling"), data.getFullPathName() + "/settings-to-be.xml");
+    EXPECT_EQ (canonicalPath (r + "/dangling", false), r + "/dangling");
+    EXPECT_TRUE (canonicalPath (r + "/loop1/x").isNotEmpty());
+    EXPECT_EQ (canonicalPath ("/"), "/");
+    EXPECT_EQ (canonicalPath ("/../.."), "/");
+}
+
+// Nothing that changes a path may reach the data folder's control files, by
+// any spelling; everything else in the data folder stays usable.
+TEST_F (FileNativesTest, ControlFilesAreRefused)
+{
+    const auto d = data.getFullPathName();
+    const auto source = root.getChildFile ("source.txt");
+    source.replaceWithText ("forged");
+    makeLink (root.getChildFile ("door"), d);
+    makeLink (root.getChildFile ("alias"), d + "/settings.xml");
+
+    const std::vector<std::pair<const char*, std::vector<V>>> refused {
+        { "writefile", { d + "/settings.xml", "x" } },
+        { "writefile", { d + "/output/../allowed_apps.json", "x" } },
+        { "writefile", { d + "//output\\..\\global_var.json", "x" } },
+        { "writefile", { root.getFullPathName() + "/door/spices.json", "x" } },
+        { "writefile", { root.getFullPathName() + "/alias", "x" } },
+        { "appendfile", { d + "/allowed_folders.json", "x" } },
+        { "writefilebase64", { d + "/cmd_hashes.table", "QUJD" } },
+        { "deletefile", { d + "/cmd_hashes.table" } },
+        { "deletefolder", { d } },
+        { "deletefolder", { root.getFullPathName() } },
+        { "copyfile", { source.getFullPathName(), d + "/global_var.json" } },
+        { "copyfile", { source.getFullPathName(), root.getFullPathName() + "/door/settings.xml" } },
+        { "renamefile", { d + "/settings.xml", root.getFullPathName() + "/stolen.xml" } },
+        { "renamefile", { d, root.getFullPathName() + "/elsewhere" } },
+        { "makeFolder", { d + "/settings.xml/sub" } },
+    };
+
+    for (auto& [name, args] : refused)
+    {
+        EXPECT_EQ (describe (h.call (name, args)), describe (no)) << name << " " << args[0].toString();
+        expectControlFilesUntouched();
+    }
+
+    // A missing control file cannot be planted either.
+    data.getChildFile ("spices.json").deleteFile();
+    EXPECT_EQ (describe (call ("renamefile", { source.getFullPathName(), d + "/spices.json" })), describe (no));
+    EXPECT_EQ (describe (call ("makeFolder", { d + "/spices.json" })), describe (no));
+    EXPECT_EQ (describe (call ("writefile", { d + "/spices.json/x", "x" })), describe (no));
+    EXPECT_FALSE (data.getChildFile ("spices.json").exists());
+    data.getChildFile ("spices.json").replaceWithText ("original spices.json");
+
+    // Unzipping onto them is refused with a text, also into the data folder itself.
+    const auto zip = makeZip (root, { { "settings.xml", "<forged/>" } });
+    EXPECT_TRUE (call ("unzipfile", { zip.getFullPathName(), d, true }).toString().startsWith ("Refused"));
+    EXPECT_TRUE (call ("unzipfile", { zip.getFullPathName(), root.getFullPathName() + "/door", true }).toString().startsWith ("Refused"));
+    EXPECT_TRUE (call ("unzipfile", { zip.getFullPathName(), d + "/settings.xml", true }).toString().startsWith ("Refused"));
+    expectControlFilesUntouched();
+
+    // Reading them, and everything else in the data folder, works.
+    EXPECT_EQ (call ("readfile", { d + "/settings.xml" }).toString(), "original settings.xml");
+    EXPECT_EQ (describe (call ("copyfile", { d + "/settings.xml", root.getFullPathName() + "/copy.xml" })), describe (yes));
+    EXPECT_EQ (describe (call ("writefile", { d + "/output/result.txt", "ok" })), describe (yes));
+    EXPECT_EQ (describe (call ("writefile", { d + "/log.txt", "ok" })), describe (yes));
+    EXPECT_EQ (describe (call ("makeFolder", { d })), describe (yes));
+    EXPECT_EQ (describe (call ("deletefolder", { d + "/output" })), describe (yes));
+    EXPECT_EQ (call ("unzipfile", { zip.getFullPathName(), d + "/unpacked", true }).toString(), "");
+
+    // Without a known data folder nothing is protected (and nothing breaks).
+    Harness bare;
+    EXPECT_FALSE (isProtectedControlFile (data.getChildFile ("settings.xml"), bare.helpers));
+    EXPECT_TRUE (isProtectedControlFile (data.getChildFile ("settings.xml"), h.helpers));
+}
