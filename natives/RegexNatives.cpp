@@ -356,23 +356,25 @@ size_t stackNeeded (const std::string& pattern, rc::syntax_option_type syntax, s
 
 size_t stackAvailable()
 {
-    pthread_attr_t attributes;
+    // A thread's stack never moves; finding it can mean reading /proc (for
+    // the main thread), so each thread looks it up once.
+    thread_local const std::uintptr_t bottom = []() -> std::uintptr_t
+    {
+        pthread_attr_t attributes;
 
-    if (pthread_getattr_np (pthread_self(), &attributes) != 0)
-        return 0;
+        if (pthread_getattr_np (pthread_self(), &attributes) != 0)
+            return 0;
 
-    void* lowest = nullptr;
-    size_t size = 0;
-    const bool known = pthread_attr_getstack (&attributes, &lowest, &size) == 0;
-    pthread_attr_destroy (&attributes);
-
-    if (! known)
-        return 0;
+        void* lowest = nullptr;
+        size_t size = 0;
+        const bool known = pthread_attr_getstack (&attributes, &lowest, &size) == 0;
+        pthread_attr_destroy (&attributes);
+        return known ? reinterpret_cast<std::uintptr_t> (lowest) : 0;
+    }();
 
     // The stack grows down: what is left lies between its lowest address and here.
     const auto here = reinterpret_cast<std::uintptr_t> (__builtin_frame_address (0));
-    const auto bottom = reinterpret_cast<std::uintptr_t> (lowest);
-    return here > bottom ? (size_t) (here - bottom) : 0;
+    return bottom != 0 && here > bottom ? (size_t) (here - bottom) : 0;
 }
 
 //==============================================================================
