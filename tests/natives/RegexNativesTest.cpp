@@ -1,3 +1,4 @@
+#include "app/CuvantrelApplication.h"
 #include "natives/RegexNatives.h"
 #include "tests/natives/NativeTestSupport.h"
 
@@ -11,7 +12,7 @@ namespace
     V text (const char* s)   { return V (juce::String::fromUTF8 (s)); }
 
     // The stack the "Pool" thread is given for scripts.
-    constexpr size_t poolStackBytes = 256u * 1024 * 1024;
+    constexpr size_t poolStackBytes = CuvantrelApplication::poolStackBytes;
 }
 
 TEST (RegexNatives, OptionTokensAndTheirCaseRules)
