@@ -8,8 +8,6 @@
 
 namespace
 {
-    using ToolRunner::normalise;
-
     juce::String escapeForLiteral (const juce::String& text)
     {
         return text.replace ("\\", "\\\\").replace ("\"", "\\\"");
@@ -57,9 +55,9 @@ namespace
         if (callName.equalsIgnoreCase ("chmod"))
             toolPath = "/bin/chmod";
 
-        if (toolPath.isEmpty() && juce::File::isAbsolutePath (normalise (callName)))
+        if (toolPath.isEmpty() && juce::File::isAbsolutePath (normalisePath (callName)))
         {
-            const juce::File named (normalise (callName));
+            const juce::File named (normalisePath (callName));
 
             if (named.exists() && ! named.isDirectory())
             {
@@ -74,7 +72,7 @@ namespace
             }
         }
 
-        const auto normalised = normalise (toolPath);
+        const auto normalised = normalisePath (toolPath);
         if (toolPath.isEmpty() || ! juce::File::isAbsolutePath (normalised) || ! juce::File (normalised).existsAsFile())
         {
             log (job, "ERROR " + callName + " cmd app file does not exist " + toolPath);
@@ -154,24 +152,19 @@ namespace
 //==============================================================================
 namespace ToolRunner
 {
-juce::String normalise (const juce::String& path)
-{
-    return normalisePath (path);
-}
-
 bool isAllowedToolPath (const juce::Array<AppListener*>& appListeners, const juce::File& file,
                         const juce::NamedValueSet& apps)
 {
     for (auto& app : apps)
     {
-        const auto path = normalise (app.value.toString());
+        const auto path = normalisePath (app.value.toString());
         if (juce::File::isAbsolutePath (path) && juce::File (path) == file)
             return true;
     }
 
     juce::String bin;
     ListenerArray::call (appListeners, [&bin] (AppListener& l) { l.getStoreValue ("allowed_folders", "bin", bin); });
-    bin = normalise (bin);
+    bin = normalisePath (bin);
 
     return juce::File::isAbsolutePath (bin) && file.isAChildOf (juce::File (bin));
 }
@@ -252,7 +245,7 @@ void runExternalTool (juce::var& result, ToolRunContext& job, const juce::var::N
     if (tool == juce::File() || ! checkFingerprint (job, callName, tool))
         return;
 
-    const auto launchPath = normalise (tool.getFullPathName());
+    const auto launchPath = normalisePath (tool.getFullPathName());
     log (job, launchPath + " " + arguments.joinIntoString (" "));
 
     juce::MemoryBlock output;

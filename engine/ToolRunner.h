@@ -54,9 +54,6 @@ void writeToolSignatureTable (ToolRunContext& job);
 
 namespace ToolRunner
 {
-    /** A script's path text with every backslash made "/" and every run of "/" made one. */
-    juce::String normalise (const juce::String& path);
-
     /** Whether an executable named by its path (not by a whitelisted name) may run: when
         "allowed_apps" holds that path, or it lies inside the allowed "bin" folder. */
     bool isAllowedToolPath (const juce::Array<AppListener*>& appListeners, const juce::File& file,

@@ -2,33 +2,17 @@
 #include "natives/ControlFiles.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "app/ListenerArray.h"
 #include "app/NetworkStatus.h"
-#include "engine/CoreJS.h"
-#include "engine/ToolRunner.h"
+#include "natives/PathUtils.h"
 
 namespace
 {
     bool isSuccess (int status)     { return status >= 200 && status <= 299; }
-
-    // The data folder's settings and store files change only through their own
-    // operations: a download never lands on one (a forged fingerprint table or
-    // store would whitelist behind the user's back).
-    bool isControlFile (const juce::File& target, Helpers& helpers)
-    {
-        return isProtectedControlFile (target, helpers);
-    }
-
-    bool stopRequested (Helpers& helpers)
-    {
-        return helpers.job != nullptr && (helpers.job->shouldExit() || helpers.job->isAborted());
-    }
 
     // Moves the finished download into place, never over anything that is there.
     bool moveIntoPlace (const juce::File& temp, const juce::File& target)
@@ -89,7 +73,7 @@ juce::var Helpers::DownloadFile (const juce::var::NativeFunctionArgs& args)
         return false;
 
     // A relative path would land wherever the program happens to run.
-    const auto path = ToolRunner::normalise (NativeArgs::text (args, 1));
+    const auto path = normalisePath (NativeArgs::text (args, 1));
     if (! juce::File::isAbsolutePath (path))
         return false;
 
@@ -97,7 +81,7 @@ juce::var Helpers::DownloadFile (const juce::var::NativeFunctionArgs& args)
     const auto folder = target.getParentDirectory();
     folder.createDirectory();
 
-    if ((target.exists() && ! target.isDirectory()) || ! folder.isDirectory() || isControlFile (target, *this))
+    if ((target.exists() && ! target.isDirectory()) || ! folder.isDirectory() || isProtectedControlFile (target, *this))
         return false;
 
     juce::URL url (NativeArgs::text (args, 2));
@@ -132,7 +116,7 @@ juce::var Helpers::DownloadFile (const juce::var::NativeFunctionArgs& args)
 
         for (;;)
         {
-            if (stopRequested (*this))
+            if (exitRequested())
                 return false;
 
             const int n = stream->read (chunk.get(), 65536);

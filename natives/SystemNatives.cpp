@@ -6,6 +6,7 @@
 #include "app/ListenerArray.h"
 #include "app/SystemOpener.h"
 #include "engine/ToolRunner.h"
+#include "natives/PathUtils.h"
 
 namespace
 {
@@ -58,11 +59,11 @@ juce::var shellExecute (Helpers& helpers, const juce::var::NativeFunctionArgs& a
 
     const bool registered = path.isNotEmpty();
 
-    if (! registered && juce::File::isAbsolutePath (ToolRunner::normalise (name))
-         && juce::File (ToolRunner::normalise (name)).exists())
-        path = juce::File (ToolRunner::normalise (name)).getFullPathName();
+    if (! registered && juce::File::isAbsolutePath (normalisePath (name))
+         && juce::File (normalisePath (name)).exists())
+        path = juce::File (normalisePath (name)).getFullPathName();
 
-    path = ToolRunner::normalise (path);
+    path = normalisePath (path);
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
         return false;
 
@@ -119,7 +120,7 @@ juce::var getFileSHA256 (Helpers&, const juce::var::NativeFunctionArgs& args)
     if (NativeArgs::count (args) < 1)
         return false;
 
-    const auto path = ToolRunner::normalise (NativeArgs::text (args, 1));
+    const auto path = normalisePath (NativeArgs::text (args, 1));
 
     // Only regular files: a device such as /dev/zero would never end.
     if (! juce::File::isAbsolutePath (path) || ! isRegularFile (juce::File (path)))
