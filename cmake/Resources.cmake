@@ -14,19 +14,23 @@ file(GLOB CUVANTREL_RESOURCE_FILES CONFIGURE_DEPENDS
 
 # The built-in recipe package: the signed recipes of resources/recipes/ packed
 # into a reproducible zip (sorted, stored, fixed times), so a rebuild gives the
-# same bytes and users reinstall only when a recipe changed.
+# same bytes and users reinstall only when a recipe changed. It is made while
+# configuring (the binary-data step wants its files to exist then); a changed
+# recipe configures again.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB CUVANTREL_PACKAGE_RECIPES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/recipes/*.recipe)
 set(CUVANTREL_RECIPE_PACKAGE ${CMAKE_BINARY_DIR}/package/recipes.zip)
 if(CUVANTREL_PACKAGE_RECIPES)
-    add_custom_command(
-        OUTPUT ${CUVANTREL_RECIPE_PACKAGE}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
-        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/make-recipe-package.py
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make-recipe-package.py
                 ${CUVANTREL_RECIPE_PACKAGE} ${CUVANTREL_PACKAGE_RECIPES}
-        DEPENDS ${CUVANTREL_PACKAGE_RECIPES} ${CMAKE_SOURCE_DIR}/scripts/make-recipe-package.py
-        COMMENT "Packing the built-in recipes"
-        VERBATIM)
+        RESULT_VARIABLE _package_result)
+    if(NOT _package_result EQUAL 0)
+        message(FATAL_ERROR "could not pack the built-in recipes")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${CUVANTREL_PACKAGE_RECIPES} ${CMAKE_SOURCE_DIR}/scripts/make-recipe-package.py)
     list(APPEND CUVANTREL_RESOURCE_FILES ${CUVANTREL_RECIPE_PACKAGE})
 endif()
 
