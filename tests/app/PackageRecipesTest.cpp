@@ -137,7 +137,7 @@ TEST (PackageRecipes, LoudnessNormalisationWritesCopiesAtTheTarget)
             const auto copy = r.output.getChildFile (copyName);
             ASSERT_TRUE (copy.existsAsFile()) << copyName << " " << r.status (source);
             EXPECT_NEAR (r.loudnessOf (copy), target, 0.3) << copyName;
-            EXPECT_TRUE (r.status (source).contains ("LUFS -> " + juce::String (target, 0) + " LUFS")) << r.status (source);
+            EXPECT_TRUE (r.status (source).contains ("LUFS -> " + juce::String (target, 1) + " LUFS")) << r.status (source);
             // The true peak stays under the limiter's threshold.
             EXPECT_LE ((double) r.files.analyse (copy).getProperty ("TruePeak", 0.0), -0.9) << copyName;
         }

@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "app/JuceModules.h"
+#include "tests/level/LevelTestSupport.h"
 #include "tests/support/AppProcess.h"
 
 // The real application under Xvfb: the hand-over between two launches, the
@@ -117,4 +118,73 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     ASSERT_NE (window, "");
     EXPECT_EQ (windowPosition (window), juce::Point<int> (213, 131));
     ASSERT_TRUE (again.stop (SIGINT));
+}
+
+TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
+{
+    requireDisplay();
+    AppProcess owner ({});
+    const auto music = owner.home().getChildFile ("music");
+    music.createDirectory();
+    for (auto [name, dBFS] : std::vector<std::pair<const char*, double>> { { "a.wav", -14.0 }, { "b c.wav", -30.0 } })
+    {
+        LevelTest::Signal s (2, 48000.0);
+        s.appendSine (997.0, 5.0, LevelTest::same (2, dBFS));
+        ASSERT_TRUE (LevelTest::writeFile (music.getChildFile (name), s));
+    }
+    const auto recipes = juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes");
+
+    AppProcess::Options o;
+    o.home = owner.home();
+    o.workingFolder = music;
+    o.arguments = { "a.wav", recipes.getChildFile ("Loudness report.recipe").getFullPathName(), "-run" };
+    AppProcess first (o);
+    ASSERT_TRUE (first.start());
+    ASSERT_TRUE (first.waitForLog ("recipe finished")) << first.log();
+
+    // The first start installed the built-in package.
+    const auto data = first.dataFolder();
+    for (auto name : { "Loudness report.recipe", "Loudness normalisation.recipe" })
+        EXPECT_TRUE (first.log().contains ("Add recipe ok " + data.getChildFile ("recipes").getChildFile (name).getFullPathName()))
+            << name;
+
+    const auto report = data.getChildFile ("output/Loudness report/loudness-report.txt");
+    EXPECT_TRUE (report.loadFileAsString().contains (music.getChildFile ("a.wav").getFullPathName() + "\t-14.0\t"))
+        << report.loadFileAsString();
+
+    // A second launch adds its file to the running instance and runs the recipe again on both.
+    o.arguments = { "b c.wav", "-run" };
+    AppProcess second (o);
+    ASSERT_TRUE (second.start());
+    ASSERT_TRUE (second.waitForExit (60000));
+    EXPECT_EQ (second.exitStatus(), 0);
+
+    auto finishedRuns = [&first] { return juce::StringArray::fromLines (first.log()).joinIntoString ("\n")
+                                               .fromFirstOccurrenceOf ("recipe finished", false, false).contains ("recipe finished"); };
+    for (int i = 0; i < 600 && ! finishedRuns(); ++i)
+        juce::Thread::sleep (100);
+    ASSERT_TRUE (finishedRuns()) << first.log();
+    EXPECT_TRUE (report.loadFileAsString().contains (music.getChildFile ("b c.wav").getFullPathName() + "\t-30.0\t"))
+        << report.loadFileAsString();
+
+    // A third hands over the normalisation recipe: copies of both files at -23 LUFS.
+    o.arguments = { recipes.getChildFile ("Loudness normalisation.recipe").getFullPathName(), "-run" };
+    AppProcess third (o);
+    ASSERT_TRUE (third.start());
+    ASSERT_TRUE (third.waitForExit (60000));
+    EXPECT_EQ (third.exitStatus(), 0);
+
+    const auto copies = data.getChildFile ("output/Loudness normalisation");
+    LevelTest::Fixture measure;
+    for (auto name : { "a.wav", "b c.wav" })
+    {
+        const auto copy = copies.getChildFile (name);
+        for (int i = 0; i < 600 && ! first.log().contains ("normalised " + music.getChildFile (name).getFullPathName()); ++i)
+            juce::Thread::sleep (100);
+        ASSERT_TRUE (copy.existsAsFile()) << name << "\n" << first.log();
+        EXPECT_NEAR ((double) measure.analyse (copy).getProperty ("LUFS", 0.0), -23.0, 0.3) << name;
+    }
+
+    ASSERT_TRUE (first.stop (SIGTERM));
+    EXPECT_EQ (first.exitStatus(), 0);
 }
