@@ -70,14 +70,10 @@ juce::var shellExecute (Helpers& helpers, const juce::var::NativeFunctionArgs& a
     const juce::File target (path);
     auto& opener = SystemOpener::getInstance();
 
-    // An executable named by its path runs only where cmd would run it.
+    // Running what the recipe names is this native's job (behind the system
+    // permission question); it is started from an argument list, never a shell.
     if (isExecutableFile (target))
-    {
-        if (! registered && ! ToolRunner::isAllowedToolPath (helpers.appListeners, target, apps))
-            return false;
-
         return opener.start (target.getFullPathName(), parameterTexts (args, 2));
-    }
 
     return opener.openDocument (target.getFullPathName());
 }

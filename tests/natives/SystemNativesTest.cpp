@@ -132,7 +132,7 @@ TEST_F (SystemNativesTest, RevealFallsBackToTheFolderWhenTheFileManagerDoesNotAn
     EXPECT_EQ (recorded (0).size(), 2);
 }
 
-TEST_F (SystemNativesTest, ShellExecuteStartsOnlyWhitelistedOrBinExecutables)
+TEST_F (SystemNativesTest, ShellExecuteStartsRegisteredToolsAndExistingPathsWithArgumentLists)
 {
     const auto listed = script (work.getChildFile ("listed.sh"), "listed", 0);
     const auto inBin = script (bin.getChildFile ("inbin.sh"), "inbin", 0);
@@ -143,17 +143,19 @@ TEST_F (SystemNativesTest, ShellExecuteStartsOnlyWhitelistedOrBinExecutables)
     EXPECT_EQ (call ("shellExecute", { juce::var ("listed"), juce::var ("a b"), juce::Array<juce::var> { juce::var ("-x"), 3 } }), juce::var (true));
     EXPECT_EQ (recorded (1)[0], "listed|a b|-x|3");
 
-    // By path: inside the bin folder it runs; anywhere else it does not.
+    // By path: an existing executable runs wherever it lies.
     EXPECT_EQ (call ("shellExecute", { inBin.getFullPathName(), juce::Array<juce::var>() }), juce::var (true));
     EXPECT_EQ (recorded (2)[1], "inbin");
+    EXPECT_EQ (call ("shellExecute", { stray.getFullPathName(), juce::var ("$(touch pwned)") }), juce::var (true));
+    EXPECT_EQ (recorded (3)[2], "stray|$(touch pwned)");
 
-    EXPECT_EQ (call ("shellExecute", { stray.getFullPathName(), juce::var ("arg") }), juce::var (false));
     EXPECT_EQ (call ("shellExecute", { "Listed" }), juce::var (false));          // names are case-sensitive
     EXPECT_EQ (call ("shellExecute", { work.getChildFile ("none").getFullPathName() }), juce::var (false));
     EXPECT_EQ (call ("shellExecute"), juce::var (false));
 
     juce::Thread::sleep (300);
-    EXPECT_EQ (recorded (0).size(), 2);
+    EXPECT_EQ (recorded (0).size(), 3);
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
 }
 
 TEST_F (SystemNativesTest, BrowserGetsTheAddressAsOneArgument)
