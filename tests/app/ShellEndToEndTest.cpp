@@ -116,7 +116,10 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     ASSERT_TRUE (again.waitForLog (" ready"));
     window = findWindow (again);
     ASSERT_NE (window, "");
-    EXPECT_EQ (windowPosition (window), juce::Point<int> (213, 131));
+    auto position = windowPosition (window);
+    for (int i = 0; i < 100 && position != juce::Point<int> (213, 131); ++i, juce::Thread::sleep (100))
+        position = windowPosition (window);
+    EXPECT_EQ (position, juce::Point<int> (213, 131));
     ASSERT_TRUE (again.stop (SIGINT));
 }
 
