@@ -119,6 +119,9 @@ void CuvantrelApplication::initialise (const juce::String& commandLineText)
 
     writeSystemLines();
 
+    showCookbookPending = true;
+    installPackagePending = true;
+
     // argv, not the joined text: paths with spaces or quotes stay whole.
     handleCommandLine (arguments);
 }

@@ -163,9 +163,10 @@ public:
     /** The built-in recipe package installed by the first timer call (tests replace it). */
     juce::MemoryBlock recipePackage;
 
-    /** One-off work of the first timer call. */
-    bool showCookbookPending = true;
-    bool installPackagePending = true;
+    /** One-off work of the first timer call after initialise (which sets both), so an
+        application object that was never initialised (tests) installs nothing. */
+    bool showCookbookPending = false;
+    bool installPackagePending = false;
 
     /** The icon typeface shared with the look and feel. */
     static juce::Typeface::Ptr getSharedTypeface();

@@ -16,8 +16,7 @@ namespace
 
     struct CommandLineTest : public ::testing::Test
     {
-        juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("cuvantrel-cmdline", "", false);
+        juce::File root = juce::File::createTempFile ("cmdline");   // unique across parallel test processes
 
         void SetUp() override
         {
@@ -107,11 +106,12 @@ TEST_F (CommandLineTest, CookbookOpensAtTheFirstTickUnlessTheCommandLineNamesARe
     for (bool named : { false, true })
     {
         CuvantrelApplication app;
-        app.installPackagePending = false;
+        app.showCookbookPending = true;     // as initialise leaves it
         RecordingUi ui;
         app.uiListeners.add (&ui);
+        // A recipe path that names nothing: the text counts, and no selection box opens.
         if (named)
-            app.handleCommandLine (juce::StringArray { path ("x.recipe") });
+            app.handleCommandLine (juce::StringArray { path ("gone.recipe") });
         ui.clear();
 
         app.timerCallback();

@@ -70,8 +70,7 @@ namespace
     {
         FakeAppListener app;
         juce::Array<AppListener*> listeners { &app };
-        juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("cuvantrel-package", "", false);
+        juce::File root = juce::File::createTempFile ("package");   // unique across parallel test processes
         juce::File recipes = root.getChildFile ("recipes"), temp = root.getChildFile ("temp");
 
         void SetUp() override

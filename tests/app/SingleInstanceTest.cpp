@@ -26,7 +26,7 @@ namespace
 
     juce::File tempFolder (const char* name)
     {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false);
+        auto f = juce::File::createTempFile (name);     // unique across parallel test processes
         f.createDirectory();
         return f;
     }
