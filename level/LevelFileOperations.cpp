@@ -281,15 +281,20 @@ juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, c
 
     std::unique_ptr<juce::AudioFormatReader> reader (state.formatManager.createReaderFor (infile));
 
-    if (reader == nullptr || ! hasUsableRate (*reader))
+    // A header without channels reads as no audio at all (JUCE's reader would
+    // copy into channels it never made).
+    if (reader == nullptr || ! hasUsableRate (*reader) || reader->numChannels < 1)
     {
         reportLevelFileAnalyseProgress (state, infile, 1.0f);
         return {};
     }
 
-    const int channels = (int) reader->numChannels;
-    if (channels > LoudnessMeter::maxChannels)
+    // Compared unsigned: a corrupt header can claim billions of channels,
+    // which as an int would pass for a negative count.
+    if (reader->numChannels > (unsigned int) LoudnessMeter::maxChannels)
         return false;
+
+    const int channels = (int) reader->numChannels;
 
     processor.prepare (channels, (int) reader->sampleRate, 24);
 

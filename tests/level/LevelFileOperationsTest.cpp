@@ -109,6 +109,16 @@ TEST (LevelFileAnalyse, RefusesWhatItCannotMeasure)
     EXPECT_EQ (fixture.job.calls.size(), 2);
     EXPECT_TRUE (fixture.job.calls[1].endsWith (",1);"));
 
+    // A WAV header claiming billions of channels (found by fuzzing: it read
+    // as a negative count and crashed inside JUCE's reader): false, like seven.
+    juce::MemoryBlock corrupt;
+    ASSERT_TRUE (juce::File (CUVANTREL_SOURCE_DIR "/tests/fuzz/seeds/level_analyse_fuzz/regression-huge-channel-count.wav.bin")
+                     .loadFileAsData (corrupt));
+    const auto huge = fixture.file ("huge.wav");
+    huge.replaceWithData (corrupt.begin() + 1, corrupt.getSize() - 1);   // the fuzz input's first byte picks the format
+    const auto rHuge = fixture.analyse (huge);
+    EXPECT_TRUE (rHuge.isBool() && ! (bool) rHuge);
+
     // Seven channels: false.
     Signal seven (7, 48000.0);
     seven.appendSine (1000.0, 0.5, same (7, -20.0));
