@@ -12,6 +12,8 @@ packages=(
     libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev libasound2-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
     libcurl4-openssl-dev libsoxr-dev
+    # opening paths and addresses in the desktop, revealing files
+    xdg-utils dbus-bin
     # embedded fonts
     fonts-open-sans fonts-quicksand fonts-font-awesome
     # tests: GoogleTest, a display, reference loudness, speech, tools
@@ -31,5 +33,5 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=""
     [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
     $sudo_cmd apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
