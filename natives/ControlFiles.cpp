@@ -11,8 +11,11 @@ namespace ControlFiles
 {
 const juce::StringArray& names()
 {
+    // instance.lock and instance.sock keep one instance per data folder: a recipe that
+    // removed them would let a second launch start beside the running one.
     static const juce::StringArray list { "settings.xml", "allowed_folders.json", "allowed_apps.json",
-                                          "global_var.json", "spices.json", "cmd_hashes.table" };
+                                          "global_var.json", "spices.json", "cmd_hashes.table",
+                                          "instance.lock", "instance.sock" };
     return list;
 }
 

@@ -411,6 +411,8 @@ TEST_F (FileNativesTest, ControlFilesAreRefused)
         { "appendfile", { d + "/allowed_folders.json", "x" } },
         { "writefilebase64", { d + "/cmd_hashes.table", "QUJD" } },
         { "deletefile", { d + "/cmd_hashes.table" } },
+        { "deletefile", { d + "/instance.lock" } },
+        { "writefile", { d + "/instance.sock", "x" } },
         { "deletefolder", { d } },
         { "deletefolder", { root.getFullPathName() } },
         { "copyfile", { source.getFullPathName(), d + "/global_var.json" } },
