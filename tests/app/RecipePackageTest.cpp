@@ -3,6 +3,7 @@
 
 #include "app/RecipePackage.h"
 #include "engine/BuiltInKeys.h"
+#include "engine/RecipeReader.h"
 #include "tests/support/FakeAppListener.h"
 #include "tests/support/TestSigner.h"
 
@@ -216,4 +217,45 @@ TEST (RecipePackage, HeaderTimesCompareAsTheHeaderRuleSays)
     EXPECT_EQ (RecipePackage::compareTimes (juce::var(), 0), 0);
     EXPECT_EQ (RecipePackage::compareTimes ("5", 4), 1);
     EXPECT_EQ (RecipePackage::compareTimes (juce::var (juce::Array<juce::var> { 1 }), 0), 0);
+}
+
+TEST (RecipePackage, TheBuiltInPackageHoldsTheCommittedRecipesSortedWithFixedTimes)
+{
+    const auto package = RecipePackage::builtIn();
+    ASSERT_FALSE (package.isEmpty());
+
+    auto committed = juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes")
+                         .findChildFiles (juce::File::findFiles, false, "*.recipe");
+    std::sort (committed.begin(), committed.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+
+    juce::MemoryInputStream stream (package, false);
+    juce::ZipFile zip (stream);
+    ASSERT_EQ (zip.getNumEntries(), committed.size());
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        EXPECT_EQ (entry->filename, committed[i].getFileName());
+        EXPECT_EQ (entry->fileTime, zip.getEntry (0)->fileTime);
+        EXPECT_EQ (entry->fileTime.getYear(), 1980);
+
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        ASSERT_NE (in, nullptr);
+        juce::MemoryBlock bytes, expected;
+        in->readIntoMemoryBlock (bytes);
+        committed[i].loadFileAsData (expected);
+        EXPECT_EQ (bytes, expected) << entry->filename;
+    }
+
+    // Every recipe in it verifies with the built-in keys, as the install requires.
+    FakeAppListener app;
+    for (auto& f : committed)
+    {
+        juce::String error, id;
+        bool unknown = false;
+        juce::var header;
+        readRecipe (error, { &app }, f, unknown, id, header, false, true);
+        EXPECT_EQ (error, "") << f.getFileName();
+    }
 }
