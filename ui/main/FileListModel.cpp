@@ -188,24 +188,28 @@ void FileListModel::clearGroups (const juce::StringArray& idpaths)
 }
 
 //==============================================================================
-void FileListModel::getFiles (juce::var& out)
+void FileListModel::applyQueuedBeforeReading()
 {
     if (isMessageThread())
     {
         applyPendingOperations();
+        return;
     }
-    else
+
+    const auto target = pushedCount.load();
+
+    while (appliedCount.load() < target)
     {
-        const auto target = pushedCount.load();
+        if ((isDraining != nullptr && ! isDraining()) || callerShouldStopWaiting())
+            break;
 
-        while (appliedCount.load() < target)
-        {
-            if ((isDraining != nullptr && ! isDraining()) || callerShouldStopWaiting())
-                break;
-
-            appliedEvent.wait (100);
-        }
+        appliedEvent.wait (100);
     }
+}
+
+void FileListModel::getFiles (juce::var& out)
+{
+    applyQueuedBeforeReading();
 
     juce::Array<juce::var> files;
     {
@@ -237,10 +241,13 @@ void FileListModel::getFilePaths (juce::StringArray& out)
             out.add (fileFor (pathOfIdPath (child[FileListKeys::idpath].toString())).getFullPathName());
 }
 
-juce::String FileListModel::getFileProperty (const juce::String& path, int index, const juce::String& key) const
+juce::String FileListModel::getFileProperty (const juce::String& path, int index, const juce::String& key)
 {
     if (key.isEmpty())
         return {};
+
+    // A script that sets a property and reads it back must see its own change.
+    applyQueuedBeforeReading();
 
     const juce::ScopedLock sl (treeLock);
     const auto node = findNode (makeIdPath (normalisePath (path), index));

@@ -97,8 +97,9 @@ public:
         files were added sees them); elsewhere it does not wait.
     */
     void getFilePaths (juce::StringArray& out);
-    /** The text of key on the file normalisePath(path):index, empty when none. Does not wait. */
-    juce::String getFileProperty (const juce::String& path, int index, const juce::String& key) const;
+    /** The text of key on the file normalisePath(path):index, empty when none; after
+        the records queued before the call are applied, as getFiles. */
+    juce::String getFileProperty (const juce::String& path, int index, const juce::String& key);
     int getNumFiles() const;
 
     //==============================================================================
@@ -110,6 +111,11 @@ public:
     */
     int applyPendingOperations (int maxRecords = -1);
     int getNumPendingOperations() const noexcept        { return fileOperationQueue.getNumReady(); }
+
+    /** Returns once every record queued before the call is applied: on the message
+        thread by applying them, elsewhere by waiting for the timer (unless it is
+        stopped or the calling job must exit). */
+    void applyQueuedBeforeReading();
 
     /** Applies one record to the tree (message thread, caller holds no lock). */
     void applyFileOperation (const FileOperation& operation);
