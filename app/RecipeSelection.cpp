@@ -63,9 +63,12 @@ void CuvantrelApplication::setRecipe (const juce::String& recipePath, bool)
 {
     currentRecipePath = recipePath;
 
-    // The menu enables the command that deletes the current recipe from this path.
-    if (mainWindow != nullptr)
-        menuItemsChanged();
+    // The menu bar enables the command that deletes the current recipe from this path.
+    if (auto* bar = getMenuBar())
+    {
+        bar->recipePath = recipePath;
+        bar->menuItemsChanged();
+    }
 
     auto forEachUi = [this] (auto&& call) { ListenerArray::call (uiListeners, call); };
 

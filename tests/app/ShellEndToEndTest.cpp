@@ -151,6 +151,8 @@ TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
         EXPECT_TRUE (first.log().contains ("Add recipe ok " + data.getChildFile ("recipes").getChildFile (name).getFullPathName()))
             << name;
 
+    EXPECT_FALSE (first.log().contains ("Debug Permission check"));    // the monitor is off by default
+
     const auto report = data.getChildFile ("output/Loudness report/loudness-report.txt");
     EXPECT_TRUE (report.loadFileAsString().contains (music.getChildFile ("a.wav").getFullPathName() + "\t-14.0\t"))
         << report.loadFileAsString();
@@ -190,4 +192,31 @@ TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
 
     ASSERT_TRUE (first.stop (SIGTERM));
     EXPECT_EQ (first.exitStatus(), 0);
+}
+
+TEST (ShellEndToEnd, ARunAtLaunchKeepsTheQuestionsTheUserAskedFor)
+{
+    // The monitor switched on in an earlier session: the run started by the command line
+    // asks before it creates its output folder, as every later run would.
+    requireDisplay();
+    AppProcess owner ({});
+    const auto data = owner.dataFolder();
+    data.createDirectory();
+    data.getChildFile ("settings.xml").replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                                        "  <VALUE name=\"debugModeOn\" val=\"1\"/>\n</PROPERTIES>\n");
+    LevelTest::Signal s (2, 48000.0);
+    s.appendSine (997.0, 2.0, LevelTest::same (2, -20.0));
+    const auto wav = owner.home().getChildFile ("a.wav");
+    ASSERT_TRUE (LevelTest::writeFile (wav, s));
+
+    AppProcess::Options o;
+    o.home = owner.home();
+    o.arguments = { wav.getFullPathName(),
+                    juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes/Loudness report.recipe").getFullPathName(),
+                    "-run" };
+    AppProcess app (o);
+    ASSERT_TRUE (app.start());
+    EXPECT_TRUE (app.waitForLog ("Debug Permission check 1 1")) << app.log();
+    ASSERT_TRUE (app.stop (SIGTERM));
+    EXPECT_EQ (app.exitStatus(), 0);
 }
