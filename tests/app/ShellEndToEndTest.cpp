@@ -15,7 +15,7 @@ namespace
         juce::ChildProcess p;
         if (! p.start (command))
             return {};
-        if (! p.waitForProcessToFinish (10000))
+        if (! p.waitForProcessToFinish (5000))
         {
             p.kill();
             return {};
@@ -27,7 +27,9 @@ namespace
         may show windows of the same title at the same time: match the process too. */
     juce::String findWindow (const AppProcess& app)
     {
-        for (int i = 0; i < 300; ++i, juce::Thread::sleep (100))
+        // Bounded by time, not by tries: on a loaded machine each look may be slow.
+        for (const auto end = juce::Time::getMillisecondCounter() + 30000;
+             juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (100))
         {
             const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--all", "--pid", juce::String (app.processId()),
                                                                          "--name", "^cuvantrel\\.app$" }).trim());
@@ -94,10 +96,11 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     ASSERT_TRUE (first.start());
     ASSERT_TRUE (first.waitForLog (" ready")) << first.log();
     auto window = findWindow (first);
-    ASSERT_NE (window, "");
+    ASSERT_NE (window, "") << first.log();
 
     run ({ "xdotool", "windowmove", window, "213", "131" });
-    for (int i = 0; i < 40 && windowPosition (window) != juce::Point<int> (213, 131); ++i)
+    for (const auto end = juce::Time::getMillisecondCounter() + 10000;
+         windowPosition (window) != juce::Point<int> (213, 131) && juce::Time::getMillisecondCounter() < end;)
         juce::Thread::sleep (50);
     ASSERT_EQ (windowPosition (window), juce::Point<int> (213, 131));
 
@@ -105,7 +108,7 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     // down when the window vanishes on the press, and would quit the next test's window.
     run ({ "xdotool", "key", "--window", window, "ctrl+q" });
     run ({ "xdotool", "keyup", "ctrl+q" });
-    ASSERT_TRUE (first.waitForExit (60000)) << "Ctrl+Q did not quit";
+    ASSERT_TRUE (first.waitForExit (30000)) << "Ctrl+Q did not quit\n" << first.log();
     EXPECT_EQ (first.exitStatus(), 0);
     EXPECT_TRUE (first.log().trimEnd().endsWith ("close session"));
 
@@ -115,12 +118,13 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     ASSERT_TRUE (again.start());
     ASSERT_TRUE (again.waitForLog (" ready"));
     window = findWindow (again);
-    ASSERT_NE (window, "");
+    ASSERT_NE (window, "") << again.log();
     auto position = windowPosition (window);
-    for (int i = 0; i < 100 && position != juce::Point<int> (213, 131); ++i, juce::Thread::sleep (100))
+    for (const auto end = juce::Time::getMillisecondCounter() + 10000;
+         position != juce::Point<int> (213, 131) && juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (100))
         position = windowPosition (window);
     EXPECT_EQ (position, juce::Point<int> (213, 131));
-    ASSERT_TRUE (again.stop (SIGINT));
+    ASSERT_TRUE (again.stop (SIGINT, 30000));
 }
 
 TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
