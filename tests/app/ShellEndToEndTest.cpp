@@ -23,7 +23,7 @@ namespace
         return p.readAllProcessOutput();
     }
 
-    /** The application's top-level window id, waiting until it shows. Other tests
+    /** The application's shown top-level window id, waiting until it shows. Other tests
         may show windows of the same title at the same time: match the process too. */
     juce::String findWindow (const AppProcess& app)
     {
@@ -33,8 +33,10 @@ namespace
         {
             const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--all", "--pid", juce::String (app.processId()),
                                                                          "--name", "^cuvantrel\\.app$" }).trim());
-            if (ids.size() > 0 && ids[0].isNotEmpty())
-                return ids[0];
+            // Only a shown window counts: JUCE may replace a window it has just made.
+            for (auto& id : ids)
+                if (id.isNotEmpty() && run ({ "xwininfo", "-id", id }).contains ("IsViewable"))
+                    return id;
         }
         return {};
     }
@@ -122,8 +124,9 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     auto position = windowPosition (window);
     for (const auto end = juce::Time::getMillisecondCounter() + 10000;
          position != juce::Point<int> (213, 131) && juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (100))
-        position = windowPosition (window);
-    EXPECT_EQ (position, juce::Point<int> (213, 131));
+        position = windowPosition (findWindow (again));
+    EXPECT_EQ (position, juce::Point<int> (213, 131))
+        << again.dataFolder().getChildFile ("settings.xml").loadFileAsString();
     ASSERT_TRUE (again.stop (SIGINT, 30000));
 }
 
