@@ -24,7 +24,7 @@ namespace
         }
 
         juce::File dir { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("cuvantrel-run-env", "", false) };
+                             .getChildFile ("cuvantrel-run-env-" + juce::Uuid().toString()) };
     };
 
     RunEnvironment::Run aRun()

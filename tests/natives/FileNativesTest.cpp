@@ -45,7 +45,7 @@ class FileNativesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("natives-test", "", false);
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("natives-test-" + juce::Uuid().toString());
         ASSERT_TRUE (root.createDirectory().wasOk());
         root = juce::File (ControlFiles::canonicalPath (root.getFullPathName()));
 

@@ -58,13 +58,15 @@ namespace
         with n = 0, the lines now. */
         juce::StringArray recorded (int n)
         {
-            const auto end = juce::Time::getMillisecondCounter() + 5000;
+            const auto end = juce::Time::getMillisecondCounter() + 20000;
             juce::StringArray lines;
 
             for (;;)
             {
+                // Only whole lines: a program writes its line in several pieces.
+                const auto text = record.loadFileAsString();
                 lines.clear();
-                lines.addLines (record.loadFileAsString());
+                lines.addLines (text.upToLastOccurrenceOf ("\n", true, false));
                 lines.removeEmptyStrings();
 
                 if (lines.size() >= n || juce::Time::getMillisecondCounter() > end)

@@ -7,7 +7,7 @@
 TEST (TextFileScript, WrappersReachTheNativesWithTheirArgumentConventions)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("natives-script", "", false);
+                            .getChildFile ("natives-script-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.getChildFile ("data").createDirectory().wasOk());
     folder.getChildFile ("data/settings.xml").replaceWithText ("<PROPERTIES/>");
 

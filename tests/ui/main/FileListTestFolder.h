@@ -31,5 +31,5 @@ struct FileListTestFolder
     }
 
     const juce::File dir { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getNonexistentChildFile ("cuvantrel-filelist", "", false) };
+                               .getChildFile ("cuvantrel-filelist-" + juce::Uuid().toString()) };
 };
