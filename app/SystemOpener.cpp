@@ -1,4 +1,5 @@
 #include "app/SystemOpener.h"
+#include "app/SpawnArguments.h"
 
 #include <atomic>
 #include <cerrno>
@@ -30,24 +31,11 @@ namespace
         posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addclosefrom_np (&actions, 3);
 
-        sigset_t all, none;
-        sigfillset (&all);
-        sigemptyset (&none);
-        posix_spawnattr_setsigdefault (&attributes, &all);
-        posix_spawnattr_setsigmask (&attributes, &none);
-        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+        SpawnArguments::resetSignals (attributes, POSIX_SPAWN_SETSID);
 
-        std::vector<std::string> texts { program.toStdString() };
-        for (auto& a : arguments)
-            texts.push_back (a.toStdString());
-
-        std::vector<char*> argv;
-        for (auto& t : texts)
-            argv.push_back (t.data());
-        argv.push_back (nullptr);
-
+        SpawnArguments argv (program, arguments);
         pid_t pid = -1;
-        const int rc = ::posix_spawnp (&pid, texts[0].c_str(), &actions, &attributes, argv.data(), environ);
+        const int rc = ::posix_spawnp (&pid, argv.program(), &actions, &attributes, argv.data(), environ);
 
         posix_spawn_file_actions_destroy (&actions);
         posix_spawnattr_destroy (&attributes);

@@ -1,4 +1,5 @@
 #include "engine/ToolProcess.h"
+#include "app/SpawnArguments.h"
 
 #include <cerrno>
 #include <csignal>
@@ -221,25 +222,11 @@ bool ToolProcess::start (const juce::String& fullPath, const juce::StringArray& 
 
     // The program ignores SIGPIPE, and threads may block signals: the tool
     // gets neither.
-    sigset_t all, none;
-    sigfillset (&all);
-    sigemptyset (&none);
-    posix_spawnattr_setsigdefault (&setup.attributes, &all);
-    posix_spawnattr_setsigmask (&setup.attributes, &none);
-    posix_spawnattr_setflags (&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    SpawnArguments::resetSignals (setup.attributes);
 
-    const auto path = fullPath.toStdString();
-    std::vector<std::string> texts { path };
-    for (auto& a : arguments)
-        texts.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& t : texts)
-        argv.push_back (t.data());
-    argv.push_back (nullptr);
-
+    SpawnArguments argv (fullPath, arguments);
     pid_t child = -1;
-    const int rc = ::posix_spawn (&child, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const int rc = ::posix_spawn (&child, argv.program(), &setup.actions, &setup.attributes, argv.data(), environ);
 
     closeFd (inPipe[0]);
     closeFd (outPipe[1]);

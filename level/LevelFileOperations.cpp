@@ -1,4 +1,5 @@
 #include "level/LevelFileOperations.h"
+#include "natives/PathUtils.h"
 
 #include <cmath>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -209,10 +210,7 @@ namespace
 
 juce::String normalisePath (const juce::String& path)
 {
-    auto result = path.replaceCharacter ('\\', '/');
-    while (result.contains ("//"))
-        result = result.replace ("//", "/");
-    return result;
+    return ::normalisePath (path);   // the one normalisation every path-taking native shares
 }
 
 juce::String toScriptStringLiteral (const juce::String& text)
