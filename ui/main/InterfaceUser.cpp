@@ -1,5 +1,6 @@
 #include "ui/main/InterfaceUser.h"
 #include "app/ListenerArray.h"
+#include "ui/main/FileListView.h"
 
 #include <cstdlib>
 
@@ -24,13 +25,40 @@ InterfaceUser::InterfaceUser()
     };
     fileList.isDraining = [this] { return isTimerRunning(); };
 
+    // A plain list view of the files until the full file tree replaces it.
+    filesTreeView = std::make_unique<juce::TreeView> ("filesTreeView");
+    filesTreeView->setRootItem (new FileListRootItem (fileList));
+    filesTreeView->setRootItemVisible (false);
+    filesTreeView->setMultiSelectEnabled (true);
+    addAndMakeVisible (*filesTreeView);
+
     setSize (600, 400);
     startTimer (100);
+}
+
+bool InterfaceUser::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (auto& f : files)
+        if (juce::File::isAbsolutePath (f) && juce::File (f).exists())
+            return true;
+    return false;
+}
+
+void InterfaceUser::filesDropped (const juce::StringArray& files, int, int)
+{
+    juce::StringArray paths;
+    for (auto& f : files)
+        if (juce::File::isAbsolutePath (f) && juce::File (f).exists())
+            paths.add (f);
+
+    addDroppedFiles (paths, -1, -1);
 }
 
 InterfaceUser::~InterfaceUser()
 {
     stopTimer();
+    if (filesTreeView != nullptr)
+        filesTreeView->deleteRootItem();
     fileList.onApplied = nullptr;
     fileList.isDraining = nullptr;
 }

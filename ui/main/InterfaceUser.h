@@ -26,7 +26,8 @@
 */
 class InterfaceUser : public juce::Component,
                       public InterfaceUserListener,
-                      public juce::Timer
+                      public juce::Timer,
+                      public juce::FileDragAndDropTarget
 {
 public:
     InterfaceUser();
@@ -38,6 +39,10 @@ public:
     // juce::Component
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // juce::FileDragAndDropTarget: files and folders dropped on the window join the list.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     // juce::Timer: the rings, the job state and the file-list notice (message thread)
     void timerCallback() override;
