@@ -197,8 +197,6 @@ public:
     static constexpr size_t poolStackBytes = 256 * 1024 * 1024;
 
     juce::ThreadPool* getJobPool() const noexcept       { return jobPool.get(); }
-    UserWindow* getMainWindow() const noexcept          { return mainWindow.get(); }
-    InterfaceUser* getInterfaceUser() const noexcept    { return interfaceUser; }
 
 private:
     void createWindow();

@@ -40,12 +40,13 @@ namespace
         ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof (tv));
     }
 
-    bool writeAll (int fd, const void* data, size_t size)
+    // Moves every byte through send or recv, retrying after signals; false when the peer went or timed out.
+    template <typename Byte, typename Transfer>
+    bool transferAll (Byte* p, size_t size, Transfer&& transfer)
     {
-        auto* p = static_cast<const char*> (data);
         while (size > 0)
         {
-            const auto n = ::send (fd, p, size, MSG_NOSIGNAL);
+            const auto n = transfer (p, size);
             if (n <= 0)
             {
                 if (n < 0 && errno == EINTR)
@@ -58,22 +59,16 @@ namespace
         return true;
     }
 
+    bool writeAll (int fd, const void* data, size_t size)
+    {
+        return transferAll (static_cast<const char*> (data), size,
+                            [fd] (const char* p, size_t n) { return ::send (fd, p, n, MSG_NOSIGNAL); });
+    }
+
     bool readAll (int fd, void* data, size_t size)
     {
-        auto* p = static_cast<char*> (data);
-        while (size > 0)
-        {
-            const auto n = ::recv (fd, p, size, 0);
-            if (n <= 0)
-            {
-                if (n < 0 && errno == EINTR)
-                    continue;
-                return false;
-            }
-            p += n;
-            size -= (size_t) n;
-        }
-        return true;
+        return transferAll (static_cast<char*> (data), size,
+                            [fd] (char* p, size_t n) { return ::recv (fd, p, n, 0); });
     }
 
 }

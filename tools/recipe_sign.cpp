@@ -80,18 +80,24 @@ namespace
         DerReader inner (const juce::uint8* content, size_t length) const { return { content, length }; }
     };
 
-    bool parsePkcs1 (DerReader der, PrivateKey& key)
+    // Both key forms open with a SEQUENCE whose first element is a version INTEGER.
+    bool openVersionedSequence (DerReader der, DerReader& seq)
     {
         const juce::uint8* content;
         size_t length;
+        juce::BigInteger version;
 
         if (! der.read (0x30, content, length))
             return false;
 
-        auto seq = der.inner (content, length);
-        juce::BigInteger version;
+        seq = der.inner (content, length);
+        return seq.readInteger (version);
+    }
 
-        return seq.readInteger (version)
+    bool parsePkcs1 (DerReader der, PrivateKey& key)
+    {
+        DerReader seq { nullptr, 0 };
+        return openVersionedSequence (der, seq)
             && seq.readInteger (key.modulus)
             && seq.readInteger (key.publicExponent)
             && seq.readInteger (key.privateExponent);
@@ -99,16 +105,11 @@ namespace
 
     bool parsePkcs8 (DerReader der, PrivateKey& key)
     {
+        DerReader seq { nullptr, 0 };
         const juce::uint8* content;
         size_t length;
 
-        if (! der.read (0x30, content, length))
-            return false;
-
-        auto seq = der.inner (content, length);
-        juce::BigInteger version;
-
-        if (! seq.readInteger (version) || ! seq.read (0x30, content, length) || ! seq.read (0x04, content, length))
+        if (! openVersionedSequence (der, seq) || ! seq.read (0x30, content, length) || ! seq.read (0x04, content, length))
             return false;
 
         return parsePkcs1 (seq.inner (content, length), key);

@@ -94,7 +94,6 @@ public:
     void hideDialog() override                              { setMode (0, true); }
     void getInstallerRecipes (juce::StringArray&, juce::StringArray&, juce::StringArray&) override {}
 
-    int getCurrentMode() const noexcept                     { return currentMode; }
     juce::String getShownMainMessage() const                { return statusTextLabel.getText(); }
     double getShownProgress() const noexcept                { return shownProgress; }
 
