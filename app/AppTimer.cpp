@@ -1,5 +1,5 @@
 #include "app/CuvantrelApplication.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "app/RecipePackage.h"
 
 // The application timer, every 50 ms on the message thread: one-off start-up

@@ -1,7 +1,7 @@
 #include "app/CuvantrelApplication.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "app/MenuCommand.h"
-#include "app/NetworkStatus.h"
+#include "core/platform/NetworkStatus.h"
 
 #include <cstdlib>
 

@@ -4,11 +4,11 @@
 
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
-#include "app/JsonStore.h"
-#include "app/ListenerArray.h"
-#include "app/NetworkStatus.h"
+#include "core/JsonStore.h"
+#include "core/ListenerArray.h"
+#include "core/platform/NetworkStatus.h"
 #include "app/RecipePackage.h"
-#include "app/SystemFacts.h"
+#include "core/platform/SystemFacts.h"
 #include "ui/main/InterfaceUser.h"
 
 namespace

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/JuceModules.h"
-#include "app/AppListener.h"
+#include "core/AppListener.h"
 #include "app/AppLogger.h"
 #include "app/AppSettings.h"
 #include "app/SharedIconTypeface.h"
 #include "app/SingleInstance.h"
-#include "app/SystemOpener.h"
+#include "core/platform/SystemOpener.h"
 #include "app/UserWindow.h"
 #include "engine/CoreJS.h"
 #include "engine/RecipePrompts.h"

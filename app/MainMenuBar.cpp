@@ -1,5 +1,5 @@
 #include "app/MainMenuBar.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "app/MenuCommand.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppListener.h"
+#include "core/AppListener.h"
 
 /**
     The built-in recipe package: a zip of signed recipes carried in the

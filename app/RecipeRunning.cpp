@@ -1,7 +1,7 @@
 #include "app/CuvantrelApplication.h"
 
-#include "app/ListenerArray.h"
-#include "app/NetworkStatus.h"
+#include "core/ListenerArray.h"
+#include "core/platform/NetworkStatus.h"
 #include "engine/BuiltInKeys.h"
 #include "engine/CoreVersion.h"
 #include "engine/JobCleanup.h"

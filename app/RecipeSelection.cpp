@@ -1,6 +1,6 @@
 #include "app/CuvantrelApplication.h"
 
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "engine/RecipeImport.h"
 #include "engine/RecipePaletteTable.h"
 #include "engine/RecipeReader.h"

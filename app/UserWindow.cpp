@@ -1,7 +1,7 @@
 #include "app/UserWindow.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "app/CuvantrelApplication.h"
-#include "app/NetworkStatus.h"
+#include "core/platform/NetworkStatus.h"
 
 UserWindow::UserWindow (const juce::String& title, juce::Colour background)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, false)

@@ -2,6 +2,7 @@
 # benchmarks and the fuzz targets link it. JUCE's modules are compiled into it
 # once, and their include paths and definitions are re-exported to consumers.
 file(GLOB_RECURSE CUVANTREL_CORE_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/core/*.cpp
     ${CMAKE_SOURCE_DIR}/app/*.cpp
     ${CMAKE_SOURCE_DIR}/engine/*.cpp
     ${CMAKE_SOURCE_DIR}/natives/*.cpp

@@ -1,5 +1,5 @@
 #include "engine/BuiltInKeys.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 
 // The public halves of the two package signing keys (2048-bit, exponent
 // 65537), in key text form. Only public keys live here.

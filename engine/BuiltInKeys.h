@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppListener.h"
+#include "core/AppListener.h"
 
 /**
     The built-in signing keys: recipes signed with one of them are the maker's

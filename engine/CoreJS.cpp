@@ -1,8 +1,8 @@
 #include "engine/CoreJS.h"
 #include "level/LevelProcessor.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "natives/NativeDispatcher.h"
-#include "ui/main/IconGlyphTable.h"
+#include "core/IconGlyphTable.h"
 #include <BinaryData.h>
 #include <random>
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <juce_core/juce_core.h>
 
-#include "app/AppListener.h"
-#include "engine/CoreJSListener.h"
+#include "core/AppListener.h"
+#include "core/CoreJSListener.h"
 #include "engine/ScriptPermissions.h"
 #include "level/LevelEngineState.h"
 #include "natives/NativeCall.h"

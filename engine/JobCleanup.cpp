@@ -1,5 +1,5 @@
 #include "engine/JobCleanup.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 
 void JobCleanup::run (bool shuttingDown)
 {

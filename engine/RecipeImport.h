@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppListener.h"
+#include "core/AppListener.h"
 #include "engine/RecipePrompts.h"
 
 /** What a recipe import shows, and the news that a recipe was copied into the

@@ -1,6 +1,6 @@
 #include "engine/RecipeReader.h"
 #include "engine/BuiltInKeys.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <cstring>

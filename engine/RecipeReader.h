@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppListener.h"
+#include "core/AppListener.h"
 
 /**
     Reading recipe files and checking their signatures.

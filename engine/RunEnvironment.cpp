@@ -1,6 +1,6 @@
 #include "engine/RunEnvironment.h"
-#include "app/JsonStore.h"
-#include "app/SystemFacts.h"
+#include "core/JsonStore.h"
+#include "core/platform/SystemFacts.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

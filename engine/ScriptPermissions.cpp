@@ -1,5 +1,5 @@
 #include "engine/ScriptPermissions.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "engine/CoreJS.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <memory>
 #include <juce_audio_formats/juce_audio_formats.h>
-#include "engine/CoreJSListener.h"
+#include "core/CoreJSListener.h"
 
 class LevelProcessor;
 

@@ -1,5 +1,5 @@
 #include "level/LevelFileOperations.h"
-#include "natives/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <cmath>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 
 namespace ControlFiles
 {

@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/ListenerArray.h"
-#include "app/NetworkStatus.h"
-#include "natives/PathUtils.h"
+#include "core/ListenerArray.h"
+#include "core/platform/NetworkStatus.h"
+#include "core/PathUtils.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "natives/FileListNatives.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 
 namespace FileListNatives
 {

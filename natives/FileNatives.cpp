@@ -4,7 +4,7 @@
 
 #include "natives/ControlFiles.h"
 #include "natives/NativeValues.h"
-#include "natives/PathUtils.h"
+#include "core/PathUtils.h"
 
 namespace FileNatives
 {

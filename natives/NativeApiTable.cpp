@@ -1,6 +1,6 @@
 #include "natives/NativeApiTable.h"
 #include "natives/NativeDispatcher.h"
-#include "engine/ToolRunner.h"
+#include "natives/ToolRunner.h"
 #include "natives/LevelNatives.h"
 #include "natives/FileListNatives.h"
 #include "natives/DownloadNatives.h"

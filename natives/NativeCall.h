@@ -4,8 +4,8 @@
 #include <functional>
 #include <juce_core/juce_core.h>
 
-#include "app/AppListener.h"
-#include "engine/CoreJSListener.h"
+#include "core/AppListener.h"
+#include "core/CoreJSListener.h"
 
 class CoreJS;
 struct LevelEngineState;

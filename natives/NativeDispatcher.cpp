@@ -1,7 +1,7 @@
 #include "natives/NativeDispatcher.h"
 #include "natives/NativeApiTable.h"
 #include <juce_events/juce_events.h>
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "engine/CoreJS.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <pthread.h>
 #include <vector>
 
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "natives/NativeValues.h"
 
 namespace RegexNatives

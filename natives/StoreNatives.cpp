@@ -1,5 +1,5 @@
 #include "natives/StoreNatives.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/ListenerArray.h"
-#include "app/SystemOpener.h"
-#include "engine/ToolRunner.h"
-#include "natives/PathUtils.h"
+#include "core/ListenerArray.h"
+#include "core/platform/SystemOpener.h"
+#include "natives/ToolRunner.h"
+#include "core/PathUtils.h"
 
 namespace
 {

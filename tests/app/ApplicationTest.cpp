@@ -3,7 +3,7 @@
 
 #include "app/AppLogger.h"
 #include "app/CuvantrelApplication.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "tests/support/RecordingListeners.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/CuvantrelApplication.h"
-#include "app/JsonStore.h"
-#include "app/NetworkStatus.h"
+#include "core/JsonStore.h"
+#include "core/platform/NetworkStatus.h"
 #include "tests/support/RecordingListeners.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSigner.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CuvantrelApplication.h"
-#include "app/NetworkStatus.h"
+#include "core/platform/NetworkStatus.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingListeners.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "app/JsonStore.h"
-#include "app/SystemFacts.h"
+#include "core/JsonStore.h"
+#include "core/platform/SystemFacts.h"
 #include "engine/RunEnvironment.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <ebur128.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "engine/CoreJSListener.h"
+#include "core/CoreJSListener.h"
 #include "level/LevelEngineState.h"
 #include "level/LevelFileOperations.h"
 #include "level/LevelProcessor.h"

@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "natives/ControlFiles.h"
-#include "natives/PathUtils.h"
+#include "core/PathUtils.h"
 #include "tests/natives/NativeTestSupport.h"
 
 using namespace NativeTest;

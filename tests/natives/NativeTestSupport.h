@@ -6,7 +6,7 @@
 #include <pthread.h>
 #include <vector>
 
-#include "app/AppListener.h"
+#include "core/AppListener.h"
 #include "natives/NativeApiTable.h"
 #include "natives/NativeDispatcher.h"
 

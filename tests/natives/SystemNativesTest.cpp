@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/SystemOpener.h"
+#include "core/platform/SystemOpener.h"
 #include "tests/support/DataFolderListener.h"
 #include "tests/support/NativeCaller.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppListener.h"
-#include "app/JsonStore.h"
+#include "core/AppListener.h"
+#include "core/JsonStore.h"
 
 /**
     An AppListener on a real, temporary data folder: the section stores are

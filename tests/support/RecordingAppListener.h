@@ -2,7 +2,7 @@
 
 #include <deque>
 #include <functional>
-#include "app/AppListener.h"
+#include "core/AppListener.h"
 
 /**
     An AppListener that records every call it gets, in order, as "operation"

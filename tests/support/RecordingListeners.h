@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/JuceModules.h"
-#include "app/AppListener.h"
+#include "core/AppListener.h"
 #include "ui/main/InterfaceUserListener.h"
 #include "ui/forms/DialogComponentListener.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <atomic>
-#include "app/AppListener.h"
+#include "core/AppListener.h"
 #include "ui/main/InterfaceUserListener.h"
 
 /** Forwards the file-list, item-cache and main-message operations to one window, as the application does. */

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include "engine/CoreJSListener.h"
+#include "core/CoreJSListener.h"
 
 /**
     The operations of the form dialog that the application calls for a running

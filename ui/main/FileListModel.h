@@ -7,7 +7,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "natives/PathUtils.h"
+#include "core/PathUtils.h"
 #include "ui/main/Ring.h"
 
 /**

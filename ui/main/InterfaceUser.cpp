@@ -1,5 +1,5 @@
 #include "ui/main/InterfaceUser.h"
-#include "app/ListenerArray.h"
+#include "core/ListenerArray.h"
 #include "ui/main/FileListView.h"
 
 #include <cstdlib>

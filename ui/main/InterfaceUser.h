@@ -4,7 +4,7 @@
 #include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/AppListener.h"
+#include "core/AppListener.h"
 #include "ui/cookbook/SidePanelHeaderListener.h"
 #include "ui/cookbook/SidePanelListListener.h"
 #include "ui/main/FileListModel.h"

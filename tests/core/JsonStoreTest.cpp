@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "app/JsonStore.h"
+#include "core/JsonStore.h"
 
 namespace
 {

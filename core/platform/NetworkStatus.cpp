@@ -1,4 +1,4 @@
-#include "app/NetworkStatus.h"
+#include "core/platform/NetworkStatus.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "engine/CoreJS.h"
-#include "engine/ToolRunner.h"
+#include "natives/ToolRunner.h"
 #include "tests/support/DataFolderListener.h"
 #include "tests/support/ScriptJobRunner.h"
 

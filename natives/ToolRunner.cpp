@@ -1,10 +1,10 @@
-#include "engine/ToolRunner.h"
+#include "natives/ToolRunner.h"
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include "app/ListenerArray.h"
-#include "natives/PathUtils.h"
+#include "core/ListenerArray.h"
+#include "core/PathUtils.h"
 #include "engine/CoreJS.h"
-#include "engine/ToolSignature.h"
+#include "natives/ToolSignature.h"
 
 namespace
 {

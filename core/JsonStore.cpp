@@ -1,4 +1,4 @@
-#include "app/JsonStore.h"
+#include "core/JsonStore.h"
 
 namespace JsonStore
 {

@@ -3,9 +3,9 @@
 #include <functional>
 #include <juce_core/juce_core.h>
 
-#include "app/AppListener.h"
-#include "engine/CoreJSListener.h"
-#include "engine/ToolProcess.h"
+#include "core/AppListener.h"
+#include "core/CoreJSListener.h"
+#include "core/platform/ToolProcess.h"
 #include "natives/NativeCall.h"
 
 class CoreJS;

@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/ToolProcess.h"
+#include "core/platform/ToolProcess.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "app/SystemOpener.h"
-#include "app/SpawnArguments.h"
+#include "core/platform/SystemOpener.h"
+#include "core/platform/SpawnArguments.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "natives/PathUtils.h"
+#include "core/PathUtils.h"
 
 juce::String normalisePath (const juce::String& path)
 {

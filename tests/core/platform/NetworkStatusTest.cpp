@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/NetworkStatus.h"
+#include "core/platform/NetworkStatus.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace

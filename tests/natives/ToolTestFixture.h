@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "engine/ToolRunner.h"
+#include "natives/ToolRunner.h"
 #include "tests/support/DataFolderListener.h"
 
 /**

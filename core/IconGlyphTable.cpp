@@ -1,5 +1,5 @@
 // Generated from the icon font's published names and code points; keep the row order.
-#include "ui/main/IconGlyphTable.h"
+#include "core/IconGlyphTable.h"
 #include <vector>
 
 namespace IconGlyphTable

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <juce_cryptography/juce_cryptography.h>
 
-#include "engine/ToolSignature.h"
+#include "natives/ToolSignature.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "engine/ToolProcess.h"
-#include "app/SpawnArguments.h"
+#include "core/platform/ToolProcess.h"
+#include "core/platform/SpawnArguments.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,5 +1,5 @@
-#include "tests/engine/ToolTestFixture.h"
-#include "engine/ToolSignature.h"
+#include "tests/natives/ToolTestFixture.h"
+#include "natives/ToolSignature.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "app/SystemFacts.h"
+#include "core/platform/SystemFacts.h"
 
 namespace SystemFacts
 {

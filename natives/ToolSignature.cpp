@@ -1,4 +1,4 @@
-#include "engine/ToolSignature.h"
+#include "natives/ToolSignature.h"
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <set>
-#include "ui/main/IconGlyphTable.h"
+#include "core/IconGlyphTable.h"
 
 TEST (IconGlyphTable, RowsNamesAndCodePoints)
 {
