@@ -4,9 +4,10 @@
 
 /**
     The operations of a running script job, implemented only by CoreJS. The
-    native library, the tool runner and the level engine call them on the job's
-    "Pool" thread; the form dialog calls callScriptFunction on the message thread
-    while the job's own thread waits inside its dialog call.
+    native library and the tool runner call them on the job's "Pool" thread (the
+    level engine's progress reaches callScriptFunction there too, through the
+    job's progress callback); the form dialog calls callScriptFunction on the
+    message thread while the job's own thread waits inside its dialog call.
 */
 class CoreJSListener
 {

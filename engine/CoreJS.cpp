@@ -2,6 +2,7 @@
 #include "level/LevelProcessor.h"
 #include "core/ListenerArray.h"
 #include "natives/NativeDispatcher.h"
+#include "natives/ToolRunner.h"
 #include "core/IconGlyphTable.h"
 #include <BinaryData.h>
 #include <random>
@@ -216,7 +217,11 @@ CoreJS::CoreJS (const juce::String& script, const juce::String& folders, const j
     level.processor->getMeter().setSampleRate (44100);
     level.processor->getMeter().resetHistory();
     ListenerArray::add<CoreJSListener> (natives.scriptListeners, this);
-    ListenerArray::add<CoreJSListener> (level.progressListeners, this);
+    level.reportProgress = [this] (const juce::String& call)
+    {
+        juce::var ignored;
+        callScriptFunction (call, ignored);
+    };
 
     addListener (this);
 }
@@ -229,7 +234,7 @@ CoreJS::~CoreJS()
         juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 100);
     }
 
-    ListenerArray::remove<CoreJSListener> (level.progressListeners, this);
+    level.reportProgress = nullptr;
     engine.reset();
     removeListener (this);
 }
@@ -358,6 +363,41 @@ juce::var CoreJS::bridgeCall (const juce::var::NativeFunctionArgs& args)
     return result;
 }
 
+//==============================================================================
+bool CoreJS::allowsNative (Helpers& helpers, const juce::String& nativeName,
+                           const juce::var::NativeFunctionArgs& args, juce::var& refusal)
+{
+    const auto request = permissions.requestFor (nativeName, args);
+
+    if (permissions.allows (helpers, request))
+        return true;
+
+    refusal = request.refusal;
+    return false;
+}
+
+bool CoreJS::checkDebugPermission (const juce::String& cmdname, const juce::String& question)
+{
+    return permissions.checkDebug (natives, cmdname, question);
+}
+
+bool CoreJS::checkSystemPermission (const juce::String& cmdname, const juce::String& question)
+{
+    return permissions.checkSystem (natives, cmdname, question);
+}
+
+bool CoreJS::runNativeHook (const juce::var::NativeFunctionArgs& args, juce::var& result)
+{
+    return nativeHook != nullptr && nativeHook (args, result);
+}
+
+ToolRunContext CoreJS::toolRunContext()
+{
+    return { appListeners, natives.scriptListeners, ToolOutputRing (toolOutput, toolOutputFifo), toolFingerprints,
+             [this] { return shouldExit() || isAborted(); } };
+}
+
+//==============================================================================
 void CoreJS::callScriptFunction (juce::String code, juce::var& result)
 {
     if (engine == nullptr)

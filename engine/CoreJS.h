@@ -10,6 +10,7 @@
 #include "core/CoreJSListener.h"
 #include "engine/ScriptPermissions.h"
 #include "level/LevelEngineState.h"
+#include "natives/JobContext.h"
 #include "natives/NativeCall.h"
 
 /**
@@ -22,7 +23,7 @@
     "Pool" thread (tool output, level progress) or the message thread while the
     script's own thread waits inside a dialog call (form events). abortScript
     runs on the thread of the native that calls it. Other parts reach a running
-    job only through CoreJSListener.
+    job only through CoreJSListener and the natives through JobContext.
 
     The bridge object "api" answers only calls that carry this job's two
     tokens; the tokens are random per job, so no script text ever becomes an
@@ -30,6 +31,7 @@
 */
 class CoreJS : public juce::ThreadPoolJob,
                public CoreJSListener,
+               public JobContext,
                public juce::Thread::Listener
 {
 public:
@@ -47,7 +49,17 @@ public:
     void stopScript();
 
     /** True once the script was aborted or stopped; stays true for the rest of the run. */
-    bool isAborted() const noexcept            { return aborted.load(); }
+    bool isAborted() const noexcept override   { return aborted.load(); }
+
+    // JobContext
+    bool isExitRequested() const override      { return shouldExit(); }
+    Helpers& nativeHelpers() override          { return natives; }
+    bool allowsNative (Helpers& helpers, const juce::String& nativeName,
+                       const juce::var::NativeFunctionArgs& args, juce::var& refusal) override;
+    bool checkDebugPermission (const juce::String& cmdname, const juce::String& question) override;
+    bool checkSystemPermission (const juce::String& cmdname, const juce::String& question) override;
+    bool runNativeHook (const juce::var::NativeFunctionArgs& args, juce::var& result) override;
+    ToolRunContext toolRunContext() override;
 
     /** True once runJob has begun. */
     bool hasJobStarted() const noexcept        { return hasStarted.load(); }

@@ -1,6 +1,6 @@
 #include "engine/ScriptPermissions.h"
 #include "core/ListenerArray.h"
-#include "engine/CoreJS.h"
+#include "natives/JobContext.h"
 
 namespace
 {
@@ -131,7 +131,7 @@ bool ScriptPermissions::checkSystem (Helpers& helpers, const juce::String& cmdna
 bool ScriptPermissions::ask (Helpers& helpers, const juce::String& headerLine, const juce::String& cmdname,
                              const juce::String& question)
 {
-    auto exitRequested = [&helpers] { return helpers.job != nullptr && helpers.job->shouldExit(); };
+    auto exitRequested = [&helpers] { return helpers.job != nullptr && helpers.job->isExitRequested(); };
 
     if (exitRequested())
         return false;

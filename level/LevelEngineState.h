@@ -1,14 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <juce_audio_formats/juce_audio_formats.h>
-#include "core/CoreJSListener.h"
 
 class LevelProcessor;
 
 /**
     The level natives' state for one script job: the processor with its meter,
-    the audio formats, the target-type table and the job as progress listener.
+    the audio formats, the target-type table and where progress goes.
     Used only on the thread that runs the job's script.
 */
 struct LevelEngineState
@@ -19,5 +19,8 @@ struct LevelEngineState
     std::unique_ptr<LevelProcessor> processor;
     juce::AudioFormatManager formatManager;
     juce::HashMap<int, juce::String> targetTypes { 101 };
-    juce::Array<CoreJSListener*> progressListeners;
+
+    /** Runs a progress call text (such as LevelFileAnalyse_Progress("path",0.5);)
+        in the job's script; empty when no script hears the progress. */
+    std::function<void (const juce::String& call)> reportProgress;
 };

@@ -18,14 +18,8 @@ namespace
         const juce::String code = juce::String (function) + "(" + toScriptStringLiteral (file.getFullPathName())
                                 + "," + juce::String (fraction) + ");";
 
-        for (int i = state.progressListeners.size(); --i >= 0;)
-        {
-            if (i >= state.progressListeners.size())
-                continue;
-            juce::var ignored;
-            if (auto* listener = state.progressListeners.getUnchecked (i))
-                listener->callScriptFunction (code, ignored);
-        }
+        if (state.reportProgress != nullptr)
+            state.reportProgress (code);
     }
 
     bool isUsableInput (const juce::File& file)

@@ -1,9 +1,9 @@
 #include "natives/NativeCall.h"
-#include "engine/CoreJS.h"
+#include "natives/JobContext.h"
 
 bool Helpers::exitRequested() const
 {
-    if (job != nullptr && (job->shouldExit() || job->isAborted()))
+    if (job != nullptr && (job->isExitRequested() || job->isAborted()))
         return true;
 
     return shouldExit != nullptr && shouldExit();

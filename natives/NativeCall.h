@@ -7,7 +7,7 @@
 #include "core/AppListener.h"
 #include "core/CoreJSListener.h"
 
-class CoreJS;
+class JobContext;
 struct LevelEngineState;
 
 /**
@@ -20,7 +20,7 @@ struct Helpers
     std::atomic<bool> online { false };             // read by the download natives
     juce::Array<CoreJSListener*> scriptListeners;   // holds the owning job
     juce::Array<AppListener*> appListeners;         // holds the application
-    CoreJS* job = nullptr;                          // the owning job
+    JobContext* job = nullptr;                      // the owning job
     LevelEngineState* level = nullptr;              // the owning job's level state (level natives)
 
     /** The native "downloadFile" (natives/DownloadNatives.cpp). */

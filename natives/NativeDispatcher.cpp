@@ -2,7 +2,7 @@
 #include "natives/NativeApiTable.h"
 #include <juce_events/juce_events.h>
 #include "core/ListenerArray.h"
-#include "engine/CoreJS.h"
+#include "natives/JobContext.h"
 
 namespace
 {
@@ -16,14 +16,14 @@ namespace
 
         if (auto* job = helpers.job)
         {
-            const auto request = job->permissions.requestFor (entry.name, args);
+            juce::var refusal;
 
-            if (! job->permissions.allows (helpers, request))
-                return request.refusal;
+            if (! job->allowsNative (helpers, entry.name, args, refusal))
+                return refusal;
 
             juce::var hooked;
 
-            if (job->nativeHook != nullptr && job->nativeHook (args, hooked))
+            if (job->runNativeHook (args, hooked))
                 return hooked;
         }
 
@@ -43,25 +43,27 @@ namespace
     // The prelude's two permission functions ask through these; a script may
     // call them directly and gets the same questions. The answer is a text,
     // which the bridge's own refusal (true) can never be mistaken for.
-    juce::var permissionCheck (CoreJS& job, const juce::String& name, const juce::var::NativeFunctionArgs& args)
+    juce::var permissionCheck (JobContext& job, const juce::String& name, const juce::var::NativeFunctionArgs& args)
     {
         const auto cmdname = NativeArgs::text (args, 1);
         const auto question = NativeArgs::text (args, 2);
 
         if (name.equalsIgnoreCase ("checkDebugPermission"))
-            return job.permissions.checkDebug (job.natives, cmdname, question) ? "granted" : "refused";
+            return job.checkDebugPermission (cmdname, question) ? "granted" : "refused";
 
-        return job.permissions.checkSystem (job.natives, cmdname, question) ? "granted" : "refused";
+        return job.checkSystemPermission (cmdname, question) ? "granted" : "refused";
     }
 }
 
-void nativeCallEntry (juce::var& result, CoreJS* job, const juce::var::NativeFunctionArgs& args)
+void nativeCallEntry (juce::var& result, JobContext* job, const juce::var::NativeFunctionArgs& args)
 {
     result = job != nullptr ? dispatchNativeCall (*job, args) : juce::var();
 }
 
-juce::var dispatchNativeCall (CoreJS& job, const juce::var::NativeFunctionArgs& args)
+juce::var dispatchNativeCall (JobContext& job, const juce::var::NativeFunctionArgs& args)
 {
+    auto& natives = job.nativeHelpers();
+
     if (args.numArguments < 3)
         return {};
 
@@ -70,22 +72,22 @@ juce::var dispatchNativeCall (CoreJS& job, const juce::var::NativeFunctionArgs& 
     const int index = indexOf (entry);
 
     if (entry != nullptr && index < firstHelperIndex)
-        return runEntry (*entry, job.natives, args);
+        return runEntry (*entry, natives, args);
 
     juce::var result;
 
-    if (dispatchHelperCall (job.natives, args, result))
+    if (dispatchHelperCall (natives, args, result))
         return result;
 
     if (entry != nullptr)
-        return runEntry (*entry, job.natives, args);
+        return runEntry (*entry, natives, args);
 
     if (name.equalsIgnoreCase ("checkDebugPermission") || name.equalsIgnoreCase ("checkSystemPermission"))
         return permissionCheck (job, name, args);
 
     juce::var hooked;
 
-    if (job.nativeHook != nullptr && job.nativeHook (args, hooked))
+    if (job.runNativeHook (args, hooked))
         return hooked;
 
     return {};
@@ -147,7 +149,7 @@ juce::var sleepMs (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
     // by a long sleep (shutdown waits for the job).
     while (ms > 0 && juce::Time::getMillisecondCounter() < end)
     {
-        if (helpers.job != nullptr && (helpers.job->shouldExit() || helpers.job->isAborted()))
+        if (helpers.job != nullptr && (helpers.job->isExitRequested() || helpers.job->isAborted()))
             break;
 
         juce::Time::waitForMillisecondCounter (juce::jmin (end, juce::Time::getMillisecondCounter() + 50));
@@ -169,6 +171,6 @@ juce::var epochToISO8601 (Helpers&, const juce::var::NativeFunctionArgs& args)
 
 juce::var isCanceled (Helpers& helpers, const juce::var::NativeFunctionArgs&)
 {
-    return helpers.job != nullptr && helpers.job->shouldExit();
+    return helpers.job != nullptr && helpers.job->isExitRequested();
 }
 }

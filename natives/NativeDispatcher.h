@@ -2,7 +2,7 @@
 
 #include "natives/NativeCall.h"
 
-class CoreJS;
+class JobContext;
 
 /**
     The one road from a script to native code. The bridge of a job calls
@@ -15,10 +15,10 @@ class CoreJS;
 */
 
 /** The bridge's entry: void without a job, else the value of dispatchNativeCall. */
-void nativeCallEntry (juce::var& result, CoreJS* job, const juce::var::NativeFunctionArgs& args);
+void nativeCallEntry (juce::var& result, JobContext* job, const juce::var::NativeFunctionArgs& args);
 
 /** Dispatches one call of a job's script; an unknown name or a call without a name answers void. */
-juce::var dispatchNativeCall (CoreJS& job, const juce::var::NativeFunctionArgs& args);
+juce::var dispatchNativeCall (JobContext& job, const juce::var::NativeFunctionArgs& args);
 
 /** Runs the natives from "echo" to "getFormDialog"; false (result untouched) when none takes the name. */
 bool dispatchHelperCall (Helpers& helpers, const juce::var::NativeFunctionArgs& args, juce::var& result);

@@ -3,7 +3,7 @@
 
 #include "core/ListenerArray.h"
 #include "core/PathUtils.h"
-#include "engine/CoreJS.h"
+#include "natives/JobContext.h"
 #include "natives/ToolSignature.h"
 
 namespace
@@ -175,7 +175,8 @@ juce::var cmdNative (Helpers& helpers, const juce::var::NativeFunctionArgs& args
         return false;
 
     juce::var result;
-    runExternalTool (result, *helpers.job, args);
+    auto context = helpers.job->toolRunContext();
+    runExternalTool (result, context, args);
     return result;
 }
 
@@ -305,12 +306,4 @@ void runExternalTool (juce::var& result, ToolRunContext& job, const juce::var::N
 
     job.ring.reset();
     result = ToolRunner::outputText (output);
-}
-
-void runExternalTool (juce::var& result, CoreJS& job, const juce::var::NativeFunctionArgs& args)
-{
-    ToolRunContext context { job.appListeners, job.natives.scriptListeners,
-                             ToolOutputRing (job.toolOutput, job.toolOutputFifo), job.toolFingerprints,
-                             [&job] { return job.shouldExit() || job.isAborted(); } };
-    runExternalTool (result, context, args);
 }

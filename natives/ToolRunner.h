@@ -8,8 +8,6 @@
 #include "core/platform/ToolProcess.h"
 #include "natives/NativeCall.h"
 
-class CoreJS;
-
 /**
     What the tool runner works on of the running job: the application's
     listeners (stores, log, form, data folder), the job's own listener (the
@@ -44,10 +42,6 @@ struct ToolRunContext
     Thread: the job's "Pool" thread; the form blocks it while it is shown.
 */
 void runExternalTool (juce::var& result, ToolRunContext& job, const juce::var::NativeFunctionArgs& args);
-
-/** The same for a running job: its listeners, ring, fingerprints, and its stop request
-    (cancel, shutdown or an aborted script). */
-void runExternalTool (juce::var& result, CoreJS& job, const juce::var::NativeFunctionArgs& args);
 
 /** Rewrites cmd_hashes.table in the data folder from the job's fingerprints. */
 void writeToolSignatureTable (ToolRunContext& job);

@@ -239,6 +239,7 @@ TEST (CoreJS, TargetTypeTableAsTheLevelEngineReadsIt)
     EXPECT_EQ (lookUp ("lufs_dialog"), 7);
     EXPECT_EQ (lookUp ("nonsense"), 0);
 
-    EXPECT_TRUE (job.level.progressListeners.contains (&job));
+    EXPECT_TRUE (job.level.reportProgress != nullptr);
     EXPECT_TRUE (job.natives.scriptListeners.contains (&job));
+    EXPECT_EQ (job.natives.job, static_cast<JobContext*> (&job));
 }

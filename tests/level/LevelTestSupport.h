@@ -162,7 +162,11 @@ namespace LevelTest
         Fixture() : folder (folderName.getFile())
         {
             folder.createDirectory();
-            state.progressListeners.add (&job);
+            state.reportProgress = [this] (const juce::String& call)
+            {
+                juce::var ignored;
+                job.callScriptFunction (call, ignored);
+            };
         }
 
         ~Fixture()  { folder.deleteRecursively(); }
