@@ -36,3 +36,12 @@ gtest_discover_tests(cuvantrel_tests
     TEST_FILTER "AppProcess*:*EndToEnd*"
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 RESOURCE_LOCK application_instance)
+
+# Dependencies run one way (app -> ui -> engine -> natives -> level -> core):
+# the check fails on a file that includes a folder above its own, and is shown
+# to catch one in a small tree that has one.
+add_test(NAME IncludeDirection COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-includes.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME IncludeDirectionCatchesAnUpwardInclude
+    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-includes.sh ${CMAKE_SOURCE_DIR}/tests/fixtures/include-direction)
+set_tests_properties(IncludeDirectionCatchesAnUpwardInclude PROPERTIES
+    PASS_REGULAR_EXPRESSION "^level/UpwardInclude.h:4: includes \"engine/CoreJS.h\", a folder above level/\n$")
