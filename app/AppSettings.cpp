@@ -7,9 +7,9 @@ AppSettings::~AppSettings() = default;   // the properties file saves pending ch
 juce::PropertiesFile::Options AppSettings::options()
 {
     juce::PropertiesFile::Options o;
-    o.applicationName = "cuvantrel.app";
+    o.applicationName = JUCE_APPLICATION_NAME_STRING;
     o.filenameSuffix = "xml";
-    o.folderName = "cuvantrel.app";
+    o.folderName = JUCE_APPLICATION_NAME_STRING;
     o.osxLibrarySubFolder = "Application Support";
     o.commonToAllUsers = false;
     o.ignoreCaseOfKeyNames = false;

@@ -41,7 +41,7 @@ void CuvantrelApplication::performCommand (int commandId, bool)
         case MenuCommand::clearItemsCache:      clearItemCache(); break;
         case MenuCommand::deleteRecipe:         deleteCurrentRecipe(); break;
         case MenuCommand::monitor:              toggleMonitor(); break;
-        case MenuCommand::preferences:          forEachUi ([] (InterfaceUserListener& l) { l.setMode (1, true); }); break;
+        case MenuCommand::preferences:          forEachUi ([] (InterfaceUserListener& l) { l.setMode (WindowMode::settings, true); }); break;
         case MenuCommand::aboutRecipe:          runAboutFunction(); break;
         case MenuCommand::configRecipe:         runConfigFunction(); break;
         case MenuCommand::help:                 SystemOpener::getInstance().openDocument (NetworkStatus::makerUrl ("/support/").toString (true)); break;

@@ -197,7 +197,7 @@ void CuvantrelApplication::createWindow()
 
     mainWindow->createMenuBar (commandManager);
 
-    forward (uiListeners, [] (InterfaceUserListener& l) { l.setMode (0, true); });
+    forward (uiListeners, [] (InterfaceUserListener& l) { l.setMode (WindowMode::main, true); });
     mainWindow->setVisible (true);
     mainWindow->addAppListener (this);
 }

@@ -4,6 +4,7 @@
 #include "core/AppListener.h"
 #include "app/AppLogger.h"
 #include "app/AppSettings.h"
+#include "app/MenuCommand.h"
 #include "app/SharedIconTypeface.h"
 #include "app/SingleInstance.h"
 #include "core/platform/SystemOpener.h"
@@ -37,8 +38,8 @@ public:
     ~CuvantrelApplication() override;
 
     // juce::JUCEApplication
-    const juce::String getApplicationName() override    { return "cuvantrel.app"; }
-    const juce::String getApplicationVersion() override { return "1.0.319"; }
+    const juce::String getApplicationName() override    { return JUCE_APPLICATION_NAME_STRING; }
+    const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
     // One instance per data folder: SingleInstance replaces JUCE's handler, whose
     // lock is shared by all users and whose hand-over does nothing on Linux.
     bool moreThanOneInstanceAllowed() override          { return true; }
@@ -107,7 +108,7 @@ public:
     void openFolderDialog (const juce::String& title, const juce::String& startFolder, juce::String& result) override;
     void openFilesFoldersDialog (const juce::String& title, const juce::String& startFolder,
                                  const juce::String& extensions, juce::var& result) override;
-    void openHelp() override            { performCommand (12, true); }
+    void openHelp() override            { performCommand (MenuCommand::help, true); }
     void toggleDebugMode() override;
     void showAbout() override;
     void setMainMessage (const juce::String& text) override;

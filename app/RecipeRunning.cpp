@@ -20,7 +20,7 @@ namespace
 
     void showNoRecipeAlert()
     {
-        juce::AlertWindow alert ("cuvantrel.app", "No recipe loaded, select one first from the cookbook",
+        juce::AlertWindow alert (JUCE_APPLICATION_NAME_STRING, "No recipe loaded, select one first from the cookbook",
                                  juce::MessageBoxIconType::WarningIcon);
         alert.addButton ("Okay", 1, juce::KeyPress (juce::KeyPress::returnKey));
 
@@ -92,7 +92,7 @@ void CuvantrelApplication::runRecipeFunction (const juce::String& functionName)
 
     if (error.isNotEmpty())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "cuvantrel.app",
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, JUCE_APPLICATION_NAME_STRING,
                                                 "Failed to load recipe\n" + error);
         writeToLog ("FAILED to load recipe " + error);
         return;

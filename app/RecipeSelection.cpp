@@ -94,7 +94,7 @@ void CuvantrelApplication::setRecipe (const juce::String& recipePath, bool)
             recipePrompts = std::make_unique<AlertWindowPrompts>();
 
         // The previous recipe's info and palette stay.
-        recipePrompts->showMessageBox (RecipePrompts::Icon::warning, "cuvantrel.app", error);
+        recipePrompts->showMessageBox (RecipePrompts::Icon::warning, JUCE_APPLICATION_NAME_STRING, error);
         writeToLog ("set recipe error: " + error);
         forEachUi ([] (InterfaceUserListener& l) { l.clearFileProperties(); });
         return;

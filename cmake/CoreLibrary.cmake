@@ -14,6 +14,8 @@ add_library(cuvantrel_core STATIC ${CUVANTREL_CORE_SOURCES})
 # Our own sources get the project's warnings; JUCE's module sources keep theirs.
 set_source_files_properties(${CUVANTREL_CORE_SOURCES} PROPERTIES COMPILE_OPTIONS "${CUVANTREL_WARNING_FLAGS}")
 
+# The application's name and version are written only here (the version in the
+# project() line); the code reads them from these two definitions.
 target_compile_definitions(cuvantrel_core PUBLIC
     ${CUVANTREL_JUCE_DEFINITIONS}
     JUCE_APPLICATION_NAME_STRING="cuvantrel.app"

@@ -452,7 +452,7 @@ void CoreJS::abortScript (const juce::String& message)
         juce::var dropped;
         ListenerArray::call (appListeners, [&] (AppListener& l)
         {
-            l.showDialog ("cuvantrel.app", message, "w", juce::var(), {}, dropped);
+            l.showDialog (JUCE_APPLICATION_NAME_STRING, message, "w", juce::var(), {}, dropped);
         });
     }
 

@@ -52,7 +52,7 @@ bool RecipeImport::importFile (const juce::String& path)
     auto recipe = read (file);
 
     if (recipe.error.isNotEmpty() && recipe["spice"].isNotEmpty())
-        listener.showMessageBox (Icon::warning, "cuvantrel.app",
+        listener.showMessageBox (Icon::warning, JUCE_APPLICATION_NAME_STRING,
                                  file.getFileName() + " is not a valid recipe:\n" + recipe.error);
 
     if (recipe.spiceUnknown && recipe["chef"].isNotEmpty() && recipe["spice"].isNotEmpty())
@@ -155,7 +155,7 @@ bool RecipeImport::importFile (const juce::String& path)
     }
     else
     {
-        listener.showMessageBox (Icon::info, "cuvantrel.app",
+        listener.showMessageBox (Icon::info, JUCE_APPLICATION_NAME_STRING,
                                  "Failed to add recipe, file could not be copied to \n" + destination.getFullPathName());
         app.writeToLog ("Add recipe failed, could not copy to " + destination.getFullPathName());
     }

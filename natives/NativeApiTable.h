@@ -6,8 +6,8 @@
 /**
     The script API table: every native name in the order the dispatcher tests
     them, the number of script arguments each needs, the value a call with too
-    few arguments answers at once, and the handler (null until its group of
-    natives exists, in which case the name answers undefined).
+    few arguments answers at once, and the handler (null for the form-dialog
+    names, which answer undefined).
 */
 namespace NativeApi
 {

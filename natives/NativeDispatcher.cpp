@@ -8,7 +8,7 @@ namespace
 {
     // The central rules every native shares: too few script arguments answer
     // the native's fixed value and do nothing else; a gated native runs only
-    // with the user's permission; then the handler (none yet: undefined).
+    // with the user's permission; then the handler (a null one: undefined).
     juce::var runEntry (const NativeApi::Entry& entry, Helpers& helpers, const juce::var::NativeFunctionArgs& args)
     {
         if (entry.needs > 0 && NativeArgs::count (args) < entry.needs)

@@ -110,7 +110,7 @@ namespace
 
         const auto form = ToolRunner::changedToolForm (callName);
         juce::var answer;
-        ListenerArray::call (job.appListeners, [&] (AppListener& l) { l.showDialog ("cuvantrel.app", {}, {}, form, {}, answer); });
+        ListenerArray::call (job.appListeners, [&] (AppListener& l) { l.showDialog (JUCE_APPLICATION_NAME_STRING, {}, {}, form, {}, answer); });
 
         if (answer.getDynamicObject() != nullptr && answer.hasProperty ("okay_button") && (int) answer["okay_button"] == 1)
         {

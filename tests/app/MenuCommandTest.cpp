@@ -282,10 +282,12 @@ TEST_F (CommandsTest, CommandsReachTheWindowAndTheSystem)
     app->performCommand (12, false);
     app->performCommand (19, true);
     app->performCommand (20, false);
-    ASSERT_EQ (opener->calls.size(), 3);
+    app->openHelp();                                            // the help command by its name
+    ASSERT_EQ (opener->calls.size(), 4);
     EXPECT_TRUE (opener->calls[0].startsWith ("xdg-open http") && opener->calls[0].endsWith ("/support/")) << opener->calls[0];
     EXPECT_TRUE (opener->calls[1].startsWith ("xdg-open http") && opener->calls[1].endsWith ("/recipes/")) << opener->calls[1];
     EXPECT_EQ (opener->calls[2], reveal (dataFolder().getChildFile ("log.txt")));
+    EXPECT_EQ (opener->calls[3], opener->calls[0]);
 }
 
 TEST_F (CommandsTest, MonitorToggleStoresTheSettingAndTellsTheWindow)

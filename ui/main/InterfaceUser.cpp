@@ -25,7 +25,7 @@ InterfaceUser::InterfaceUser()
     };
     fileList.isDraining = [this] { return isTimerRunning(); };
 
-    // A plain list view of the files until the full file tree replaces it.
+    // The files as a plain list: one tree item per file under a hidden root.
     filesTreeView = std::make_unique<juce::TreeView> ("filesTreeView");
     filesTreeView->setRootItem (new FileListRootItem (fileList));
     filesTreeView->setRootItemVisible (false);
@@ -93,13 +93,13 @@ bool InterfaceUser::buttonsNeedModeRecheck() const
 
 void InterfaceUser::timerCallback()
 {
-    // 1. Job state.
+    // The job state.
     bool jobRunning = false;
     ListenerArray::call (appListeners, [&] (AppListener& l) { l.isJobRunning (jobRunning); });
     if (jobRunning != running.load())
         setRunning (jobRunning);
 
-    // 2. Start and cancel follow the running flag; re-applying the mode puts them right.
+    // Start and cancel follow the running flag; re-applying the mode puts them right.
     if (buttonsNeedModeRecheck())
     {
         const bool force = (aboutButton != nullptr && aboutButton->isEnabled())
@@ -110,15 +110,15 @@ void InterfaceUser::timerCallback()
 
     shownProgress = progressValue.load();
 
-    // 3. Main messages: each in turn, the last one stays.
+    // Main messages: each in turn, the last one stays.
     juce::String text;
     while (mainMessageQueue.pop (text))
         statusTextLabel.setText (text, juce::dontSendNotification);
 
-    // 4. Log lines are only drained.
+    // Log lines are only drained.
     while (logLineQueue.pop (text)) {}
 
-    // 5. First tick only.
+    // On the first tick only: the cookbook header's mode and the colours.
     if (firstTickPending)
     {
         firstTickPending = false;
@@ -131,11 +131,11 @@ void InterfaceUser::timerCallback()
         updateColours();
     }
 
-    // 6. Files added in an earlier tick are reported once.
+    // Files added in an earlier tick are reported once.
     if (fileList.consumeFileListChanged())
         ListenerArray::call (appListeners, [] (AppListener& l) { l.fileListChanged(); });
 
-    // 7. File operations queued so far (at most a full ring per tick).
+    // File operations queued so far (at most a full ring per tick).
     fileList.applyPendingOperations (fileList.getNumPendingOperations());
 }
 
@@ -245,7 +245,7 @@ void InterfaceUser::clearItemCache()
 
 void InterfaceUser::showItemCacheCleared()
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "cuvantrel.app", "Cuvantrel cleaned !");
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, JUCE_APPLICATION_NAME_STRING, "Cuvantrel cleaned !");
 }
 
 //==============================================================================

@@ -15,9 +15,9 @@
     The main window's content component. It owns the file list and the three
     rings that carry log lines, main messages and file-list operations from
     the "Pool" thread, and drains them with its 100 ms timer on the message
-    thread. The buttons, the file tree, the cookbook, the form dialog and the
-    settings panel join it as they are built; until then the members that
-    stand for them are null and the steps that use them pass over them.
+    thread. The files show in a tree view; the members that stand for the
+    recipe buttons and the cookbook's header may be null, and every step that
+    uses one passes over a null one.
 
     Threads: construction, layout, painting and the timer run on the message
     thread. logMessage, setMainMessage, setProgress, refreshSettings, the
@@ -90,8 +90,8 @@ public:
     void scrollFiles (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     void getUiState (juce::var& out) override               { fileList.getUiState (out); }
     void setUiState (const juce::var& state) override       { fileList.setUiState (state); }
-    void showDialog() override                              { setMode (2, true); }
-    void hideDialog() override                              { setMode (0, true); }
+    void showDialog() override                              { setMode (WindowMode::dialog, true); }
+    void hideDialog() override                              { setMode (WindowMode::main, true); }
     void getInstallerRecipes (juce::StringArray&, juce::StringArray&, juce::StringArray&) override {}
 
     juce::String getShownMainMessage() const                { return statusTextLabel.getText(); }
@@ -100,13 +100,13 @@ public:
     /** The file list itself (the tree view and tests read it). */
     FileListModel& getFileList() noexcept                   { return fileList; }
 
-    // Children that later parts of the window build; null until then.
+    // Children the window may be without (null); every use checks.
     std::unique_ptr<juce::TreeView> filesTreeView;
     std::unique_ptr<juce::TextButton> cancelButton, startButton, aboutButton, configButton;
     SidePanelHeaderListener* sidePanelHeader = nullptr;
 
 protected:
-    /** Timer step: whether the start/cancel buttons disagree with the running flag. */
+    /** Whether the start/cancel buttons disagree with the running flag (the timer then applies the mode again). */
     bool buttonsNeedModeRecheck() const;
 
     /** The information box after the item cache was cleared (message thread). */
@@ -125,7 +125,7 @@ private:
     bool firstTickPending = true;
 
     juce::String recipeChef, recipeTitle, recipeDescription;
-    int currentMode = 4;
+    int currentMode = WindowMode::none;
 
     juce::Label recipeNameLabel { "recipeNameLabel" }, statusTextLabel { "statusTextLabel" };
     juce::ProgressBar progressBar { shownProgress };

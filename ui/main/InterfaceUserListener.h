@@ -2,6 +2,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+/** The main window's modes, as setMode takes them. */
+namespace WindowMode
+{
+    enum : int
+    {
+        main = 0,       // files, preview, recipe controls
+        settings = 1,   // the settings panel covering the window
+        dialog = 2,     // the form dialog in front of the disabled controls
+        none = 4        // after construction, before the first mode is applied
+    };
+}
+
 /**
     The operations of the main window that the application and the file-tree
     items call. Every operation returns nothing and answers through reference
