@@ -1,4 +1,3 @@
-#include "app/CuvantrelApplication.h"
 #include "app/CommandLine.h"
 
 namespace CommandLine
@@ -79,27 +78,4 @@ namespace CommandLine
         }
         return arguments;
     }
-}
-
-// The command line given at launch or handed over by a second launch.
-
-void CuvantrelApplication::handleCommandLine (const juce::String& text)
-{
-    handleCommandLine (CommandLine::split (text));
-}
-
-void CuvantrelApplication::handleCommandLine (const juce::StringArray& arguments)
-{
-    commandLine = CommandLine::join (arguments);
-
-    const auto parsed = CommandLine::parse (arguments, juce::File::getCurrentWorkingDirectory());
-
-    for (auto& path : parsed.pathsToAdd)
-        addFile (path);
-
-    if (parsed.recipe.isNotEmpty() && juce::File (parsed.recipe).existsAsFile())
-        setRecipe (parsed.recipe);
-
-    if (parsed.run)
-        runMainFunction();
 }

@@ -1,32 +1,35 @@
 #pragma once
 
 #include "app/JuceModules.h"
+#include "app/AppCommands.h"
 #include "core/AppListener.h"
 #include "app/AppLogger.h"
-#include "app/AppSettings.h"
+#include "app/AppStores.h"
+#include "app/AppViews.h"
+#include "app/RecipeSession.h"
 #include "app/MenuCommand.h"
 #include "app/SharedIconTypeface.h"
 #include "app/SingleInstance.h"
-#include "core/platform/SystemOpener.h"
 #include "app/UserWindow.h"
-#include "engine/CoreJS.h"
-#include "engine/RecipePrompts.h"
-#include "ui/main/InterfaceUserListener.h"
-#include "ui/forms/DialogComponentListener.h"
 
 class InterfaceUser;
 
 /**
-    The application object: data folder, log, settings and section stores,
-    the main window, the one-thread job pool, and the only implementation of
-    AppListener. Constructed, initialised, shut down and destroyed on the
-    message thread; many AppListener operations are also called from the
-    "Pool" thread (logging, progress, the file list, stores, dialogs).
+    The application object and the only implementation of AppListener. It owns
+    the services that do the work and wires them together; every AppListener
+    operation is handed to one of them:
+    - the stores (AppStores): data folder, settings, section stores and the
+      facts read from the program's path;
+    - the recipe session (RecipeSession): selection and import, the run
+      environment, the job pool, the jobs and their clean-up;
+    - the commands (AppCommands): menu commands, command line, the first
+      timer tick's work;
+    - the views (AppViews): the main window and the form dialog, the targets
+      of the user-interface forwarders.
 
-    Parts of the class live in their own files: recipe selection and import
-    (RecipeSelection.cpp), running recipes and the job clean-up
-    (RecipeRunning.cpp), the command line (CommandLine.cpp) and the
-    application timer (AppTimer.cpp).
+    Constructed, initialised, shut down and destroyed on the message thread;
+    many AppListener operations are also called from the "Pool" thread
+    (logging, progress, the file list, stores, dialogs).
 */
 class CuvantrelApplication : public juce::JUCEApplication,
                              public AppListener,
@@ -54,120 +57,113 @@ public:
     void menuItemSelected (int, int) override {}
     void menuBarActivated (bool) override {}
 
-    // juce::Timer (AppTimer.cpp)
+    // juce::Timer: every 50 ms, the first tick's one-off work, then the job clean-up
     void timerCallback() override;
 
     // AppListener
     void writeToLog (const juce::String& text) override;
     void toggleMainWindow() override;
-    void setProgress (double percent) override;
-    void showDialogView() override;
-    void hideDialogView() override;
-    void runRecipeFunction (const juce::String& functionName) override;          // RecipeRunning.cpp
-    void setRecipe (const juce::String& recipePath, bool flag = false) override; // RecipeSelection.cpp
-    void getRecipePath (juce::String& result) override;                          // RecipeSelection.cpp
-    void getSetting (const juce::String& key, juce::String& result) override;
-    void setSetting (const juce::String& key, const juce::String& value) override;
-    void removeSetting (const juce::String& key) override;
-    void setStoreValue (const juce::String& store, const juce::String& key, const juce::String& value) override;
-    void getStoreValue (const juce::String& store, const juce::String& key, juce::String& result) override;
-    void getStore (const juce::String& store, juce::NamedValueSet& result) override;
-    void removeStoreValue (const juce::String& store, const juce::String& key) override;
-    void getAllowedApps (juce::var& result) override;
-    void getDataFolder (juce::String& result) override;
-    void getCommandLine (juce::String& result) override;
-    void addFiles (const juce::StringArray& paths) override;
-    void addSingleFile (const juce::String& path) override;
-    void addFile (const juce::String& path) override;
-    void removeFile (const juce::String& path, int index) override;
-    void removeAllFiles() override;
-    void removeSelectedFiles() override;
-    void setMode (int mode, bool force) override;
-    void importRecipeFile (const juce::String& path, bool& handled) override;    // RecipeSelection.cpp
+    void setProgress (double percent) override          { views.toUi ([=] (InterfaceUserListener& l) { l.setProgress (percent); }); }
+    void showDialogView() override                      { views.toUi ([] (InterfaceUserListener& l) { l.showDialog(); }); }
+    void hideDialogView() override                      { views.toUi ([] (InterfaceUserListener& l) { l.hideDialog(); }); }
+    void runRecipeFunction (const juce::String& functionName) override           { session.runRecipeFunction (functionName); }
+    void setRecipe (const juce::String& recipePath, bool = false) override       { session.setRecipe (recipePath); }
+    void getRecipePath (juce::String& result) override                           { result = session.getRecipePath(); }
+    void getSetting (const juce::String& key, juce::String& result) override     { stores.getSetting (key, result); }
+    void setSetting (const juce::String& key, const juce::String& value) override { stores.setSetting (key, value); }
+    void removeSetting (const juce::String& key) override                        { stores.removeSetting (key); }
+    void setStoreValue (const juce::String& store, const juce::String& key, const juce::String& value) override
+                                                                                 { stores.setStoreValue (store, key, value); }
+    void getStoreValue (const juce::String& store, const juce::String& key, juce::String& result) override
+                                                                                 { stores.getStoreValue (store, key, result); }
+    void getStore (const juce::String& store, juce::NamedValueSet& result) override { stores.getStore (store, result); }
+    void removeStoreValue (const juce::String& store, const juce::String& key) override { stores.removeStoreValue (store, key); }
+    void getAllowedApps (juce::var& result) override                             { stores.getAllowedApps (result); }
+    void getDataFolder (juce::String& result) override                           { result = stores.getDataFolderPath(); }
+    void getCommandLine (juce::String& result) override                          { result = commands.getCommandLine(); }
+    void addFiles (const juce::StringArray& paths) override     { views.toUi ([&] (InterfaceUserListener& l) { l.addFiles (paths, -1, -1); }); }
+    void addSingleFile (const juce::String& path) override      { views.toUi ([&] (InterfaceUserListener& l) { l.addFile (path, -1, -1); }); }
+    void addFile (const juce::String& path) override            { views.toUi ([&] (InterfaceUserListener& l) { l.addFile (path, -1, -1); }); }
+    void removeFile (const juce::String& path, int index) override { views.toUi ([&] (InterfaceUserListener& l) { l.removeFile (path, index); }); }
+    void removeAllFiles() override                              { views.toUi ([] (InterfaceUserListener& l) { l.removeAllFiles(); }); }
+    void removeSelectedFiles() override                         { views.toUi ([] (InterfaceUserListener& l) { l.removeSelectedFiles(); }); }
+    void setMode (int mode, bool force) override                { views.toUi ([=] (InterfaceUserListener& l) { l.setMode (mode, force); }); }
+    void importRecipeFile (const juce::String& path, bool& handled) override     { handled = session.importRecipeFile (path); }
     void spareCallbackD() override {}
     void fileListChanged() override {}
-    void runAboutFunction() override    { runRecipeFunction ("onAbout"); }
-    void runConfigFunction() override   { runRecipeFunction ("onConfig"); }
-    void runMainFunction() override     { runRecipeFunction ("main"); }
-    void selectAllFiles() override;
-    void clearItemCache() override;
-    void getItems (juce::var& result) override;
-    void setItems (const juce::var& items) override;
-    void getFiles (juce::var& result) override;
-    void setFiles (const juce::var& files) override;
-    void isJobRunning (bool& result) override;
+    void runAboutFunction() override                            { runRecipeFunction ("onAbout"); }
+    void runConfigFunction() override                           { runRecipeFunction ("onConfig"); }
+    void runMainFunction() override                             { runRecipeFunction ("main"); }
+    void selectAllFiles() override                              { views.toUi ([] (InterfaceUserListener& l) { l.selectAllFiles(); }); }
+    void clearItemCache() override                              { views.toUi ([] (InterfaceUserListener& l) { l.clearItemCache(); }); }
+    void getItems (juce::var& result) override                  { views.toUi ([&] (InterfaceUserListener& l) { l.getItems (result); }); }
+    void setItems (const juce::var& items) override             { views.toUi ([&] (InterfaceUserListener& l) { l.setItems (items); }); }
+    void getFiles (juce::var& result) override                  { views.toUi ([&] (InterfaceUserListener& l) { l.getFiles (result); }); }
+    void setFiles (const juce::var& files) override             { views.toUi ([&] (InterfaceUserListener& l) { l.setFiles (files); }); }
+    void isJobRunning (bool& result) override                   { result = session.isJobRunning(); }
     void scriptFinished() override {}
-    void stopRecipe() override;
-    void performCommand (int commandId, bool flag) override;                     // Commands.cpp
+    void stopRecipe() override                                  { session.stopRecipe(); }
+    void performCommand (int commandId, bool) override          { commands.performCommand (commandId); }
     void showDialog (const juce::String& title, const juce::String& message, const juce::String& icon,
-                     const juce::var& form, const juce::String& callbackName, juce::var& result) override;
+                     const juce::var& form, const juce::String& callbackName, juce::var& result) override
+        { views.toDialogs ([&] (DialogComponentListener& l) { l.dialog (title, message, icon, form, callbackName, result); }); }
     void openFileDialog (const juce::String& title, const juce::String& startFolder,
-                         const juce::String& extensions, juce::String& result) override;
+                         const juce::String& extensions, juce::String& result) override
+        { views.toDialogs ([&] (DialogComponentListener& l) { l.openFileDialog (title, startFolder, extensions, result); }); }
     void saveFileDialog (const juce::String& title, const juce::String& startFolder,
-                         const juce::String& extensions, juce::String& result) override;
-    void openFolderDialog (const juce::String& title, const juce::String& startFolder, juce::String& result) override;
+                         const juce::String& extensions, juce::String& result) override
+        { views.toDialogs ([&] (DialogComponentListener& l) { l.saveFileDialog (title, startFolder, extensions, result); }); }
+    void openFolderDialog (const juce::String& title, const juce::String& startFolder, juce::String& result) override
+        { views.toDialogs ([&] (DialogComponentListener& l) { l.openFolderDialog (title, startFolder, result); }); }
     void openFilesFoldersDialog (const juce::String& title, const juce::String& startFolder,
-                                 const juce::String& extensions, juce::var& result) override;
-    void openHelp() override            { performCommand (MenuCommand::help, true); }
-    void toggleDebugMode() override;
-    void showAbout() override;
-    void setMainMessage (const juce::String& text) override;
-    void getFileProperty (const juce::String& path, int index, const juce::String& key, juce::String& result) override;
-    void setFileProperty (const juce::String& path, int index, const juce::String& key, const juce::String& value) override;
-    void removeFileProperty (const juce::String& path, int index, const juce::String& key) override;
+                                 const juce::String& extensions, juce::var& result) override
+        { views.toDialogs ([&] (DialogComponentListener& l) { l.openFilesFoldersDialog (title, startFolder, extensions, result); }); }
+    void openHelp() override                                    { performCommand (MenuCommand::help, true); }
+    void toggleDebugMode() override                             { performCommand (MenuCommand::monitor, true); }
+    void showAbout() override                                   { views.toUi ([] (InterfaceUserListener& l) { l.showAbout(); }); }
+    void setMainMessage (const juce::String& text) override     { views.toUi ([&] (InterfaceUserListener& l) { l.setMainMessage (text); }); }
+    void getFileProperty (const juce::String& path, int index, const juce::String& key, juce::String& result) override
+        { views.toUi ([&] (InterfaceUserListener& l) { l.getFileProperty (path, index, key, result); }); }
+    void setFileProperty (const juce::String& path, int index, const juce::String& key, const juce::String& value) override
+        { views.toUi ([&] (InterfaceUserListener& l) { l.setFileProperty (path, index, key, value); }); }
+    void removeFileProperty (const juce::String& path, int index, const juce::String& key) override
+        { views.toUi ([&] (InterfaceUserListener& l) { l.removeFileProperty (path, index, key); }); }
     void showTooltip (int x, int y, const juce::String& text) override;
-    void setSpareFlag (bool value) override { spareFlag = value; }
-    void isBusy (bool& result) override;
-    void getToolInstallers (juce::StringArray& paths, juce::StringArray& tools, juce::StringArray& titles) override;
-    void isOffline (bool& result) override;
+    void setSpareFlag (bool value) override                     { spareFlag = value; }
+    void isBusy (bool& result) override                         { result = session.isBusy(); }
+    void getToolInstallers (juce::StringArray& paths, juce::StringArray& tools, juce::StringArray& titles) override
+        { views.toUi ([&] (InterfaceUserListener& l) { l.getInstallerRecipes (paths, tools, titles); }); }
+    void isOffline (bool& result) override                      { result = stores.isOffline(); }
 
     /** The data folder's full path, created when missing. */
-    juce::String getDataFolderPath();
+    juce::String getDataFolderPath()                            { return stores.getDataFolderPath(); }
 
     /** Writes the default when the stored text of the key is empty. */
-    void initAllowedFolders (const juce::String& section, const juce::String& key, const juce::String& defaultValue);
+    void initAllowedFolders (const juce::String& section, const juce::String& key, const juce::String& defaultValue)
+        { stores.initAllowedFolders (section, key, defaultValue); }
 
-    /** Adds the command line's paths, selects its recipe and runs it with "-run" (CommandLine.cpp). */
-    void handleCommandLine (const juce::StringArray& arguments);
+    /** Adds the command line's paths, selects its recipe and runs it with "-run". */
+    void handleCommandLine (const juce::StringArray& arguments) { commands.handleCommandLine (arguments); }
+    void handleCommandLine (const juce::String& commandLine)    { commands.handleCommandLine (commandLine); }
 
-    /** The same for a command-line text, split at spaces outside quotes. */
-    void handleCommandLine (const juce::String& commandLine);
+    /** Deletes finished jobs, one per call; with all, every job within a bound. */
+    void cleanUpJobs (bool all)                                 { session.cleanUpJobs (all); }
 
-    /** Deletes finished jobs, one per call; with all, asks every job to exit and
-        removes every one, within a bound (RecipeRunning.cpp). */
-    void cleanUpJobs (bool all);
-
-    /** Checks the recipe text once more and builds the run's folders, apps and global
-        variables texts (RecipeRunning.cpp). */
+    /** Checks the recipe text once more and builds the run's folders, apps and global variables texts. */
     void buildRunEnvironment (juce::String& error, juce::String& foldersJson, juce::String& appsJson,
                               juce::String& gvarJson, const juce::String& recipeName, const juce::String& recipePath,
                               const juce::String& recipeText, bool& spiceUnknown, juce::String& recipeId,
-                              juce::var& header);
+                              juce::var& header)
+        { session.buildRunEnvironment (error, foldersJson, appsJson, gvarJson, recipeName, recipePath, recipeText,
+                                       spiceUnknown, recipeId, header); }
 
-    /** The script jobs, oldest first (owned), and their CoreJSListener side. Message thread. */
-    juce::OwnedArray<CoreJS> jobs;
-    juce::Array<CoreJSListener*> jobListeners;
+    /** The File menu. */
+    juce::PopupMenu createFileMenu()                            { return juce::MainMenuBar::buildFileMenu (commandManager); }
 
-    /** The File menu (Commands.cpp). */
-    juce::PopupMenu createFileMenu();
-
-    /** The debug-dialog switch handed to script runs: the menu bar's mirror of
-        "debugModeOn", or the setting itself while there is no menu bar. */
-    bool isDebugMode();
-
-    /** The main window's menu bar, or null. */
-    juce::MainMenuBar* getMenuBar() const noexcept;
-
-    /** Asks before "Delete recipe" deletes; null shows the OK/Cancel box (tests answer here). */
-    std::function<bool (const juce::String& question)> confirmRecipeDeletion;
-
-    /** The built-in recipe package installed by the first timer call (tests replace it). */
-    juce::MemoryBlock recipePackage;
-
-    /** One-off work of the first timer call after initialise (which sets both), so an
-        application object that was never initialised (tests) installs nothing. */
-    bool showCookbookPending = false;
-    bool installPackagePending = false;
+    /** Makes the main content component and the form dialog the targets of the
+        user-interface forwarders (either may be null); detachViews empties both. */
+    void attachViews (InterfaceUserListener* ui, DialogComponentListener* dialog);
+    void detachViews();
 
     /** The icon typeface shared with the look and feel. */
     static juce::Typeface::Ptr getSharedTypeface();
@@ -181,53 +177,28 @@ public:
     /** True once after a quit signal arrived (read by the application timer). */
     static bool consumeQuitSignal() noexcept;
 
-    /** The listener arrays the forwarders walk (filled by initialise). */
-    juce::Array<InterfaceUserListener*> uiListeners;
-    juce::Array<DialogComponentListener*> dialogListeners;
-    juce::Array<AppListener*> recipeParserListeners;
-
-    /** The boxes and questions of recipe selection and import: alert windows,
-        made at first use, unless a test puts its own in place. */
-    std::unique_ptr<RecipePrompts> recipePrompts;
-
-    /** The selected recipe's palette colours (ARGB), refilled by setRecipe
-        from the recipe palette table. */
-    juce::Array<juce::uint32> recipePalette;
-
-    /** Stack of the "Pool" thread: deep enough for the regular-expression matcher. */
-    static constexpr size_t poolStackBytes = 256 * 1024 * 1024;
-
-    juce::ThreadPool* getJobPool() const noexcept       { return jobPool.get(); }
-
 private:
     void createWindow();
     void writeSystemLines();
     bool startSingleInstance();
+    juce::MainMenuBar* getMenuBar() const noexcept;
 
-    // Commands.cpp
-    void toggleMonitor();
-    void chooseFilesToAdd();
-    void deleteCurrentRecipe();
-    void showOutputFolder();
-    juce::File outputFolderOfCurrentRecipe();
+    // Declared in the order they must be made: the stores first (the log lies in
+    // the data folder), the services after the views they call.
+    AppStores stores;
+    std::unique_ptr<AppLogger> logger;
+    AppViews views;
+    RecipeSession session;
+    AppCommands commands;
 
     std::unique_ptr<SingleInstance> singleInstance;
     bool handedOver = false;
 
-    juce::String commandLine;
-    std::unique_ptr<AppSettings> settings;
     std::unique_ptr<UserWindow> mainWindow;
     InterfaceUser* interfaceUser = nullptr;
-    std::unique_ptr<juce::ThreadPool> jobPool;
-    std::unique_ptr<AppLogger> logger;
     bool windowVisible = false;
-    bool portable = false;
-    bool offline = false;
-    juce::String currentRecipePath;
     juce::TooltipWindow tooltipWindow { nullptr };
     bool spareFlag = false;
-    juce::String lastOpenFolder;
-    int cpuMegahertz = 0;
     juce::SharedResourcePointer<SharedIconTypeface> sharedTypeface;
     juce::ApplicationCommandManager commandManager;
 

@@ -1,6 +1,5 @@
 #include "app/UserWindow.h"
 #include "core/ListenerArray.h"
-#include "app/CuvantrelApplication.h"
 #include "core/platform/NetworkStatus.h"
 
 UserWindow::UserWindow (const juce::String& title, juce::Colour background)
@@ -10,6 +9,10 @@ UserWindow::UserWindow (const juce::String& title, juce::Colour background)
 
 UserWindow::~UserWindow()
 {
+    // A download still running is asked to stop; its answer finds no window.
+    if (downloads != nullptr)
+        downloads->removeAllJobs (true, 12000);
+
     if (app != nullptr)
         app->setSetting ("userWindowPos", getWindowStateAsString());
 
@@ -89,6 +92,61 @@ void UserWindow::filesDropped (const juce::StringArray& files, int, int)
             downloadDroppedRecipe (f.trim());
 }
 
+namespace
+{
+    // Fetches the address into target on a download thread; a complete answer of at
+    // most maxBytes, without an HTTP error status, is the only thing written.
+    bool fetchRecipe (const juce::String& address, const juce::File& target, juce::int64 maxBytes,
+                      const std::function<bool()>& shouldStop)
+    {
+        // An earlier file of the name goes first, whatever this download brings.
+        if (! target.deleteFile() || target.exists())
+            return false;
+
+        auto stream = juce::URL (address).createInputStream (
+            juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
+                .withProgressCallback ([shouldStop] (int, int) { return ! shouldStop(); })
+                .withConnectionTimeoutMs (10000)
+                .withNumRedirectsToFollow (10));
+
+        if (stream == nullptr || shouldStop())
+            return false;
+
+        if (auto* web = dynamic_cast<juce::WebInputStream*> (stream.get()))
+            if (web->getStatusCode() >= 400)
+                return false;
+
+        juce::MemoryBlock content;
+        stream->readIntoMemoryBlock (content, maxBytes + 1);
+        if (content.isEmpty() || (juce::int64) content.getSize() > maxBytes || shouldStop())
+            return false;
+
+        if (target.create().failed() || ! target.appendData (content.getData(), content.getSize()))
+        {
+            target.deleteFile();
+            return false;
+        }
+
+        return true;
+    }
+
+    struct DownloadJob : public juce::ThreadPoolJob
+    {
+        DownloadJob (juce::String a, juce::File t, std::function<void (bool)> d)
+            : juce::ThreadPoolJob ("recipe download"), address (std::move (a)), target (std::move (t)), done (std::move (d)) {}
+
+        JobStatus runJob() override
+        {
+            done (fetchRecipe (address, target, UserWindow::maxDownloadBytes, [this] { return shouldExit(); }));
+            return jobHasFinished;
+        }
+
+        const juce::String address;
+        const juce::File target;
+        const std::function<void (bool)> done;
+    };
+}
+
 bool UserWindow::downloadDroppedRecipe (const juce::String& address)
 {
     if (app == nullptr || ! isRecipeAddress (address))
@@ -110,34 +168,33 @@ bool UserWindow::downloadDroppedRecipe (const juce::String& address)
 
     const juce::File folder (tempPath);
     const auto target = folder.getChildFile (fileName);
-    target.deleteFile();
-    if (target.exists() || ! folder.isDirectory())
+    if (! folder.isDirectory())
         return false;
 
-    auto stream = juce::URL (address).createInputStream (
-        juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-            .withProgressCallback ([] (int, int) { return true; })
-            .withConnectionTimeoutMs (10000)
-            .withNumRedirectsToFollow (10));
+    // The answer may take seconds: the message thread goes on, and the result comes
+    // back to it only while this window still exists.
+    if (downloads == nullptr)
+        downloads = std::make_unique<juce::ThreadPool> (1);
 
-    if (stream == nullptr)
-        return false;
-
-    if (auto* web = dynamic_cast<juce::WebInputStream*> (stream.get()))
-        if (web->getStatusCode() >= 400)
-            return false;
-
-    juce::MemoryBlock content;
-    stream->readIntoMemoryBlock (content, maxDownloadBytes + 1);
-    if (content.isEmpty() || (juce::int64) content.getSize() > maxDownloadBytes)
-        return false;
-
-    if (target.create().failed() || ! target.appendData (content.getData(), content.getSize()))
+    juce::Component::SafePointer<UserWindow> window (this);
+    downloads->addJob (new DownloadJob (address, target, [window, target] (bool complete)
     {
-        target.deleteFile();
-        return false;
-    }
+        juce::MessageManager::callAsync ([window, target, complete]
+        {
+            if (auto* w = window.getComponent())
+                w->downloadFinished (target, complete);
+        });
+    }), true);
 
-    app->addFile (target.getFullPathName());
     return true;
+}
+
+void UserWindow::downloadFinished (const juce::File& target, bool complete)
+{
+    const bool handOver = complete && app != nullptr && target.existsAsFile();
+    if (handOver)
+        app->addFile (target.getFullPathName());
+
+    if (onDownloadFinished)
+        onDownloadFinished (handOver ? target : juce::File());
 }

@@ -4,14 +4,14 @@
 #include "core/AppListener.h"
 #include "app/MainMenuBar.h"
 
-class CuvantrelApplication;
-
 /**
     The main document window. It keeps its position and size in the setting
     "userWindowPos", quits the application through its close button, shows
     the File menu in its menu bar, and imports a recipe whose web address is
     dropped on it: as text, or (how browsers drag links on Linux) as a
-    text/uri-list file drop. Message thread only.
+    text/uri-list file drop. Message thread only; the download of a dropped
+    address runs on a thread of its own and its result comes back to the
+    message thread.
 */
 class UserWindow : public juce::DocumentWindow,
                    public juce::TextDragAndDropTarget,
@@ -42,17 +42,27 @@ public:
         address and "/" at its start and ".recipe" at its end, both ignoring case. */
     static bool isRecipeAddress (const juce::String& text);
 
-    /** Downloads a recipe address into the temporary folder and hands the file to the
-        application's file list, which imports it. False when nothing was handed over. */
+    /** Starts the download of a recipe address into the temporary folder; once it is
+        complete, the file goes to the application's file list, which imports it.
+        False when the address is refused before anything is fetched. */
     bool downloadDroppedRecipe (const juce::String& address);
+
+    /** Called on the message thread when a started download ended: with the file
+        handed to the file list, or with a default File when nothing was handed over. */
+    std::function<void (const juce::File& handedOver)> onDownloadFinished;
 
     /** Largest answer taken for a dropped address; recipes are small text files. */
     static constexpr juce::int64 maxDownloadBytes = 16 * 1024 * 1024;
 
     juce::Array<AppListener*> appListeners;
-    CuvantrelApplication* app = nullptr;
+    AppListener* app = nullptr;           // the application: stores, offline test, file list, settings
     juce::MainMenuBar* menuBar = nullptr;     // owned by the document window as its menu bar component
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
+
+private:
+    void downloadFinished (const juce::File& target, bool complete);
+
+    std::unique_ptr<juce::ThreadPool> downloads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserWindow)
 };

@@ -4,6 +4,15 @@ if(CUVANTREL_SANITIZE)
     add_link_options(${_san})
 endif()
 
+if(CUVANTREL_TSAN)
+    if(CUVANTREL_SANITIZE)
+        message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+    endif()
+    set(_tsan -fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(${_tsan})
+    add_link_options(${_tsan})
+endif()
+
 if(CUVANTREL_FUZZ)
     # Everything is instrumented for coverage; only the fuzz targets link libFuzzer's main.
     add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)

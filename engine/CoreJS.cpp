@@ -244,6 +244,9 @@ juce::ThreadPoolJob::JobStatus CoreJS::runJob()
 {
     hasStarted.exchange (true);
 
+    if (onlineTest)
+        natives.online = onlineTest();
+
     assemblePrelude();
     log ("recipe initialzed");
 

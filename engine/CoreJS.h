@@ -102,6 +102,10 @@ public:
         Set before the job runs (tests, benchmarks). */
     std::function<bool (const juce::var::NativeFunctionArgs&, juce::var& result)> nativeHook;
 
+    /** The online test, made on the job's thread as the run starts; its answer is what
+        the download natives see. Without one the job counts as offline. */
+    std::function<bool()> onlineTest;
+
     /** The bridge object registered in the engine as "api". */
     class CoreJS_Interface : public juce::DynamicObject {};
 

@@ -93,7 +93,8 @@ SystemFacts readSystemFacts (int cpuMegahertz)
     f.numCpus = juce::SystemStats::getNumCpus();
     f.numPhysicalCpus = juce::SystemStats::getNumPhysicalCpus();
     f.cpuMegahertz = juce::jmax (0, cpuMegahertz);
-    f.cpuVendor = juce::SystemStats::getCpuVendor().upToFirstOccurrenceOf (juce::String::charToString (0), false, false);
+    // A juce::String holds no zero bytes: the vendor text is whole as it comes.
+    f.cpuVendor = juce::SystemStats::getCpuVendor();
     f.cpuModel = firstBytes (juce::SystemStats::getCpuModel(), 64);
     f.memorySizeMB = juce::SystemStats::getMemorySizeInMegabytes();
     f.pathSeparator = juce::File::getSeparatorString();

@@ -174,8 +174,9 @@ namespace
     // Every phase of the interpolator for each input position: coefficients are
     // laid out tap-major (tap j of phase p at j * P + p), so the phases form one
     // short vector and each tap is a single multiply-add across them.
+    // Not under ThreadSanitizer: the clones' resolver runs before its run-time is set up.
     template <int P>
-    #if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__)
+    #if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__) && ! defined (__SANITIZE_THREAD__)
     __attribute__ ((target_clones ("avx2", "default")))
     #endif
     double interpolatedPeak (const double* coefficients, const double* x, int n, int taps)

@@ -56,9 +56,8 @@ juce::var openUrl (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
     if (body.isNotEmpty())
         url = url.withPOSTData (body);
 
-    int status = 0;
-    const auto text = NetworkStatus::readUrlAsText (url, body.isNotEmpty(), &status);
-    return isSuccess (status) ? text : juce::String();
+    // Any answer's body, an error page too: a web API explains its refusals there.
+    return NetworkStatus::readUrlAsText (url, body.isNotEmpty());
 }
 
 juce::var downloadFile (Helpers& helpers, const juce::var::NativeFunctionArgs& args)

@@ -8,8 +8,9 @@
     outside 200-299 as a failure, so an error page is never taken for the
     content.
 
-    openUrl (1: address; 2: body text): the answer as text, as a POST with the
-    body when the body is not empty, else as a GET; empty when it failed.
+    openUrl (1: address; 2: body text): the answer's body as text, whatever its
+    HTTP status (a web API's error text included), as a POST with the body when
+    the body is not empty, else as a GET; empty when no answer came.
 
     downloadFile (1: target path; 2: address; 3: body text) is
     Helpers::DownloadFile: always a POST, 10000 ms connection time-out, at

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "app/AppLogger.h"
 #include "app/CuvantrelApplication.h"
@@ -78,7 +79,7 @@ TEST (Application, InvalidAllowedFoldersFileIsReplacedByTheDefaults)
 TEST_F (AppFixture, LogLinesCarryDateAndTimeAndBlankTextsAreSkipped)
 {
     RecordingUi ui;
-    app->uiListeners.add (&ui);
+    app->attachViews (&ui, nullptr);
 
     const auto before = logLines().size();
     app->writeToLog (" \t\r\n ");
@@ -105,7 +106,7 @@ TEST_F (AppFixture, LogLinesCarryDateAndTimeAndBlankTextsAreSkipped)
     ASSERT_EQ (calls.size(), 2);
     EXPECT_TRUE (calls[1].endsWith (longText.substring (0, 2000) + ")"));
     EXPECT_FALSE (calls[1].contains ("END"));
-    app->uiListeners.clear();
+    app->detachViews();
 }
 
 TEST_F (AppFixture, LogFileIsReadableByItsOwnerAlone)
@@ -165,14 +166,14 @@ TEST_F (AppFixture, DebugSwitchFlipsAndTellsTheWindow)
 {
     RecordingUi ui;
     app->setSetting ("debugModeOn", "0");
-    app->uiListeners.add (&ui);
+    app->attachViews (&ui, nullptr);
     app->toggleDebugMode();
     app->toggleDebugMode();
     juce::String v;
     app->getSetting ("debugModeOn", v);
     EXPECT_EQ (v, "0");
     EXPECT_EQ (ui.get(), juce::StringArray ({ "setPermissionState(1)", "setPermissionState(0)" }));
-    app->uiListeners.clear();
+    app->detachViews();
 }
 
 TEST (ListenerWalk, GoesFromLastToFirstAndSurvivesRemovalDuringACall)
@@ -205,8 +206,8 @@ TEST (ListenerWalk, GoesFromLastToFirstAndSurvivesRemovalDuringACall)
 TEST_F (AppFixture, ForwardersReachEveryWindowLastAddedFirst)
 {
     RecordingUi first ("1"), second ("2");
-    app->uiListeners.add (&first);
-    app->uiListeners.add (&second);
+    app->attachViews (&first, nullptr);
+    app->attachViews (&second, nullptr);
 
     app->addFiles ({ "/a", "/b" });
     app->addFile ("/c");
@@ -246,7 +247,7 @@ TEST_F (AppFixture, ForwardersReachEveryWindowLastAddedFirst)
     juce::StringArray paths, tools, titles;
     app->getToolInstallers (paths, tools, titles);
     EXPECT_EQ (paths, juce::StringArray ({ "2", "1" }));
-    app->uiListeners.clear();
+    app->detachViews();
 
     // With no window the caller's initial value stays.
     juce::var files ("initial");
@@ -259,7 +260,7 @@ TEST_F (AppFixture, DialogForwardersAndStopRecipe)
     RecordingDialog dialog;
     dialog.chosen = "/chosen";
     dialog.dialogResult = juce::JSON::parse (R"({"returns":1})");
-    app->dialogListeners.add (&dialog);
+    app->attachViews (nullptr, &dialog);
 
     juce::String chosen;
     app->openFileDialog ("t", "/s", "*.wav", chosen);
@@ -270,18 +271,18 @@ TEST_F (AppFixture, DialogForwardersAndStopRecipe)
     app->stopRecipe();
 
     EXPECT_EQ (dialog.get(), juce::StringArray ({ "openFileDialog(t,/s,*.wav)", "dialog(title,msg,w,null,)", "abortDialog" }));
-    app->dialogListeners.clear();
+    app->detachViews();
 }
 
 TEST_F (AppFixture, StoreWritesAskTheWindowToRefreshItsSettings)
 {
     RecordingUi ui;
-    app->uiListeners.add (&ui);
+    app->attachViews (&ui, nullptr);
     app->setStoreValue ("global_var", "a", "1");
     app->removeStoreValue ("global_var", "a");
     app->setStoreValue ("nonsense/../x", "a", "1");
     EXPECT_EQ (ui.get(), juce::StringArray ({ "refreshSettings", "refreshSettings" }));
-    app->uiListeners.clear();
+    app->detachViews();
 }
 
 TEST_F (AppFixture, AllowedAppsAreReadAsTheRawParsedFile)
@@ -309,4 +310,33 @@ TEST_F (AppFixture, JobQueriesWithoutAPool)
     app->isBusy (busy);
     EXPECT_FALSE (running);
     EXPECT_FALSE (busy);
+}
+
+TEST_F (AppFixture, DataFolderAndOfflineAnswersAreTheSameFromEveryThread)
+{
+    juce::String expectedFolder;
+    bool expectedOffline = true;
+    app->getDataFolder (expectedFolder);
+    app->isOffline (expectedOffline);
+    EXPECT_EQ (expectedFolder, dataFolder().getFullPathName());
+
+    // The store natives ask from the "Pool" thread while the message thread asks too.
+    std::atomic<int> mismatches { 0 };
+    auto ask = [&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            juce::String folder;
+            bool offline = ! expectedOffline;
+            app->getDataFolder (folder);
+            app->isOffline (offline);
+            if (folder != expectedFolder || offline != expectedOffline)
+                ++mismatches;
+        }
+    };
+
+    std::thread worker (ask);
+    ask();
+    worker.join();
+    EXPECT_EQ (mismatches.load(), 0);
 }

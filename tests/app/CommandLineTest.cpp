@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
-#include "app/CuvantrelApplication.h"
+#include "app/AppCommands.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/RecordingListeners.h"
 
 namespace
@@ -73,51 +74,50 @@ TEST_F (CommandLineTest, HandOverMakesPathsAbsoluteAndKeepsOptions)
     EXPECT_EQ (CommandLine::split ("\"/a b/c.wav\" -run '/it s' /d"), juce::StringArray ({ "/a b/c.wav", "-run", "/it s", "/d" }));
 }
 
-TEST_F (CommandLineTest, TheApplicationAddsSelectsAndRemembersTheText)
+TEST_F (CommandLineTest, TheCommandsAddSelectRunAndRememberTheText)
 {
-    CuvantrelApplication app;
-    RecordingUi ui;
-    app.uiListeners.add (&ui);
+    RecordingAppListener app;
+    AppViews views;
+    RecipeSession session (app, views, 0);
+    AppCommands commands (app, session, views);
 
-    app.handleCommandLine (juce::StringArray { path ("b c.wav"), path ("x.recipe"), path ("music") });
-    juce::StringArray added;
-    for (auto& call : ui.get())
-        if (call.startsWith ("addFile"))
-            added.add (call);
-    EXPECT_EQ (added, list ({ "addFile(" + path ("b c.wav") + ",-1,-1)", "addFile(" + path ("music") + ",-1,-1)" }));
+    commands.handleCommandLine (juce::StringArray { path ("b c.wav"), path ("x.recipe"), path ("music"), "-RUN" });
+    EXPECT_EQ (app.ops(), list ({ "addFile", "addFile", "setRecipe", "runMainFunction" }));
+    const auto calls = app.calls();
+    EXPECT_EQ (calls[0].args, list ({ path ("b c.wav") }));
+    EXPECT_EQ (calls[1].args, list ({ path ("music") }));
+    EXPECT_EQ (calls[2].args, list ({ path ("x.recipe") }));
+    EXPECT_EQ (commands.getCommandLine(), "\"" + path ("b c.wav") + "\" " + path ("x.recipe") + " " + path ("music") + " -RUN");
 
-    juce::String selected, text;
-    app.getRecipePath (selected);
-    EXPECT_EQ (selected, path ("x.recipe"));
-    app.getCommandLine (text);
-    EXPECT_EQ (text, "\"" + path ("b c.wav") + "\" " + path ("x.recipe") + " " + path ("music"));
-
-    // A later command line without a recipe keeps the selection but replaces the text.
-    app.handleCommandLine (juce::StringArray { "-nothing" });
-    app.getRecipePath (selected);
-    EXPECT_EQ (selected, path ("x.recipe"));
-    app.getCommandLine (text);
-    EXPECT_EQ (text, "-nothing");
-    app.uiListeners.clear();
+    // A later command line without a recipe selects nothing but replaces the text.
+    app.clear();
+    commands.handleCommandLine (juce::StringArray { "-nothing" });
+    EXPECT_TRUE (app.ops().isEmpty());
+    EXPECT_EQ (commands.getCommandLine(), "-nothing");
 }
 
 TEST_F (CommandLineTest, CookbookOpensAtTheFirstTickUnlessTheCommandLineNamesARecipe)
 {
     for (bool named : { false, true })
     {
-        CuvantrelApplication app;
-        app.showCookbookPending = true;     // as initialise leaves it
+        RecordingAppListener app;
         RecordingUi ui;
-        app.uiListeners.add (&ui);
-        // A recipe path that names nothing: the text counts, and no selection box opens.
-        if (named)
-            app.handleCommandLine (juce::StringArray { path ("gone.recipe") });
-        ui.clear();
+        AppViews views;
+        views.uiListeners.add (&ui);
+        RecipeSession session (app, views, 0);
+        AppCommands commands (app, session, views);
 
-        app.timerCallback();
-        app.timerCallback();
-        EXPECT_EQ (ui.get().contains ("showCookbook"), ! named);
-        EXPECT_LE (ui.get().size(), 1);
-        app.uiListeners.clear();
+        // Nothing before start-up armed the work.
+        commands.runStartupWork();
+        EXPECT_TRUE (ui.get().isEmpty());
+
+        commands.armStartupWork ({});
+        // A recipe path that names nothing: the text counts, and nothing is selected.
+        if (named)
+            commands.handleCommandLine (juce::StringArray { path ("gone.recipe") });
+
+        commands.runStartupWork();
+        commands.runStartupWork();
+        EXPECT_EQ (ui.get(), named ? juce::StringArray() : juce::StringArray ("showCookbook"));
     }
 }

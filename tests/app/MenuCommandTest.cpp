@@ -1,31 +1,21 @@
 #include <gtest/gtest.h>
 
+#include "app/AppCommands.h"
 #include "app/CuvantrelApplication.h"
+#include "core/platform/SystemOpener.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommand.h"
-#include "tests/support/FakeAppListener.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/RecordingListeners.h"
+#include "tests/support/ScriptedPrompts.h"
 
 namespace
 {
-    // The application side of the menu bar: settings, busy state, the selected recipe,
-    // and every command it is asked to perform.
-    struct CommandListener : public FakeAppListener
-    {
-        bool busy = false;
-        juce::String recipe;
-        juce::Array<int> performed;
-
-        void isBusy (bool& result) override                         { result = busy; }
-        void getRecipePath (juce::String& result) override          { result = recipe; }
-        void performCommand (int id, bool) override                 { performed.add (id); }
-    };
-
     struct MenuBarTest : public ::testing::Test
     {
         juce::ApplicationCommandManager manager;
         std::unique_ptr<juce::MainMenuBar> bar { std::make_unique<juce::MainMenuBar> (manager) };
-        CommandListener app;
+        RecordingAppListener app;
         juce::Component window;
 
         void SetUp() override
@@ -45,9 +35,9 @@ namespace
 
         juce::Array<int> press (const juce::KeyPress& key)
         {
-            app.performed.clear();
+            app.clear();
             manager.getKeyMappings()->keyPressed (key, &window);
-            return app.performed;
+            return app.performed();
         }
     };
 
@@ -92,7 +82,7 @@ TEST_F (MenuBarTest, CommandTableNamesKeysAndEnablingWhileIdleAndBusy)
 
     const auto recipe = juce::File::createTempFile (".recipe");
     recipe.replaceWithText ("x");
-    app.recipe = recipe.getFullPathName();
+    app.recipePath = recipe.getFullPathName();
 
     for (bool busy : { false, true })
     {
@@ -124,16 +114,16 @@ TEST_F (MenuBarTest, DeleteRecipeNeedsAnExistingRecipeFileAndMonitorIsTickedFrom
 {
     const auto disabled = [this] (int id) { return (info (id).flags & juce::ApplicationCommandInfo::isDisabled) != 0; };
 
-    app.recipe = "";
+    app.recipePath = "";
     EXPECT_TRUE (disabled (7));
     const auto folder = juce::File::createTempFile ("folder.recipe");
     folder.createDirectory();
-    app.recipe = folder.getFullPathName();
+    app.recipePath = folder.getFullPathName();
     EXPECT_TRUE (disabled (7));
     folder.deleteRecursively();
     const auto file = juce::File::createTempFile (".recipe");
     file.replaceWithText ("x");
-    app.recipe = file.getFullPathName();
+    app.recipePath = file.getFullPathName();
     EXPECT_FALSE (disabled (7));
     file.deleteFile();      // removed outside the application
     EXPECT_TRUE (disabled (7));
@@ -153,7 +143,7 @@ TEST (MenuBar, DebugSwitchIsReadFromTheSettingAsSoonAsTheApplicationJoins)
     // must not stay at its initial value until the first menu is opened.
     juce::ApplicationCommandManager manager;
     juce::MainMenuBar bar (manager);
-    CommandListener app;
+    RecordingAppListener app;
     app.setSetting ("debugModeOn", "0");
     bar.addAppListener (&app);
     EXPECT_FALSE (bar.debugMode);
@@ -216,7 +206,7 @@ TEST_F (MenuBarTest, PerformHandsTheCommandToTheApplication)
 {
     juce::ApplicationCommandTarget::InvocationInfo invocation (16);
     EXPECT_TRUE (bar->perform (invocation));
-    EXPECT_EQ (app.performed, juce::Array<int> ({ 16 }));
+    EXPECT_EQ (app.performed(), juce::Array<int> ({ 16 }));
 
     bar->removeAppListener (&app);
     EXPECT_TRUE (bar->perform (invocation));
@@ -247,124 +237,133 @@ namespace
                + SystemOpener::fileUri (f) + " string:";
     }
 
+    // The commands with the services they work with: the application as a recording
+    // listener on a temporary data folder, a recipe session and a recording window.
     struct CommandsTest : public ::testing::Test
     {
-        std::unique_ptr<CuvantrelApplication> app { std::make_unique<CuvantrelApplication>() };
+        RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         RecordingUi ui;
+        AppViews views;
+        RecipeSession session { app, views, 0 };
+        AppCommands commands { app, session, views };
         RecordingOpener recorder;
         RecordingOpener* opener = &recorder;
 
         void SetUp() override
         {
             SystemOpener::setInstance (&recorder);
-            app->uiListeners.add (&ui);
+            views.uiListeners.add (&ui);
+            session.setPrompts (std::make_unique<ScriptedPrompts>());
         }
 
         void TearDown() override
         {
             SystemOpener::setInstance (nullptr);
-            app->uiListeners.clear();
         }
 
-        juce::File dataFolder() { juce::String p; app->getDataFolder (p); return juce::File (p); }
+        juce::File dataFolder() { return app.folder; }
     };
 }
 
-TEST_F (CommandsTest, CommandsReachTheWindowAndTheSystem)
+TEST_F (CommandsTest, CommandsReachTheApplicationTheWindowAndTheSystem)
 {
-    for (int id : { 2, 4, 5, 6, 9, 13, 14, 16, 17, 18, 99 })
-        app->performCommand (id, false);
+    for (int id : { 2, 4, 5, 6, 9, 10, 11, 13, 14, 16, 17, 18, 99 })
+        commands.performCommand (id);
 
-    EXPECT_EQ (ui.get(), juce::StringArray ({ "selectAllFiles", "removeSelectedFiles", "removeAllFiles", "clearItemCache",
-                                              "setMode(1,1)", "showAbout", "showCookbook", "showAbout",
-                                              "clearGroupOfSelectedFiles" }));
+    EXPECT_EQ (app.ops(), juce::StringArray ({ "selectAllFiles", "removeSelectedFiles", "removeAllFiles", "clearItemCache",
+                                               "runAboutFunction", "runConfigFunction", "showAbout" }));
+    EXPECT_EQ (ui.get(), juce::StringArray ({ "setMode(1,1)", "showAbout", "showCookbook", "clearGroupOfSelectedFiles" }));
 
-    app->performCommand (12, false);
-    app->performCommand (19, true);
-    app->performCommand (20, false);
-    app->openHelp();                                            // the help command by its name
-    ASSERT_EQ (opener->calls.size(), 4);
+    commands.performCommand (12);
+    commands.performCommand (19);
+    commands.performCommand (20);
+    ASSERT_EQ (opener->calls.size(), 3);
     EXPECT_TRUE (opener->calls[0].startsWith ("xdg-open http") && opener->calls[0].endsWith ("/support/")) << opener->calls[0];
     EXPECT_TRUE (opener->calls[1].startsWith ("xdg-open http") && opener->calls[1].endsWith ("/recipes/")) << opener->calls[1];
     EXPECT_EQ (opener->calls[2], reveal (dataFolder().getChildFile ("log.txt")));
-    EXPECT_EQ (opener->calls[3], opener->calls[0]);
 }
 
 TEST_F (CommandsTest, MonitorToggleStoresTheSettingAndTellsTheWindow)
 {
-    app->removeSetting ("debugModeOn");
-    app->performCommand (8, false);
+    app.removeSetting ("debugModeOn");
+    commands.performCommand (8);
     juce::String v;
-    app->getSetting ("debugModeOn", v);
+    app.getSetting ("debugModeOn", v);
     EXPECT_EQ (v, "1");
-    EXPECT_TRUE (app->isDebugMode());
-    app->toggleDebugMode();
-    app->getSetting ("debugModeOn", v);
+    EXPECT_TRUE (commands.isDebugMode());
+    commands.performCommand (8);
+    app.getSetting ("debugModeOn", v);
     EXPECT_EQ (v, "0");
-    EXPECT_FALSE (app->isDebugMode());
+    EXPECT_FALSE (commands.isDebugMode());
     EXPECT_EQ (ui.get().joinIntoString ("|"), "setPermissionState(1)|setPermissionState(0)");
 }
 
 TEST_F (CommandsTest, ShowOutputFolderRevealsTheRecipesOutputOrItsFirstEntry)
 {
-    juce::String output;
-    app->getStoreValue ("allowed_folders", "output", output);
-    const juce::File out (output);
+    const auto out = dataFolder().getChildFile ("output");
+    app.setStoreValue ("allowed_folders", "output", out.getFullPathName());
 
-    app->setRecipe ({});
-    app->performCommand (15, false);
+    commands.performCommand (15);
 
     const auto recipe = juce::File::createTempFile (".recipe").getSiblingFile ("Loudness report.recipe");
-    app->setRecipe (recipe.getFullPathName());
+    session.setRecipe (recipe.getFullPathName());
     const auto folder = out.getChildFile ("Loudness report");
-    folder.deleteRecursively();
-    app->performCommand (15, false);                            // made, empty: the folder itself
+    commands.performCommand (15);                            // made, empty: the folder itself
     EXPECT_TRUE (folder.isDirectory());
     folder.getChildFile ("b.txt").replaceWithText ("b");
     folder.getChildFile ("a.txt").replaceWithText ("a");
-    app->performCommand (15, false);                            // an entry, so it opens with something selected
+    commands.performCommand (15);                            // an entry, so it opens with something selected
 
     EXPECT_EQ (opener->calls.joinIntoString ("|"), reveal (out) + "|" + reveal (folder) + "|" + reveal (folder.getChildFile ("a.txt")));
-    folder.deleteRecursively();
-    app->setRecipe ({});
 }
 
 TEST_F (CommandsTest, DeleteRecipeLogsDeletedOnlyWhenTheFileWentAway)
 {
     juce::StringArray questions;
     bool answer = false;
-    app->confirmRecipeDeletion = [&] (const juce::String& q) { questions.add (q); return answer; };
+    commands.confirmRecipeDeletion = [&] (const juce::String& q) { questions.add (q); return answer; };
 
     const auto folder = juce::File::createTempFile ("recipes");
     const auto recipe = folder.getChildFile ("x.recipe");
     recipe.create();
-    app->setRecipe (recipe.getFullPathName());
+    session.setRecipe (recipe.getFullPathName());
 
-    app->performCommand (7, false);                            // Cancel
+    commands.performCommand (7);                             // Cancel
     EXPECT_TRUE (recipe.existsAsFile());
     EXPECT_EQ (questions, juce::StringArray ("Delete the current recipe?\nx.recipe"));
-
-    const auto log = [this] { return dataFolder().getChildFile ("log.txt").loadFileAsString(); };
 
     // A file that cannot be deleted: its folder is not writable (as root, a folder in its place).
     answer = true;
     recipe.deleteFile();
     recipe.getChildFile ("inside").create();
-    app->performCommand (7, false);
-    EXPECT_FALSE (log().contains ("recipe deleted " + recipe.getFullPathName()));
-    EXPECT_TRUE (log().contains ("recipe delete failed " + recipe.getFullPathName()));
-    juce::String selected;
-    app->getRecipePath (selected);
-    EXPECT_EQ (selected, recipe.getFullPathName());
+    app.clear();
+    commands.performCommand (7);
+    EXPECT_EQ (app.logLines(), juce::StringArray ("recipe delete failed " + recipe.getFullPathName()));
+    EXPECT_FALSE (app.ops().contains ("setRecipe"));     // it stays selected
 
     recipe.deleteRecursively();
     recipe.create();
     ui.clear();
-    app->performCommand (7, false);
+    app.clear();
+    commands.performCommand (7);
     EXPECT_FALSE (recipe.exists());
-    EXPECT_TRUE (log().contains ("recipe deleted " + recipe.getFullPathName()));
-    app->getRecipePath (selected);
-    EXPECT_EQ (selected, "");
+    EXPECT_EQ (app.logLines(), juce::StringArray ("recipe deleted " + recipe.getFullPathName()));
+    ASSERT_EQ (app.ops(), juce::StringArray ({ "writeToLog", "setRecipe" }));
+    EXPECT_EQ (app.calls()[1].args, juce::StringArray (juce::String()));   // the selection is cleared
     EXPECT_TRUE (ui.get().contains ("rebuildRecipeList"));
     folder.deleteRecursively();
+}
+
+TEST (ApplicationCommands, OpenHelpIsTheHelpCommandByItsName)
+{
+    CuvantrelApplication app;
+    RecordingOpener recorder;
+    SystemOpener::setInstance (&recorder);
+    app.openHelp();
+    app.performCommand (MenuCommand::help, false);
+    SystemOpener::setInstance (nullptr);
+
+    ASSERT_EQ (recorder.calls.size(), 2);
+    EXPECT_EQ (recorder.calls[0], recorder.calls[1]);
+    EXPECT_TRUE (recorder.calls[0].endsWith ("/support/")) << recorder.calls[0];
 }

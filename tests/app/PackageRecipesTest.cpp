@@ -4,7 +4,7 @@
 #include "engine/RecipeReader.h"
 #include "ui/main/InterfaceUser.h"
 #include "tests/level/LevelTestSupport.h"
-#include "tests/support/WindowForwardingApp.h"
+#include "tests/support/RecordingAppListener.h"
 
 // The recipes of the built-in package, run for real on generated audio files:
 // the job, the natives, the level engine and a real window's file list.
@@ -20,7 +20,7 @@ namespace
         LevelTest::Fixture files;
         juce::File output = files.folder.getChildFile ("output/recipe");
         InterfaceUser ui;
-        WindowForwardingApp app { ui };
+        RecordingAppListener app { ui };
         juce::ThreadPool pool { 1, 64 * 1024 * 1024 };
         std::unique_ptr<CoreJS> job;
         std::vector<double> progress;

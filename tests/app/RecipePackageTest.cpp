@@ -4,7 +4,7 @@
 #include "app/RecipePackage.h"
 #include "engine/BuiltInKeys.h"
 #include "engine/RecipeReader.h"
-#include "tests/support/FakeAppListener.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/TestSigner.h"
 
 namespace
@@ -69,7 +69,7 @@ namespace
 
     struct RecipePackageTest : public ::testing::Test
     {
-        FakeAppListener app;
+        RecordingAppListener app;
         juce::Array<AppListener*> listeners { &app };
         juce::File root = juce::File::createTempFile ("package");   // unique across parallel test processes
         juce::File recipes = root.getChildFile ("recipes"), temp = root.getChildFile ("temp");
@@ -86,9 +86,9 @@ namespace
 
         juce::StringArray install (const juce::MemoryBlock& package)
         {
-            app.logLines.clear();
+            app.clear();
             RecipePackage::install (app, listeners, package);
-            return app.logLines;
+            return app.logLines();
         }
 
         juce::String storedHash() { juce::String h; app.getSetting ("recipe_package_hash", h); return h; }
@@ -249,7 +249,7 @@ TEST (RecipePackage, TheBuiltInPackageHoldsTheCommittedRecipesSortedWithFixedTim
     }
 
     // Every recipe in it verifies with the built-in keys, as the install requires.
-    FakeAppListener app;
+    RecordingAppListener app;
     for (auto& f : committed)
     {
         juce::String error, id;

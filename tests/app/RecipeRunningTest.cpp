@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/CuvantrelApplication.h"
+#include "app/AppStores.h"
 #include "core/JsonStore.h"
-#include "core/platform/NetworkStatus.h"
+#include "app/RecipeSession.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/RecordingListeners.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSigner.h"
@@ -20,47 +21,34 @@ namespace
 
     const char* const mainScript = "function main()\n{\n    echo(\"main ran\");\n}\n";
 
+    // A recipe session with what it needs: the application as a recording listener
+    // on a temporary data folder with the default folder entries, a recording window,
+    // and no network.
     struct RecipeRunning : public ::testing::Test
     {
         RecipeRunning()
         {
-            NetworkStatus::setReachabilityProbe ([] { return false; });
-            app->uiListeners.add (&ui);
-            app->recipePrompts = std::make_unique<ScriptedPrompts>();
-            app->setSetting ("builtInSpices", builtInSigner().spice);
-            app->setStoreValue ("spices", "user-pub", userSigner().spice);
+            AppStores (juce::File ("/opt/cuvantrel/cuvantrel"), app.folder).setUpAllowedFolders();
+            views.uiListeners.add (&ui);
+            session.setPrompts (std::make_unique<ScriptedPrompts>());
+            session.onlineTest = [] { return false; };
+            app.setSetting ("builtInSpices", builtInSigner().spice);
+            app.setStoreValue ("spices", "user-pub", userSigner().spice);
         }
 
         ~RecipeRunning() override
         {
-            app->cleanUpJobs (true);
-            app->uiListeners.clear();
-            NetworkStatus::setReachabilityProbe ({});
+            session.cleanUpJobs (true);
         }
 
         juce::File write (const juce::String& name, const juce::String& text)
         {
-            juce::String recipes;
-            app->getStoreValue ("allowed_folders", "recipes", recipes);
-            auto file = juce::File (recipes).getChildFile (name + ".recipe");
+            auto file = juce::File (app.storeValue ("allowed_folders", "recipes")).getChildFile (name + ".recipe");
             file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
             return file;
         }
 
-        // The texts of the log lines so far, without their date and time.
-        juce::StringArray log() const
-        {
-            juce::StringArray lines;
-            for (auto& call : ui.get())
-                if (call.startsWith ("logMessage("))
-                {
-                    auto line = call.fromFirstOccurrenceOf ("(", false, false).dropLastCharacters (1);
-                    for (int i = 0; i < 4; ++i)     // "12 Dec 2026 15:05:13 "
-                        line = line.fromFirstOccurrenceOf (" ", false, false);
-                    lines.add (line);
-                }
-            return lines;
-        }
+        juce::StringArray log() const       { return app.logLines(); }
 
         juce::StringArray logAfter (int count) const
         {
@@ -72,26 +60,28 @@ namespace
         void waitForJobs()
         {
             const auto end = juce::Time::getMillisecondCounter() + 30000;
-            while (app->getJobPool() != nullptr && app->getJobPool()->getNumJobs() > 0
+            while (session.getJobPool() != nullptr && session.getJobPool()->getNumJobs() > 0
                    && juce::Time::getMillisecondCounter() < end)
                 juce::Thread::sleep (5);
-            ASSERT_EQ (app->getJobPool()->getNumJobs(), 0);
+            ASSERT_EQ (session.getJobPool()->getNumJobs(), 0);
         }
 
         // Selects a recipe file, runs an entry and waits for the job to end;
         // the log lines of the run (not of the selection) come back.
         juce::StringArray run (const juce::File& recipe, const juce::String& entry = "main")
         {
-            app->setRecipe (recipe.getFullPathName());
+            session.setRecipe (recipe.getFullPathName());
             const auto before = log().size();
-            app->runRecipeFunction (entry);
-            if (! app->jobs.isEmpty())
+            session.runRecipeFunction (entry);
+            if (! session.getJobs().isEmpty())
                 waitForJobs();
             return logAfter (before);
         }
 
-        std::unique_ptr<CuvantrelApplication> app { std::make_unique<CuvantrelApplication>() };
+        RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         RecordingUi ui;
+        AppViews views;
+        RecipeSession session { app, views, 0 };
     };
 }
 
@@ -107,13 +97,13 @@ TEST_F (RecipeRunning, WithoutARecipeTheAlertShowsAndTheCookbookOpens)
         }
     });
 
-    app->setRecipe ({});
+    session.setRecipe ({});
     const auto before = log().size();
-    app->runRecipeFunction ("main");
+    session.runRecipeFunction ("main");
 
     EXPECT_EQ (alertText, "cuvantrel.app. No recipe loaded, select one first from the cookbook");
     EXPECT_TRUE (ui.get().contains ("showCookbook"));
-    EXPECT_TRUE (app->jobs.isEmpty());
+    EXPECT_TRUE (session.getJobs().isEmpty());
     EXPECT_EQ (log().size(), before);
 }
 
@@ -132,7 +122,7 @@ TEST_F (RecipeRunning, RefusalsLeaveExactlyTheirTwoLogLinesAndNoJob)
         const auto text = c.signer->sign (recipeText ("\"core_version\":\"" + juce::String (c.core) + "\",\n", mainScript),
                                           c.signer == &userSigner() ? "user" : "chef");
         EXPECT_EQ (run (write ("Refused", text)), c.lines);
-        EXPECT_TRUE (app->jobs.isEmpty());
+        EXPECT_TRUE (session.getJobs().isEmpty());
     }
 }
 
@@ -151,20 +141,20 @@ TEST_F (RecipeRunning, AcceptedRecipesRunWithTheirPermissionValue)
         const auto recipe = write ("Loudness Check", c.signer->sign (recipeText (c.coreLine, mainScript), c.chef));
         EXPECT_EQ (run (recipe), juce::StringArray ({ "loaded recipe", "recipe initialzed", "running recipe",
                                                       "main ran", "recipe finished" }));
-        ASSERT_EQ (app->jobs.size(), 1);
-        auto& job = *app->jobs[0];
+        ASSERT_EQ (session.getJobs().size(), 1);
+        auto& job = *session.getJobs()[0];
         EXPECT_EQ (job.engine->evaluate ("_permission_changes_").toString(), c.permission);
         EXPECT_TRUE ((bool) job.engine->evaluate ("gvar.flavour"));
         EXPECT_EQ (job.engine->evaluate ("gvar.recipe_name").toString(), "Loudness Check");
         EXPECT_EQ (job.engine->evaluate ("gvar.recipe_path").toString(), recipe.getFullPathName());
         EXPECT_TRUE (job.engine->evaluate ("folders.output").toString().endsWith ("/output/Loudness Check"));
-        EXPECT_TRUE (app->jobListeners.contains (&job));
-        EXPECT_TRUE (job.appListeners.contains (app.get()) && job.natives.appListeners.contains (app.get()));
+        EXPECT_TRUE (session.getJobListeners().contains (&job));
+        EXPECT_TRUE (job.appListeners.contains (&app) && job.natives.appListeners.contains (&app));
         EXPECT_FALSE (job.isInstaller);
 
-        app->cleanUpJobs (false);
-        EXPECT_TRUE (app->jobs.isEmpty());
-        EXPECT_TRUE (app->jobListeners.isEmpty());
+        session.cleanUpJobs (false);
+        EXPECT_TRUE (session.getJobs().isEmpty());
+        EXPECT_TRUE (session.getJobListeners().isEmpty());
     }
 }
 
@@ -173,22 +163,20 @@ TEST_F (RecipeRunning, AnUndeclaredEntryRunsTheTopLevelStatementsOnly)
     const auto recipe = write ("About", builtInSigner().sign (recipeText ("", "var top = 1;\n" + juce::String (mainScript)), "maker"));
     EXPECT_EQ (run (recipe, "onAbout"), juce::StringArray ({ "loaded recipe", "recipe initialzed", "onAbout does not exist",
                                                              "running recipe", "recipe finished" }));
-    ASSERT_EQ (app->jobs.size(), 1);
-    EXPECT_EQ (app->jobs[0]->engine->evaluate ("top").toString(), "1");
+    ASSERT_EQ (session.getJobs().size(), 1);
+    EXPECT_EQ (session.getJobs()[0]->engine->evaluate ("top").toString(), "1");
 }
 
 TEST_F (RecipeRunning, AnInstallerJobReselectsTheRecipeWhenItIsCleanedUp)
 {
     const auto recipe = write ("Installer", builtInSigner().sign (recipeText ("\"type\":\"INSTALLER\",\n", mainScript), "maker"));
     run (recipe, "cuvantrel_install");
-    ASSERT_EQ (app->jobs.size(), 1);
-    EXPECT_TRUE (app->jobs[0]->isInstaller);
+    ASSERT_EQ (session.getJobs().size(), 1);
+    EXPECT_TRUE (session.getJobs()[0]->isInstaller);
 
-    app->cleanUpJobs (false);
+    session.cleanUpJobs (false);
     EXPECT_TRUE (ui.get().contains ("reselectCurrentRecipe"));
-    juce::String path ("unchanged");
-    app->getRecipePath (path);
-    EXPECT_TRUE (path.isEmpty());
+    EXPECT_TRUE (session.getRecipePath().isEmpty());
 }
 
 TEST_F (RecipeRunning, ATamperedRecipeIsRefusedButItsValuesAreStillBuilt)
@@ -199,7 +187,7 @@ TEST_F (RecipeRunning, ATamperedRecipeIsRefusedButItsValuesAreStillBuilt)
     juce::String error, folders, apps, gvar, id;
     bool unknown = true;
     juce::var header;
-    app->buildRunEnvironment (error, folders, apps, gvar, "Tampered", recipe.getFullPathName(), text, unknown, id, header);
+    session.buildRunEnvironment (error, folders, apps, gvar, "Tampered", recipe.getFullPathName(), text, unknown, id, header);
     EXPECT_EQ (error, "recipe spice does not match content !");
     EXPECT_FALSE (unknown);
     EXPECT_TRUE (JsonStore::parse (folders)["output"].toString().endsWith ("/Tampered"));
@@ -210,7 +198,7 @@ TEST_F (RecipeRunning, ATamperedRecipeIsRefusedButItsValuesAreStillBuilt)
     EXPECT_EQ (g["recipe_name"].toString(), "Tampered");
 
     EXPECT_EQ (run (recipe), juce::StringArray ({ "FAILED to load recipe recipe spice does not match content !" }));
-    EXPECT_TRUE (app->jobs.isEmpty());
+    EXPECT_TRUE (session.getJobs().isEmpty());
 
     // the message box is asynchronous: close it
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
@@ -218,4 +206,30 @@ TEST_F (RecipeRunning, ATamperedRecipeIsRefusedButItsValuesAreStillBuilt)
     EXPECT_EQ (box->getDescription(), "cuvantrel.app. Failed to load recipe\nrecipe spice does not match content !");
     box->exitModalState (0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+TEST_F (RecipeRunning, TheOnlineTestIsMadeOnTheJobsThreadAndReachesItsNatives)
+{
+    // The test blocks until this thread has returned from runRecipeFunction: made on
+    // the message thread, it would wait out its time and find nobody released it.
+    juce::WaitableEvent released;
+    std::atomic<bool> onMessageThread { true }, wasReleased { false };
+    session.onlineTest = [&]
+    {
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        wasReleased = released.wait (10000);
+        return true;
+    };
+
+    const auto recipe = write ("Online", builtInSigner().sign (recipeText ("", mainScript), "maker"));
+    session.setRecipe (recipe.getFullPathName());
+    session.runRecipeFunction ("main");
+    released.signal();
+    waitForJobs();
+
+    EXPECT_FALSE (onMessageThread.load());
+    EXPECT_TRUE (wasReleased.load());
+    ASSERT_EQ (session.getJobs().size(), 1);
+    EXPECT_TRUE (session.getJobs()[0]->natives.online.load());
+    EXPECT_TRUE (log().contains ("main ran"));
 }

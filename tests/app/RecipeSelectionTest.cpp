@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/CuvantrelApplication.h"
+#include "app/AppStores.h"
+#include "app/RecipeSession.h"
 #include "engine/RecipePaletteTable.h"
 #include "tests/support/JucePrinters.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/RecordingListeners.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSigner.h"
@@ -15,27 +17,29 @@ namespace
         return s;
     }
 
-    // The application without a window, as the tests of the shell make it,
-    // with a recording main window and scripted prompts.
+    // A recipe session with the application as a recording listener on a temporary
+    // data folder, a recording main window and scripted prompts.
     struct RecipeSelection : public ::testing::Test
     {
-        std::unique_ptr<CuvantrelApplication> app { std::make_unique<CuvantrelApplication>() };
+        RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         RecordingUi ui;
+        AppViews views;
+        RecipeSession session { app, views, 0 };
         ScriptedPrompts* prompts = new ScriptedPrompts();
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cuvantrel-selection-" + juce::Uuid().toString());
 
         void SetUp() override
         {
-            app->recipePrompts.reset (prompts);
-            app->uiListeners.add (&ui);
-            app->setStoreValue ("spices", "tester-pub", signer().spice);
+            AppStores (juce::File ("/opt/cuvantrel/cuvantrel"), app.folder).setUpAllowedFolders();
+            session.setPrompts (std::unique_ptr<RecipePrompts> (prompts));
+            views.uiListeners.add (&ui);
+            app.setStoreValue ("spices", "tester-pub", signer().spice);
             folder.createDirectory();
             ui.clear();
         }
 
         void TearDown() override
         {
-            app->uiListeners.clear();
             folder.deleteRecursively();
         }
 
@@ -63,81 +67,73 @@ namespace
 
 TEST_F (RecipeSelection, EmptyPathShowsNoRecipe)
 {
-    app->setRecipe ({});
+    session.setRecipe ({});
 
     EXPECT_EQ (uiCallsWithoutLog(), (juce::StringArray { "setRecipeInfo(,no recipe selected,,)", "setRecipeFunctions()",
                                                          "queueAssetRequest()", "hideCookbook", "clearFileProperties" }));
-    juce::String path ("unchanged");
-    app->getRecipePath (path);
-    EXPECT_EQ (path, "");
+    EXPECT_EQ (session.getRecipePath(), "");
 }
 
 TEST_F (RecipeSelection, ValidRecipeShowsItsHeaderAndPalette)
 {
     auto olive = writeRecipe ("olive.recipe", "Olive Bronze");
-    app->setRecipe (olive.getFullPathName());
+    session.setRecipe (olive.getFullPathName());
 
     EXPECT_EQ (uiCallsWithoutLog(), (juce::StringArray { "updateColours", "setRecipeInfo(tester,Selected,what it does,drop files)",
                                                          "setRecipeFunctions(main,onAbout)",
                                                          "queueAssetRequest(https://example.invalid/a.png)",
                                                          "hideCookbook", "clearFileProperties" }));
-    EXPECT_EQ (app->recipePalette, (juce::Array<juce::uint32> { 0xff1e1b0f, 0xff3e371a, 0xff6e643c, 0xff9b957b, 0xfff0efeb }));
+    EXPECT_EQ (session.getPalette(), (juce::Array<juce::uint32> { 0xff1e1b0f, 0xff3e371a, 0xff6e643c, 0xff9b957b, 0xfff0efeb }));
     EXPECT_TRUE (prompts->shown.isEmpty());
 
-    juce::String path;
-    app->getRecipePath (path);
-    EXPECT_EQ (path, olive.getFullPathName());
+    EXPECT_EQ (session.getRecipePath(), olive.getFullPathName());
 
     // The name is compared exactly: in lower case it is the default palette.
-    app->setRecipe (writeRecipe ("lower.recipe", "olive bronze").getFullPathName());
-    EXPECT_EQ (app->recipePalette, RecipePaletteTable::parseColours (RecipePaletteTable::getRow (0)));
+    session.setRecipe (writeRecipe ("lower.recipe", "olive bronze").getFullPathName());
+    EXPECT_EQ (session.getPalette(), RecipePaletteTable::parseColours (RecipePaletteTable::getRow (0)));
 }
 
 TEST_F (RecipeSelection, InvalidRecipeKeepsThePreviousInfoAndPalette)
 {
-    app->setRecipe (writeRecipe ("olive.recipe", "Olive Bronze").getFullPathName());
-    const auto palette = app->recipePalette;
+    session.setRecipe (writeRecipe ("olive.recipe", "Olive Bronze").getFullPathName());
+    const auto palette = session.getPalette();
     ui.clear();
 
     auto broken = folder.getChildFile ("broken.recipe");
     auto changed = writeRecipe ("b.recipe", "Mint Cream").loadFileAsString().replace ("main() {}", "main() { }");
     broken.replaceWithData (changed.toRawUTF8(), changed.getNumBytesAsUTF8());
-    app->setRecipe (broken.getFullPathName());
+    session.setRecipe (broken.getFullPathName());
 
     EXPECT_EQ (prompts->shown, juce::StringArray { "box [cuvantrel.app] recipe spice does not match content !" });
     EXPECT_EQ (uiCallsWithoutLog(), juce::StringArray { "clearFileProperties" });
-    EXPECT_TRUE (ui.get().joinIntoString ("\n").contains ("set recipe error: recipe spice does not match content !"));
-    EXPECT_EQ (app->recipePalette, palette);
+    EXPECT_TRUE (app.logLines().contains ("set recipe error: recipe spice does not match content !"));
+    EXPECT_EQ (session.getPalette(), palette);
 
-    juce::String path;
-    app->getRecipePath (path);
-    EXPECT_EQ (path, broken.getFullPathName());
+    EXPECT_EQ (session.getRecipePath(), broken.getFullPathName());
 }
 
 TEST_F (RecipeSelection, ImportCopiesIntoTheRecipesFolderAndSelectsIt)
 {
-    juce::String recipes;
-    app->getStoreValue ("allowed_folders", "recipes", recipes);
+    const auto recipes = app.storeValue ("allowed_folders", "recipes");
     auto source = writeRecipe ("new.recipe", "Mint Cream");
 
-    bool handled = false;
-    app->importRecipeFile (source.getFullPathName(), handled);
+    bool handled = session.importRecipeFile (source.getFullPathName());
 
     const auto destination = juce::File (recipes).getChildFile ("new.recipe");
     EXPECT_TRUE (handled);
     EXPECT_EQ (destination.loadFileAsString(), source.loadFileAsString());
     EXPECT_EQ (uiCallsWithoutLog(), (juce::StringArray { "rebuildRecipeList", "selectRecipeByFile(" + destination.getFullPathName() + ")" }));
-    EXPECT_TRUE (ui.get().joinIntoString ("\n").contains ("Add recipe ok " + destination.getFullPathName()));
+    EXPECT_TRUE (app.logLines().contains ("Add recipe ok " + destination.getFullPathName()));
 
     // Importing it again asks first; declining leaves it alone.
     prompts->answers = { "no" };
     ui.clear();
-    app->importRecipeFile (source.getFullPathName(), handled);
+    handled = session.importRecipeFile (source.getFullPathName());
     EXPECT_FALSE (handled);
     EXPECT_EQ (prompts->shown, juce::StringArray { "ask [Add recipe] Add recipe?" });
     EXPECT_EQ (uiCallsWithoutLog(), juce::StringArray());
 
     // A file that is not a recipe is left to the file list.
-    app->importRecipeFile (folder.getChildFile ("b.txt").getFullPathName(), handled);
+    handled = session.importRecipeFile (folder.getChildFile ("b.txt").getFullPathName());
     EXPECT_FALSE (handled);
 }

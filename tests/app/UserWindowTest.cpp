@@ -1,39 +1,55 @@
 #include <gtest/gtest.h>
 
-#include "app/CuvantrelApplication.h"
+#include "app/UserWindow.h"
 #include "core/platform/NetworkStatus.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/RecordingListeners.h"
+#include "tests/support/RecordingAppListener.h"
 
 namespace
 {
     struct DropTest : public ::testing::Test
     {
-        std::unique_ptr<CuvantrelApplication> app { std::make_unique<CuvantrelApplication>() };
+        RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         LoopbackHttpServer server;
-        RecordingUi ui;
         std::unique_ptr<UserWindow> window;
         juce::String savedMaker = NetworkStatus::getMakerAddress();
-        juce::File temp;
+        juce::File temp = app.folder.getChildFile ("temp");
+        juce::Array<juce::File> finished;
 
         void SetUp() override
         {
             NetworkStatus::setMakerAddress (server.baseUrl());
-            app->uiListeners.add (&ui);
+            temp.createDirectory();
+            app.setStoreValue ("allowed_folders", "temp", temp.getFullPathName());
             window = std::make_unique<UserWindow> ("cuvantrel.app", juce::Colours::black);
-            window->app = app.get();
-
-            juce::String t;
-            app->getStoreValue ("allowed_folders", "temp", t);
-            temp = juce::File (t);
+            window->app = &app;
+            window->onDownloadFinished = [this] (const juce::File& f) { finished.add (f); };
         }
 
         void TearDown() override
         {
-            window->app = nullptr;
             window.reset();
-            app->uiListeners.clear();
             NetworkStatus::setMakerAddress (savedMaker);
+        }
+
+        // The message loop runs until the download started last has come back.
+        juce::File waitForDownload()
+        {
+            const auto count = finished.size() + 1;
+            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            while (finished.size() < count && juce::Time::getMillisecondCounter() < end)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            EXPECT_EQ (finished.size(), count);
+            return finished.getLast();
+        }
+
+        juce::StringArray filesAdded() const
+        {
+            juce::StringArray paths;
+            for (auto& c : app.calls())
+                if (c.op == "addFile")
+                    paths.add (c.args[0]);
+            return paths;
         }
     };
 }
@@ -70,19 +86,56 @@ TEST_F (DropTest, ADroppedAddressIsDownloadedIntoTempAndHandedToTheFileList)
     target.replaceWithText ("an earlier download");
 
     window->textDropped (server.baseUrl() + "/recipes/report.recipe", 10, 10);
+    EXPECT_EQ (waitForDownload(), target);
 
     EXPECT_EQ (target.loadFileAsString(), "header={};\nfirst");
-    EXPECT_EQ (ui.get(), juce::StringArray ("addFile(" + target.getFullPathName() + ",-1,-1)"));
+    EXPECT_EQ (filesAdded(), juce::StringArray (target.getFullPathName()));
     ASSERT_EQ (server.requests().size(), 1);
     EXPECT_EQ (server.requests()[0].method, "POST");
 
     // The same address dropped again, now as a browser's text/uri-list drop, replaces the file.
     server.setResponse ("/recipes/report.recipe", LoopbackHttpServer::Response::text ("header={};\nsecond"));
-    ui.clear();
+    app.clear();
     window->filesDropped ({ "/some/local/file.wav", server.baseUrl() + "/recipes/report.recipe" }, 0, 0);
+    EXPECT_EQ (waitForDownload(), target);
     EXPECT_EQ (target.loadFileAsString(), "header={};\nsecond");
-    EXPECT_EQ (ui.get().size(), 1);
-    target.deleteFile();
+    EXPECT_EQ (filesAdded().size(), 1);
+}
+
+TEST_F (DropTest, TheMessageThreadGoesOnWhileTheAnswerIsAwaited)
+{
+    // The answer is held back until the message thread has run a callback of its own.
+    juce::WaitableEvent release;
+    server.setHandler ([&release] (const LoopbackHttpServer::Request&)
+    {
+        release.wait (10000);
+        return LoopbackHttpServer::Response::text ("header={};");
+    });
+
+    bool messageThreadRan = false;
+    ASSERT_TRUE (window->downloadDroppedRecipe (server.baseUrl() + "/slow.recipe"));
+    juce::MessageManager::callAsync ([&] { messageThreadRan = true; release.signal(); });
+
+    EXPECT_EQ (waitForDownload(), temp.getChildFile ("slow.recipe"));
+    EXPECT_TRUE (messageThreadRan);
+}
+
+TEST_F (DropTest, AWindowClosedDuringTheDownloadGetsNoAnswer)
+{
+    juce::WaitableEvent release;
+    server.setHandler ([&release] (const LoopbackHttpServer::Request&)
+    {
+        release.wait (10000);
+        return LoopbackHttpServer::Response::text ("header={};");
+    });
+
+    ASSERT_TRUE (window->downloadDroppedRecipe (server.baseUrl() + "/late.recipe"));
+    release.signal();
+    window.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    EXPECT_TRUE (finished.isEmpty());
+    EXPECT_TRUE (filesAdded().isEmpty());
 }
 
 TEST_F (DropTest, AFailedOrEmptyDownloadLeavesNoFile)
@@ -95,21 +148,24 @@ TEST_F (DropTest, AFailedOrEmptyDownloadLeavesNoFile)
         const auto target = temp.getChildFile (name);
         target.replaceWithText ("old");
         window->textDropped (server.baseUrl() + "/" + name, 0, 0);
+        EXPECT_EQ (waitForDownload(), juce::File()) << name;
         EXPECT_FALSE (target.exists()) << name;
     }
 
     // Nobody listening at all.
     NetworkStatus::setMakerAddress ("http://127.0.0.1:1");
-    EXPECT_FALSE (window->downloadDroppedRecipe ("http://127.0.0.1:1/x.recipe"));
+    ASSERT_TRUE (window->downloadDroppedRecipe ("http://127.0.0.1:1/x.recipe"));
+    EXPECT_EQ (waitForDownload(), juce::File());
     EXPECT_FALSE (temp.getChildFile ("x.recipe").exists());
 
-    // No temporary folder set.
+    // Refused before anything is fetched: no temporary folder, or offline.
     NetworkStatus::setMakerAddress (server.baseUrl());
     server.setResponse ("/ok.recipe", LoopbackHttpServer::Response::text ("x"));
-    app->setStoreValue ("allowed_folders", "temp", "");
+    app.setStoreValue ("allowed_folders", "temp", "");
     EXPECT_FALSE (window->downloadDroppedRecipe (server.baseUrl() + "/ok.recipe"));
-    app->setStoreValue ("allowed_folders", "temp", temp.getFullPathName());
+    app.setStoreValue ("allowed_folders", "temp", temp.getFullPathName());
+    app.offline = true;
+    EXPECT_FALSE (window->downloadDroppedRecipe (server.baseUrl() + "/ok.recipe"));
 
-    for (auto& call : ui.get())
-        EXPECT_FALSE (call.startsWith ("addFile")) << call;
+    EXPECT_TRUE (filesAdded().isEmpty());
 }

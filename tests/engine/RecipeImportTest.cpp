@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "engine/RecipeImport.h"
-#include "tests/support/FakeAppListener.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/TestSigner.h"
 #include "tests/support/JucePrinters.h"
 
@@ -78,7 +78,7 @@ namespace
 
     struct Scene
     {
-        FakeAppListener app;
+        RecordingAppListener app;
         ScriptedListener listener;
         juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cuvantrel-import-" + juce::Uuid().toString());
         juce::File recipes = root.getChildFile ("recipes");
@@ -139,13 +139,13 @@ TEST (RecipeImport, DecisionTable)
           { "box warning [cuvantrel.app] a.recipe is not a valid recipe:\nrecipe spice does not match content !" }, {}, {} },
 
         { "unknown chef declined",
-          [] (Scene& s) { s.app.stores["spices"].remove ("tester-pub"); },
+          [] (Scene& s) { s.app.removeStoreValue ("spices", "tester-pub"); },
           "a.recipe", valid, { "no" }, false,
           { "box warning [cuvantrel.app] a.recipe is not a valid recipe:\nrecipe spice is not known !",
             "ask warning [Oh thats a unknown spice !] " + trustText + " {Yes, I agree} -> no" }, {}, {} },
 
         { "unknown chef accepted",
-          [] (Scene& s) { s.app.stores["spices"].remove ("tester-pub"); },
+          [] (Scene& s) { s.app.removeStoreValue ("spices", "tester-pub"); },
           "a.recipe", valid, { "yes" }, true,
           { "box warning [cuvantrel.app] a.recipe is not a valid recipe:\nrecipe spice is not known !",
             "ask warning [Oh thats a unknown spice !] " + trustText + " {Yes, I agree} -> yes",
@@ -248,7 +248,7 @@ TEST (RecipeImport, DecisionTable)
         if (row.setUp)
             row.setUp (scene);
 
-        auto spicesBefore = scene.app.stores["spices"];
+        auto spicesBefore = scene.app.store ("spices");
         auto dropped = scene.root.getChildFile ("incoming").getChildFile (row.fileName);
         dropped.replaceWithData (row.text.toRawUTF8(), row.text.getNumBytesAsUTF8());
         scene.listener.answers = row.answers;
@@ -257,15 +257,15 @@ TEST (RecipeImport, DecisionTable)
         EXPECT_EQ (import.importFile (dropped.getFullPathName()), row.handled);
 
         EXPECT_EQ (scene.listener.events, row.events);
-        EXPECT_EQ (scene.app.logLines.joinIntoString ("\n").replace (scene.recipes.getFullPathName(), "<recipes>"),
+        EXPECT_EQ (scene.app.logLines().joinIntoString ("\n").replace (scene.recipes.getFullPathName(), "<recipes>"),
                    row.log.joinIntoString ("\n"));
         EXPECT_EQ (scene.listener.answers.size(), 0) << "unasked answers";
         EXPECT_EQ (scene.listRecipes(), row.files);
 
         // Only an accepted trust question changes the trusted keys.
         auto accepted = row.events.joinIntoString ("\n").contains ("{Yes, I agree} -> yes");
-        EXPECT_EQ (scene.app.stores["spices"]["tester-pub"] == tester().spice, accepted || spicesBefore["tester-pub"] == tester().spice);
-        EXPECT_EQ (scene.app.stores["spices"] == spicesBefore, ! accepted);
+        EXPECT_EQ (scene.app.store ("spices")["tester-pub"] == tester().spice, accepted || spicesBefore["tester-pub"] == tester().spice);
+        EXPECT_EQ (scene.app.store ("spices") == spicesBefore, ! accepted);
     }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "engine/RecipeReader.h"
-#include "tests/support/FakeAppListener.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/TestSigner.h"
 #include "tests/support/JucePrinters.h"
 
@@ -44,7 +44,7 @@ namespace
 
     struct RecipeReaderTest : public ::testing::Test
     {
-        FakeAppListener app;
+        RecordingAppListener app;
         juce::Array<AppListener*> listeners { &app };
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cuvantrel-reader-" + juce::Uuid().toString());
 
@@ -160,11 +160,11 @@ TEST_F (RecipeReaderTest, SignedRecipeVerifiesWithTheRightKeysOnly)
 
     // ... unless the built-in keys setting names it.
     app.setSetting ("builtInSpices", "AQAB:AAAA," + signer().spice);
-    app.stores.clear();
+    app.clearStores();
     EXPECT_EQ (parse (signedRecipe(), false, true).error, "");
 
     // Only store entries whose name ends in exactly "-pub" are keys.
-    app.settings.clear();
+    app.clearSettings();
     app.setStoreValue ("spices", "tester-PUB", signer().spice);
     EXPECT_EQ (parse (signedRecipe()).error, "recipe spice is not known !");
 }

@@ -1,6 +1,6 @@
 #include <thread>
 
-#include "tests/support/DataFolderListener.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/NativeCaller.h"
 
@@ -8,7 +8,7 @@ namespace
 {
     struct DownloadNativesTest : public ::testing::Test
     {
-        DataFolderListener app;
+        RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         Helpers helpers;
         LoopbackHttpServer server;
         juce::File downloads;
@@ -169,20 +169,22 @@ TEST_F (DownloadNativesTest, EmptyAnswerGivesZeroAndAnEmptyFile)
     EXPECT_EQ (target.getSize(), 0);
 }
 
-TEST_F (DownloadNativesTest, OpenUrlGetsOrPostsAndFailsOnErrorStatus)
+TEST_F (DownloadNativesTest, OpenUrlGetsOrPostsAndAnswersTheBodyOfAnErrorStatusToo)
 {
     server.setResponse ("/page", LoopbackHttpServer::Response::text (juce::CharPointer_UTF8 ("r\xc3\xa9sum\xc3\xa9")));
     server.setResponse ("/gone", LoopbackHttpServer::Response::text ("error page", 410));
+    server.setResponse ("/api", LoopbackHttpServer::Response::text ("{\"error\":\"bad key\"}", 401));
 
     // Through the wrapper the body arrives as undefined: a GET.
     EXPECT_EQ (call ("openUrl", { juce::var (server.baseUrl() + "/page?x=1"), juce::var::undefined() }),
                juce::var (juce::String (juce::CharPointer_UTF8 ("r\xc3\xa9sum\xc3\xa9"))));
     EXPECT_EQ (call ("openUrl", { juce::var (server.baseUrl() + "/page"), juce::var ("q=2") }).toString(),
                juce::String (juce::CharPointer_UTF8 ("r\xc3\xa9sum\xc3\xa9")));
-    EXPECT_EQ (call ("openUrl", { juce::var (server.baseUrl() + "/gone"), juce::var ("") }), juce::var (juce::String()));
+    EXPECT_EQ (call ("openUrl", { juce::var (server.baseUrl() + "/gone"), juce::var ("") }), juce::var ("error page"));
+    EXPECT_EQ (call ("openUrl", { juce::var (server.baseUrl() + "/api"), juce::var ("key=x") }), juce::var ("{\"error\":\"bad key\"}"));
 
     const auto requests = server.requests();
-    ASSERT_EQ (requests.size(), 3);
+    ASSERT_EQ (requests.size(), 4);
     EXPECT_EQ (requests[0].method, "GET");
     EXPECT_EQ (requests[0].query, "x=1");
     EXPECT_EQ (requests[1].method, "POST");

@@ -3,7 +3,7 @@
 #include "natives/FileListNatives.h"
 #include "natives/NativeApiTable.h"
 #include "ui/main/InterfaceUser.h"
-#include "tests/support/WindowForwardingApp.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/ui/main/FileListTestFolder.h"
 
 namespace
@@ -33,7 +33,7 @@ namespace
 
         FileListTestFolder folder;
         InterfaceUser ui;
-        WindowForwardingApp app { ui };
+        RecordingAppListener app { ui };
         Helpers helpers;
     };
 }
@@ -105,7 +105,7 @@ TEST_F (Natives, TooFewArgumentsAnswerFalseAndReachNoListener)
             args.add ("x");
         EXPECT_EQ (call (name, args), juce::var (false)) << name;
     }
-    EXPECT_EQ (app.calls.load(), 0);
+    EXPECT_TRUE (app.calls().empty()) << app.ops().joinIntoString (",");
 
     // getFiles and getItems need no argument; without a listener they answer false.
     helpers.appListeners.clear();

@@ -3,7 +3,7 @@
 #include "engine/CoreJS.h"
 #include "ui/main/InterfaceUser.h"
 #include "tests/support/ScriptJobRunner.h"
-#include "tests/support/WindowForwardingApp.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/ui/main/FileListTestFolder.h"
 
 // Real recipes in the real engine on a "Pool" thread, talking to a real window
@@ -30,7 +30,7 @@ namespace
         juce::String global (const juce::String& expression)  { return ScriptJobRunner::global (*job, expression); }
 
         InterfaceUser ui;
-        WindowForwardingApp app { ui };
+        RecordingAppListener app { ui };
         juce::ThreadPool pool { 1, 64 * 1024 * 1024 };
         std::unique_ptr<CoreJS> job;
     };

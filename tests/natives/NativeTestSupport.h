@@ -6,22 +6,12 @@
 #include <pthread.h>
 #include <vector>
 
-#include "core/AppListener.h"
+#include "tests/support/RecordingAppListener.h"
 #include "natives/NativeApiTable.h"
 #include "natives/NativeDispatcher.h"
 
 namespace NativeTest
 {
-    /** Records what the natives hand to the application. */
-    struct RecordingAppListener : public AppListener
-    {
-        void writeToLog (const juce::String& text) override       { log.add (text); }
-        void getDataFolder (juce::String& result) override         { result = dataFolder; }
-
-        juce::StringArray log;
-        juce::String dataFolder;
-    };
-
     /** Calls natives through the dispatcher as the bridge does: the two
         bridge tokens and the name first, then the script's arguments. */
     struct Harness

@@ -1,4 +1,4 @@
-#include "app/CuvantrelApplication.h"
+#include "app/RecipeSession.h"
 #include "natives/RegexNatives.h"
 #include "tests/natives/NativeTestSupport.h"
 
@@ -12,7 +12,7 @@ namespace
     V text (const char* s)   { return V (juce::String::fromUTF8 (s)); }
 
     // The stack the "Pool" thread is given for scripts.
-    constexpr size_t poolStackBytes = CuvantrelApplication::poolStackBytes;
+    constexpr size_t poolStackBytes = RecipeSession::poolStackBytes;
 }
 
 TEST (RegexNatives, OptionTokensAndTheirCaseRules)
@@ -107,8 +107,8 @@ TEST (RegexNatives, InvalidPatternLogsOnceAndGivesTheFallback)
     {
         Harness h;
         EXPECT_EQ (describe (h.call (calls[i].first, calls[i].second)), describe (fallbacks[i])) << calls[i].first;
-        ASSERT_EQ (h.app.log.size(), 1) << calls[i].first;
-        EXPECT_TRUE (h.app.log[0].isNotEmpty());
+        ASSERT_EQ (h.app.logLines().size(), 1) << calls[i].first;
+        EXPECT_TRUE (h.app.logLines()[0].isNotEmpty());
     }
 }
 
@@ -126,13 +126,13 @@ TEST (RegexNatives, LongSubjectIsRefusedNotCrashedOnThePoolStack)
         EXPECT_EQ (describe (h.call ("replaceRegEx", { megabyte, ".*", "y" })), describe (text ("")));
         EXPECT_EQ (describe (h.call ("searchRegEx", { megabyte, "(x*)", "", -1 })), describe (array ({})));
         EXPECT_EQ (describe (h.call ("matchesWildcardRegEx", { megabyte, "^.*$" })), describe (no));
-        EXPECT_EQ (h.app.log.size(), 3);
+        EXPECT_EQ (h.app.logLines().size(), 3);
 
         // A pattern without a repeat does not recurse per character: any length is fine.
         EXPECT_EQ (describe (h.call ("matchesWildcardRegEx", { megabyte + "end", "xend$" })), describe (yes));
 
         EXPECT_EQ (h.call ("replaceRegEx", { fits, ".*", "y" }).toString(), "yy");
-        EXPECT_EQ (h.app.log.size(), 3);
+        EXPECT_EQ (h.app.logLines().size(), 3);
     });
 }
 
@@ -151,5 +151,5 @@ TEST (RegexNatives, RunawayMatchStopsWhenTheJobMustExit)
 
     EXPECT_EQ (describe (h.call ("matchesWildcardRegEx", { runaway, "(a*)*b" })), describe (no));
     EXPECT_EQ (describe (h.call ("searchRegEx", { runaway, "(a|aa)*c", "", -1 })), describe (array ({})));
-    EXPECT_EQ (h.app.log.size(), 2);
+    EXPECT_EQ (h.app.logLines().size(), 2);
 }

@@ -122,7 +122,7 @@ TEST (RegexStack, ModelCoversWhatCompilingAndMatchingTake)
             h.call ("matchesWildcardRegEx", { juce::String (c.subject), juce::String (pattern), juce::String (c.options) });
         });
 
-        EXPECT_TRUE (h.app.log.isEmpty()) << pattern << ": " << h.app.log.joinIntoString ("|");
+        EXPECT_TRUE (h.app.logLines().isEmpty()) << pattern << ": " << h.app.logLines().joinIntoString ("|");
         EXPECT_LE (used, predicted) << "pattern " << pattern.substr (0, 40) << " over " << c.subject.size() << " bytes";
     }
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/CoreJS.h"
-#include "tests/support/DataFolderListener.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ScriptJobRunner.h"
 
@@ -11,7 +11,7 @@ namespace
 {
     struct StoreDownloadScriptTest : public ::testing::Test
     {
-        DataFolderListener app;
+        RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         LoopbackHttpServer server;
         juce::ThreadPool pool { 1 };
 

@@ -1,11 +1,11 @@
-#include "tests/support/DataFolderListener.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/NativeCaller.h"
 
 namespace
 {
     struct StoreNativesTest : public ::testing::Test
     {
-        DataFolderListener app;
+        RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         Helpers helpers;
 
         void SetUp() override   { helpers.appListeners.add (&app); }

@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "core/platform/SystemOpener.h"
-#include "tests/support/DataFolderListener.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/NativeCaller.h"
 
 // The system natives with the real opener layer: stub programs named
@@ -11,7 +11,7 @@ namespace
 {
     struct SystemNativesTest : public ::testing::Test
     {
-        DataFolderListener app;
+        RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         Helpers helpers;
         juce::File stubs, record, bin, work;
         juce::String oldPath;

@@ -3,7 +3,7 @@
 
 #include "engine/CoreJS.h"
 #include "natives/ToolRunner.h"
-#include "tests/support/DataFolderListener.h"
+#include "tests/support/RecordingAppListener.h"
 #include "tests/support/ScriptJobRunner.h"
 
 // cmd through a real job: the prelude's wrapper, the bridge, the dispatcher,
@@ -12,12 +12,13 @@ namespace
 {
     struct ToolScriptTest : public ::testing::Test
     {
-        DataFolderListener app;
+        RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         juce::ThreadPool pool { 1 };
         juce::File bin;
 
         void SetUp() override
         {
+            app.answerDialogsWith ({});      // a form that gets no answer
             bin = app.folder.getChildFile ("bin");
             bin.createDirectory();
             app.setStoreValue ("allowed_folders", "bin", bin.getFullPathName());
@@ -81,8 +82,8 @@ TEST_F (ToolScriptTest, ScriptSeesOutputUnchangedAndFeedsAndStopsTheTool)
     const juce::String expected = "say \"hi\" C:\\dir\\\ngot y\n";
     EXPECT_EQ (global (*job, "seen"), juce::JSON::toString (expected));
     EXPECT_EQ (global (*job, "result"), juce::JSON::toString (expected));
-    EXPECT_TRUE (app.log().contains ("exitcode 15"));
-    EXPECT_TRUE (app.log().contains ("Added talker.sh to known "));
+    EXPECT_TRUE (app.logLines().contains ("exitcode 15"));
+    EXPECT_TRUE (app.logLines().contains ("Added talker.sh to known "));
     EXPECT_TRUE (app.folder.getChildFile ("cmd_hashes.table").existsAsFile());
 }
 
@@ -93,7 +94,7 @@ TEST_F (ToolScriptTest, UnknownToolAnswersFalseToTheScript)
     waitUntilDone (*job);
 
     EXPECT_EQ (global (*job, "result"), "false");
-    EXPECT_TRUE (app.log().contains ("cmd app not recognized"));
+    EXPECT_TRUE (app.logLines().contains ("cmd app not recognized"));
 }
 
 TEST_F (ToolScriptTest, CancelStopsARunningToolPromptly)
@@ -113,5 +114,5 @@ TEST_F (ToolScriptTest, CancelStopsARunningToolPromptly)
     waitUntilDone (*job);
 
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, ToolRunner::stopGraceMs + 3000.0);
-    EXPECT_TRUE (app.log().contains ("exitcode 9"));
+    EXPECT_TRUE (app.logLines().contains ("exitcode 9"));
 }

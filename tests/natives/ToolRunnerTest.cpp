@@ -42,7 +42,7 @@ TEST_F (ToolRunnerTest, ArgumentsReachTheToolAsTheScriptGaveThem)
         EXPECT_EQ (cmd ("args", c.arguments).toString(), c.expected);
 
     // Each run logs the command line, then its exit code.
-    const auto log = app.log();
+    const auto log = app.logLines();
     EXPECT_TRUE (log.contains (bin.getChildFile ("args.sh").getFullPathName() + " -i 5"));
     EXPECT_TRUE (log.contains ("exitcode 0"));
     EXPECT_FALSE (log.joinIntoString ("\n").contains ("error: "));
@@ -90,7 +90,7 @@ TEST_F (ToolRunnerTest, TerminateEndsTheToolWithExitCode15)
 
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0);
     EXPECT_TRUE (result.toString().startsWith ("alive"));
-    const auto log = app.log();
+    const auto log = app.logLines();
     EXPECT_TRUE (log.contains ("exitcode 15"));
     EXPECT_TRUE (log.contains ("error: " + result.toString()));     // a signal is a failure
 }
@@ -116,8 +116,8 @@ TEST_F (ToolRunnerTest, FailingToolLogsItsStatusAndOutputAndStillAnswersIt)
 
     const auto result = cmd ("fails");
 
-    EXPECT_EQ (result.toString(), "first line\nto stderr\n") << app.log().joinIntoString ("|");      // standard error is merged in
-    const auto log = app.log();
+    EXPECT_EQ (result.toString(), "first line\nto stderr\n") << app.logLines().joinIntoString ("|");      // standard error is merged in
+    const auto log = app.logLines();
     EXPECT_TRUE (log.contains ("exitcode 2"));
     EXPECT_TRUE (log.contains ("error: first line\nto stderr\n"));
     EXPECT_LT (log.indexOf ("exitcode 2"), log.indexOf ("error: first line\nto stderr\n"));
@@ -130,15 +130,15 @@ TEST_F (ToolRunnerTest, FingerprintTableRemembersToolsAndAsksWhenOneChanges)
 
     // First use: one line added, the tool runs.
     EXPECT_EQ (cmd ("known").toString(), "ok\n");
-    EXPECT_TRUE (app.log().contains ("Added known.sh to known "));
+    EXPECT_TRUE (app.logLines().contains ("Added known.sh to known "));
     const auto firstTable = table().loadFileAsString();
     EXPECT_EQ (firstTable, ToolSignature::of (f) + "," + path + "\r\n");
 
     // Second use: nothing about the fingerprint.
-    app.logLines.clear();
+    app.clear();
     EXPECT_EQ (cmd ("known").toString(), "ok\n");
-    EXPECT_FALSE (app.log().joinIntoString ("\n").contains ("known "));
-    EXPECT_TRUE (app.dialogs.isEmpty());
+    EXPECT_FALSE (app.logLines().joinIntoString ("\n").contains ("known "));
+    EXPECT_TRUE (app.dialogs().empty());
 
     // Touched (same bytes, another millisecond): the form asks. Cancel: false, table unchanged.
     const auto oldSignature = ToolSignature::of (f);
@@ -146,23 +146,23 @@ TEST_F (ToolRunnerTest, FingerprintTableRemembersToolsAndAsksWhenOneChanges)
     const auto newSignature = ToolSignature::of (f);
     ASSERT_NE (oldSignature, newSignature);
 
-    app.logLines.clear();
+    app.clear();
     const int callsBefore = script.codes.size();
-    app.dialogAnswer = juce::JSON::parse ("{\"okay_button\": 0, \"cancel_button\": 1}");
+    app.answerDialogsWith (juce::JSON::parse ("{\"okay_button\": 0, \"cancel_button\": 1}"));
     EXPECT_EQ (cmd ("known"), juce::var (false));
     EXPECT_EQ (table().loadFileAsString(), firstTable);
-    EXPECT_EQ (app.log(), lines ({ "cmd app has been changed ! new " + newSignature + " vs old " + oldSignature,
+    EXPECT_EQ (app.logLines(), lines ({ "cmd app has been changed ! new " + newSignature + " vs old " + oldSignature,
                                                "denied new version of known" }));
-    ASSERT_EQ (app.dialogs.size(), 1);
-    EXPECT_EQ (app.dialogs[0], "cuvantrel.app|||");
+    ASSERT_EQ (app.dialogs().size(), 1u);
+    EXPECT_EQ (app.dialogs()[0].describe(), "cuvantrel.app|||");
     EXPECT_EQ (script.codes.size(), callsBefore);                    // never started
 
     // Continue: accepted, the table carries the new fingerprint, the tool runs.
-    app.logLines.clear();
-    app.dialogAnswer = juce::JSON::parse ("{\"okay_button\": 1}");
+    app.clear();
+    app.answerDialogsWith (juce::JSON::parse ("{\"okay_button\": 1}"));
     EXPECT_EQ (cmd ("known").toString(), "ok\n");
     EXPECT_EQ (table().loadFileAsString(), newSignature + "," + path + "\r\n");
-    EXPECT_TRUE (app.log().contains ("accepted new version of known"));
+    EXPECT_TRUE (app.logLines().contains ("accepted new version of known"));
 
     // A later run reads the table and knows the new version.
     juce::HashMap<juce::String, juce::String> reread;
@@ -214,16 +214,16 @@ TEST_F (ToolRunnerTest, ToolsThatCannotBeResolvedAreNotStarted)
 
     for (auto& c : cases)
     {
-        app.logLines.clear();
+        app.clear();
         EXPECT_EQ (cmd (c.name), juce::var (false)) << c.name;
-        EXPECT_EQ (app.log(), lines ({ "ERROR " + c.name + " cmd app file does not exist " + c.path,
+        EXPECT_EQ (app.logLines(), lines ({ "ERROR " + c.name + " cmd app file does not exist " + c.path,
                                                    "cmd app not recognized" })) << c.name;
     }
 
     // An existing file named by its path, neither whitelisted nor in the bin folder.
-    app.logLines.clear();
+    app.clear();
     EXPECT_EQ (cmd (outside.getFullPathName()), juce::var (false));
-    EXPECT_TRUE (app.log().contains ("cmd app not recognized"));
+    EXPECT_TRUE (app.logLines().contains ("cmd app not recognized"));
     EXPECT_FALSE (marker.exists());
     EXPECT_TRUE (script.codes.isEmpty());
     EXPECT_FALSE (table().exists());
@@ -255,7 +255,7 @@ TEST_F (ToolRunnerTest, ToolThatCannotBeStartedGivesFalse)
     ::chmod (f.getFullPathName().toRawUTF8(), 0644);
 
     EXPECT_EQ (cmd ("plain"), juce::var (false));
-    const auto log = app.log().joinIntoString ("\n");
+    const auto log = app.logLines().joinIntoString ("\n");
     EXPECT_TRUE (log.contains ("ERROR plain cmd app could not be started: Permission denied"));
     EXPECT_FALSE (log.contains ("exitcode"));
 }
@@ -280,7 +280,7 @@ TEST_F (ToolRunnerTest, GrandchildHoldingTheOutputDoesNotHoldTheRun)
     const double start = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (cmd ("spawner").toString(), "started\n");
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0);
-    EXPECT_TRUE (app.log().contains ("exitcode 0"));
+    EXPECT_TRUE (app.logLines().contains ("exitcode 0"));
 }
 
 TEST_F (ToolRunnerTest, InputToAToolThatClosedItsInputIsDropped)
@@ -289,7 +289,7 @@ TEST_F (ToolRunnerTest, InputToAToolThatClosedItsInputIsDropped)
     script.define ("function answerFor (n, app, text) { return { input: 'hello\\n' }; }");
 
     EXPECT_EQ (cmd ("deaf").toString(), "still here\n");
-    EXPECT_TRUE (app.log().contains ("exitcode 0"));
+    EXPECT_TRUE (app.logLines().contains ("exitcode 0"));
 }
 
 TEST_F (ToolRunnerTest, StopRequestEndsEvenAToolThatIgnoresSigterm)
@@ -302,7 +302,7 @@ TEST_F (ToolRunnerTest, StopRequestEndsEvenAToolThatIgnoresSigterm)
     const double took = juce::Time::getMillisecondCounterHiRes() - start;
 
     EXPECT_LT (took, ToolRunner::stopGraceMs + 3000.0);
-    EXPECT_TRUE (app.log().contains ("exitcode 9"));
+    EXPECT_TRUE (app.logLines().contains ("exitcode 9"));
 }
 
 TEST_F (ToolRunnerTest, StoppingJobNeitherAsksNorRunsAChangedTool)
@@ -313,7 +313,7 @@ TEST_F (ToolRunnerTest, StoppingJobNeitherAsksNorRunsAChangedTool)
     exitRequested = true;
 
     EXPECT_EQ (cmd ("changing"), juce::var (false));
-    EXPECT_TRUE (app.dialogs.isEmpty());
+    EXPECT_TRUE (app.dialogs().empty());
     EXPECT_EQ (fingerprints[f.getFullPathName()], "0:0:0");
     EXPECT_FALSE (marker.exists());
 }

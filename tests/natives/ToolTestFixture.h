@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "natives/ToolRunner.h"
-#include "tests/support/DataFolderListener.h"
+#include "tests/support/RecordingAppListener.h"
 
 /**
     The running job as the tool runner sees it, for tests: the application on
@@ -75,7 +75,7 @@ struct ScriptSide : public CoreJSListener
 
 struct ToolFixture : public ::testing::Test
 {
-    DataFolderListener app;
+    RecordingAppListener app { RecordingAppListener::Stores::onDisk };
     ScriptSide script;
     juce::File bin;
 
@@ -86,6 +86,7 @@ struct ToolFixture : public ::testing::Test
 
     void SetUp() override
     {
+        app.answerDialogsWith ({});      // a form that gets no answer
         bin = app.folder.getChildFile ("bin");
         bin.createDirectory();
         app.setStoreValue ("allowed_folders", "bin", bin.getFullPathName());

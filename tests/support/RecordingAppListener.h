@@ -2,17 +2,50 @@
 
 #include <deque>
 #include <functional>
+#include <map>
+
 #include "core/AppListener.h"
+#include "core/JsonStore.h"
+#include "ui/main/InterfaceUserListener.h"
 
 /**
-    An AppListener that records every call it gets, in order, as "operation"
-    entries with their text arguments, from any thread. Dialogs answer from a
-    script of answers: okay, cancel, or no answer (the result is left as it was).
+    The application as tests see it: an AppListener that records every call
+    it gets, in order, with its text arguments, from any thread, and answers
+    as configured:
+    - settings are held in memory (keys compared with case);
+    - the section stores are held in memory, or, when made with
+      Stores::onDisk, are the real store files of a temporary data folder
+      (which getDataFolder answers and which goes with the listener);
+    - dialogs answer from a script of answers (okay, cancel, no answer) or
+      with one preset value;
+    - the file-list, item and file-property operations go to a window when
+      one is given, as the application forwards them;
+    - isBusy, isJobRunning, isOffline and getRecipePath answer set values.
 */
 class RecordingAppListener : public AppListener
 {
 public:
-    enum class Answer { okay, cancel, none };
+    enum class Stores { inMemory, onDisk };
+    enum class Answer { okay, cancel, none, preset };
+
+    explicit RecordingAppListener (Stores kind = Stores::inMemory)
+        : folder (kind == Stores::onDisk ? juce::File::createTempFile ("data") : juce::File())
+    {
+        if (folder != juce::File())
+            folder.createDirectory();
+    }
+
+    /** In-memory stores, the file-list operations going to the window. */
+    explicit RecordingAppListener (InterfaceUserListener& forwardTo) : RecordingAppListener()
+    {
+        window = &forwardTo;
+    }
+
+    ~RecordingAppListener() override
+    {
+        if (folder != juce::File())
+            folder.deleteRecursively();
+    }
 
     struct Call
     {
@@ -23,10 +56,28 @@ public:
 
     struct Dialog
     {
-        juce::String title, message, icon;
+        juce::String title, message, icon, callbackName;
         juce::var form;
+
+        juce::String describe() const   { return title + "|" + message + "|" + icon + "|" + callbackName; }
     };
 
+    /** The temporary data folder (Stores::onDisk), else a default File. */
+    const juce::File folder;
+
+    /** Answered by getDataFolder when not empty; the temporary data folder by default. */
+    juce::String dataFolder { folder != juce::File() ? folder.getFullPathName() : juce::String() };
+
+    /** Where the file-list, item and file-property operations go; null: nowhere. */
+    InterfaceUserListener* window = nullptr;
+
+    std::atomic<bool> busy { false }, jobRunning { false }, offline { false };
+    juce::String recipePath;
+
+    std::function<void (const juce::String&)> onLog;    // called after a log line is recorded
+    std::function<void()> onDialog;                     // called while a dialog is open, before it answers
+
+    //==============================================================================
     /** Every call so far. */
     std::vector<Call> calls() const                 { const juce::ScopedLock sl (lock); return recorded; }
 
@@ -55,9 +106,22 @@ public:
         std::vector<Dialog> result;
         for (auto& c : calls())
             if (c.op == "showDialog")
-                result.push_back ({ c.args[0], c.args[1], c.args[2], c.value });
+                result.push_back ({ c.args[0], c.args[1], c.args[2], c.args[3], c.value });
         return result;
     }
+
+    /** The commands performed so far. */
+    juce::Array<int> performed() const
+    {
+        juce::Array<int> result;
+        for (auto& c : calls())
+            if (c.op == "performCommand")
+                result.add (c.args[0].getIntValue());
+        return result;
+    }
+
+    /** Forgets the calls so far (not the settings or stores). */
+    void clear()                                    { const juce::ScopedLock sl (lock); recorded.clear(); }
 
     /** Dialogs answer in this order; when the list runs out they answer `otherwise`. */
     void setAnswers (std::deque<Answer> list, Answer otherwise)
@@ -67,9 +131,33 @@ public:
         fallback = otherwise;
     }
 
-    juce::String dataFolder;
-    std::function<void (const juce::String&)> onLog;    // called after a log line is recorded
-    std::function<void()> onDialog;                     // called while a dialog is open, before it answers
+    /** Every dialog from now on answers this value. */
+    void answerDialogsWith (const juce::var& value)
+    {
+        const juce::ScopedLock sl (lock);
+        presetAnswer = value;
+        answers.clear();
+        fallback = Answer::preset;
+    }
+
+    /** One value of a section store as text (empty when missing). */
+    juce::String storeValue (const juce::String& section, const juce::String& key)
+    {
+        juce::String v;
+        readStoreValue (section, key, v);
+        return v;
+    }
+
+    /** A whole in-memory section store. */
+    juce::NamedValueSet store (const juce::String& section) const
+    {
+        const juce::ScopedLock sl (lock);
+        auto it = memoryStores.find (section);
+        return it != memoryStores.end() ? it->second : juce::NamedValueSet();
+    }
+
+    void clearStores()                              { const juce::ScopedLock sl (lock); memoryStores.clear(); }
+    void clearSettings()                            { const juce::ScopedLock sl (lock); settings.clear(); }
 
     //==============================================================================
     void writeToLog (const juce::String& text) override
@@ -80,6 +168,7 @@ public:
     }
 
     void setProgress (double percent) override      { record ("setProgress", { juce::String (percent, 15) }, percent); }
+
     void getDataFolder (juce::String& result) override
     {
         record ("getDataFolder", {});
@@ -95,17 +184,113 @@ public:
             onDialog();
 
         Answer a;
+        juce::var preset;
         {
             const juce::ScopedLock sl (lock);
             a = answers.empty() ? fallback : answers.front();
             if (! answers.empty())
                 answers.pop_front();
+            preset = presetAnswer;
         }
 
         if (a == Answer::okay)
             result = juce::JSON::parse (R"({"okay_button":1})");
         else if (a == Answer::cancel)
             result = juce::JSON::parse (R"({"cancel_button":0})");
+        else if (a == Answer::preset)
+            result = preset;
+    }
+
+    void getSetting (const juce::String& k, juce::String& result) override
+    {
+        record ("getSetting", { k });
+        const juce::ScopedLock sl (lock);
+        result = settings.getValue (k, {});
+    }
+
+    void setSetting (const juce::String& k, const juce::String& v) override
+    {
+        record ("setSetting", { k, v });
+        const juce::ScopedLock sl (lock);
+        if (k.isNotEmpty())
+            settings.set (k, v);
+    }
+
+    void removeSetting (const juce::String& k) override
+    {
+        record ("removeSetting", { k });
+        const juce::ScopedLock sl (lock);
+        settings.remove (juce::StringRef (k));
+    }
+
+    void setStoreValue (const juce::String& s, const juce::String& k, const juce::String& v) override
+    {
+        record ("setStoreValue", { s, k, v });
+        if (folder != juce::File())
+            JsonStore::setValue (folder, s, k, v);
+        else
+            withMemoryStore ([&] { memoryStores[s].set (juce::Identifier (k), v); });
+    }
+
+    void getStoreValue (const juce::String& s, const juce::String& k, juce::String& result) override
+    {
+        record ("getStoreValue", { s, k });
+        readStoreValue (s, k, result);
+    }
+
+    void getStore (const juce::String& s, juce::NamedValueSet& result) override
+    {
+        record ("getStore", { s });
+        if (folder != juce::File())
+            JsonStore::getStore (folder, s, result);
+        else
+            withMemoryStore ([&] { if (auto it = memoryStores.find (s); it != memoryStores.end()) result = it->second; });
+    }
+
+    void removeStoreValue (const juce::String& s, const juce::String& k) override
+    {
+        record ("removeStoreValue", { s, k });
+        if (folder != juce::File())
+            JsonStore::removeValue (folder, s, k);
+        else
+            withMemoryStore ([&] { if (auto it = memoryStores.find (s); it != memoryStores.end()) it->second.remove (juce::Identifier (k)); });
+    }
+
+    void getFiles (juce::var& result) override                  { record ("getFiles", {}); if (window != nullptr) window->getFiles (result); }
+    void setFiles (const juce::var& v) override                 { record ("setFiles", {}, v); if (window != nullptr) window->setFiles (v); }
+    void getItems (juce::var& result) override                  { record ("getItems", {}); if (window != nullptr) window->getItems (result); }
+    void setItems (const juce::var& v) override                 { record ("setItems", {}, v); if (window != nullptr) window->setItems (v); }
+    void setMainMessage (const juce::String& t) override        { record ("setMainMessage", { t }); if (window != nullptr) window->setMainMessage (t); }
+
+    void getFileProperty (const juce::String& p, int i, const juce::String& k, juce::String& result) override
+    {
+        record ("getFileProperty", { p, juce::String (i), k });
+        if (window != nullptr)
+            window->getFileProperty (p, i, k, result);
+    }
+
+    void setFileProperty (const juce::String& p, int i, const juce::String& k, const juce::String& v) override
+    {
+        record ("setFileProperty", { p, juce::String (i), k, v });
+        if (window != nullptr)
+            window->setFileProperty (p, i, k, v);
+    }
+
+    void removeFileProperty (const juce::String& p, int i, const juce::String& k) override
+    {
+        record ("removeFileProperty", { p, juce::String (i), k });
+        if (window != nullptr)
+            window->removeFileProperty (p, i, k);
+    }
+
+    void isBusy (bool& result) override                                 { record ("isBusy", {}); result = busy; }
+    void isJobRunning (bool& result) override                           { record ("isJobRunning", {}); result = jobRunning; }
+    void isOffline (bool& result) override                              { record ("isOffline", {}); result = offline; }
+    void getRecipePath (juce::String& result) override
+    {
+        record ("getRecipePath", {});
+        const juce::ScopedLock sl (lock);
+        result = recipePath;
     }
 
     void toggleMainWindow() override                                    { record ("toggleMainWindow", {}); }
@@ -115,17 +300,7 @@ public:
     void setRecipe (const juce::String& p, bool) override               { record ("setRecipe", { p }); }
     void spareCallbackA() override                                      { record ("spareCallbackA", {}); }
     void spareCallbackB() override                                      { record ("spareCallbackB", {}); }
-    void getRecipePath (juce::String&) override                         { record ("getRecipePath", {}); }
     void spareCallbackC() override                                      { record ("spareCallbackC", {}); }
-    void getSetting (const juce::String& k, juce::String&) override     { record ("getSetting", { k }); }
-    void setSetting (const juce::String& k, const juce::String& v) override { record ("setSetting", { k, v }); }
-    void removeSetting (const juce::String& k) override                 { record ("removeSetting", { k }); }
-    void setStoreValue (const juce::String& s, const juce::String& k, const juce::String& v) override
-                                                                        { record ("setStoreValue", { s, k, v }); }
-    void getStoreValue (const juce::String& s, const juce::String& k, juce::String&) override
-                                                                        { record ("getStoreValue", { s, k }); }
-    void getStore (const juce::String& s, juce::NamedValueSet&) override { record ("getStore", { s }); }
-    void removeStoreValue (const juce::String& s, const juce::String& k) override { record ("removeStoreValue", { s, k }); }
     void getAllowedApps (juce::var&) override                           { record ("getAllowedApps", {}); }
     void getCommandLine (juce::String&) override                        { record ("getCommandLine", {}); }
     void addFiles (const juce::StringArray& p) override                 { record ("addFiles", p); }
@@ -143,11 +318,6 @@ public:
     void runMainFunction() override                                     { record ("runMainFunction", {}); }
     void selectAllFiles() override                                      { record ("selectAllFiles", {}); }
     void clearItemCache() override                                      { record ("clearItemCache", {}); }
-    void getItems (juce::var&) override                                 { record ("getItems", {}); }
-    void setItems (const juce::var& v) override                         { record ("setItems", {}, v); }
-    void getFiles (juce::var&) override                                 { record ("getFiles", {}); }
-    void setFiles (const juce::var& v) override                         { record ("setFiles", {}, v); }
-    void isJobRunning (bool&) override                                  { record ("isJobRunning", {}); }
     void scriptFinished() override                                      { record ("scriptFinished", {}); }
     void stopRecipe() override                                          { record ("stopRecipe", {}); }
     void performCommand (int c, bool) override                          { record ("performCommand", { juce::String (c) }); }
@@ -164,19 +334,10 @@ public:
     void toggleDebugMode() override                                     { record ("toggleDebugMode", {}); }
     void showAbout() override                                           { record ("showAbout", {}); }
     void showToolsMenu() override                                       { record ("showToolsMenu", {}); }
-    void setMainMessage (const juce::String& t) override                { record ("setMainMessage", { t }); }
-    void getFileProperty (const juce::String& p, int i, const juce::String& k, juce::String&) override
-                                                                        { record ("getFileProperty", { p, juce::String (i), k }); }
-    void setFileProperty (const juce::String& p, int i, const juce::String& k, const juce::String& v) override
-                                                                        { record ("setFileProperty", { p, juce::String (i), k, v }); }
-    void removeFileProperty (const juce::String& p, int i, const juce::String& k) override
-                                                                        { record ("removeFileProperty", { p, juce::String (i), k }); }
     void showTooltip (int, int, const juce::String& t) override         { record ("showTooltip", { t }); }
     void setSpareFlag (bool) override                                   { record ("setSpareFlag", {}); }
-    void isBusy (bool&) override                                        { record ("isBusy", {}); }
     void getToolInstallers (juce::StringArray&, juce::StringArray&, juce::StringArray&) override
                                                                         { record ("getToolInstallers", {}); }
-    void isOffline (bool&) override                                     { record ("isOffline", {}); }
 
 private:
     void record (const juce::String& op, const juce::StringArray& args, const juce::var& value = {})
@@ -185,8 +346,31 @@ private:
         recorded.push_back ({ op, args, value });
     }
 
+    template <typename Work>
+    void withMemoryStore (Work&& work)
+    {
+        const juce::ScopedLock sl (lock);
+        work();
+    }
+
+    void readStoreValue (const juce::String& s, const juce::String& k, juce::String& result)
+    {
+        if (folder != juce::File())
+        {
+            JsonStore::getValue (folder, s, k, result);
+            return;
+        }
+
+        const juce::ScopedLock sl (lock);
+        if (auto it = memoryStores.find (s); it != memoryStores.end())
+            result = it->second[juce::Identifier (k)].toString();
+    }
+
     juce::CriticalSection lock;
     std::vector<Call> recorded;
     std::deque<Answer> answers;
     Answer fallback = Answer::cancel;
+    juce::var presetAnswer;
+    juce::StringPairArray settings { false };
+    std::map<juce::String, juce::NamedValueSet> memoryStores;
 };

@@ -1,0 +1,219 @@
+#include "app/AppCommands.h"
+
+#include <cstdlib>
+
+#include "app/CommandLine.h"
+#include "app/MenuCommand.h"
+#include "core/platform/NetworkStatus.h"
+#include "app/RecipePackage.h"
+#include "core/platform/SystemOpener.h"
+
+AppCommands::AppCommands (AppListener& a, RecipeSession& s, const AppViews& v)
+    : app (a), session (s), views (v)
+{
+}
+
+bool AppCommands::isDebugMode()
+{
+    if (auto* bar = getMenuBar())
+        return bar->debugMode;
+
+    juce::String value;
+    app.getSetting ("debugModeOn", value);
+    return std::atoi (value.toRawUTF8()) > 0;
+}
+
+void AppCommands::performCommand (int commandId)
+{
+    auto toUi = [this] (auto&& f) { views.toUi (f); };
+
+    switch (commandId)
+    {
+        case MenuCommand::quit:                 juce::JUCEApplication::quit(); break;
+        case MenuCommand::selectAllFiles:       app.selectAllFiles(); break;
+        case MenuCommand::addFiles:             chooseFilesToAdd(); break;
+        case MenuCommand::removeSelectedFiles:  app.removeSelectedFiles(); break;
+        case MenuCommand::removeAllFiles:       app.removeAllFiles(); break;
+        case MenuCommand::clearItemsCache:      app.clearItemCache(); break;
+        case MenuCommand::deleteRecipe:         deleteCurrentRecipe(); break;
+        case MenuCommand::monitor:              toggleMonitor(); break;
+        case MenuCommand::preferences:          toUi ([] (InterfaceUserListener& l) { l.setMode (WindowMode::settings, true); }); break;
+        case MenuCommand::aboutRecipe:          app.runAboutFunction(); break;
+        case MenuCommand::configRecipe:         app.runConfigFunction(); break;
+        case MenuCommand::help:                 SystemOpener::getInstance().openDocument (NetworkStatus::makerUrl ("/support/").toString (true)); break;
+        case MenuCommand::about:                toUi ([] (InterfaceUserListener& l) { l.showAbout(); }); break;
+        case MenuCommand::tools:                break;
+        case MenuCommand::showOutputFolder:     showOutputFolder(); break;
+        case MenuCommand::openCookbook:         toUi ([] (InterfaceUserListener& l) { l.showCookbook(); }); break;
+        case MenuCommand::aboutApp:             app.showAbout(); break;
+        case MenuCommand::clearGroup:           toUi ([] (InterfaceUserListener& l) { l.clearGroupOfSelectedFiles(); }); break;
+        case MenuCommand::getNewRecipes:        SystemOpener::getInstance().openDocument (NetworkStatus::makerUrl ("/recipes/").toString (true)); break;
+        case MenuCommand::showLogFile:
+        {
+            juce::String dataFolder;
+            app.getDataFolder (dataFolder);
+            if (juce::File::isAbsolutePath (dataFolder))
+                SystemOpener::getInstance().revealFile (juce::File (dataFolder).getChildFile ("log.txt"));
+            break;
+        }
+        default: break;
+    }
+}
+
+void AppCommands::toggleMonitor()
+{
+    juce::String value;
+    app.getSetting ("debugModeOn", value);
+    const bool turnOn = std::atoi (value.toRawUTF8()) <= 0;
+
+    app.setSetting ("debugModeOn", turnOn ? "1" : "0");
+    if (auto* bar = getMenuBar())
+        bar->debugMode = turnOn;
+
+    views.toUi ([=] (InterfaceUserListener& l) { l.setPermissionState (turnOn); });
+}
+
+void AppCommands::chooseFilesToAdd()
+{
+    if (lastOpenFolder.isEmpty() || ! juce::File::isAbsolutePath (lastOpenFolder) || ! juce::File (lastOpenFolder).exists())
+        lastOpenFolder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+
+    juce::FileChooser chooser ("Select file/folders...", juce::File (lastOpenFolder), {});
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::canSelectDirectories | juce::FileBrowserComponent::canSelectMultipleItems;
+
+    if (! chooser.showDialog (flags, nullptr))
+        return;
+
+    juce::StringArray paths;
+    for (auto& f : chooser.getResults())
+        paths.add (f.getFullPathName());
+
+    if (paths.isEmpty())
+        return;
+
+    app.addFiles (paths);
+    lastOpenFolder = juce::File (paths[0]).getParentDirectory().getFullPathName();
+}
+
+void AppCommands::deleteCurrentRecipe()
+{
+    const auto currentRecipePath = session.getRecipePath();
+    const juce::File recipe (juce::File::isAbsolutePath (currentRecipePath) ? currentRecipePath : juce::String());
+    const auto question = "Delete the current recipe?\n" + recipe.getFileName();
+
+    const bool confirmed = confirmRecipeDeletion != nullptr
+        ? confirmRecipeDeletion (question)
+        : juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, JUCE_APPLICATION_NAME_STRING,
+                                              question, "OK", "Cancel", nullptr, nullptr);
+    if (! confirmed)
+        return;
+
+    // A recipe that could not be deleted stays selected and is reported as such.
+    if (currentRecipePath.isEmpty() || ! recipe.existsAsFile() || ! recipe.deleteFile())
+    {
+        app.writeToLog ("recipe delete failed " + recipe.getFullPathName());
+        return;
+    }
+
+    app.writeToLog ("recipe deleted " + recipe.getFullPathName());
+    app.setRecipe ({});
+    if (auto* bar = getMenuBar())
+        bar->menuItemsChanged();
+    views.toUi ([] (InterfaceUserListener& l) { l.rebuildRecipeList(); });
+}
+
+juce::File AppCommands::outputFolderOfCurrentRecipe()
+{
+    juce::String output;
+    app.getStoreValue ("allowed_folders", "output", output);
+    if (! juce::File::isAbsolutePath (output))
+        return {};
+
+    const juce::File outputFolder (output);
+    const auto currentRecipePath = session.getRecipePath();
+    if (currentRecipePath.isEmpty() || ! juce::File::isAbsolutePath (currentRecipePath))
+        return outputFolder;
+
+    return outputFolder.getChildFile (juce::File (currentRecipePath).getFileNameWithoutExtension());
+}
+
+void AppCommands::showOutputFolder()
+{
+    const auto folder = outputFolderOfCurrentRecipe();
+    if (folder == juce::File())
+        return;
+
+    folder.createDirectory();
+
+    if (folder.existsAsFile())
+    {
+        SystemOpener::getInstance().revealFile (folder);
+        return;
+    }
+
+    // Revealing the first entry opens the folder with something selected in it.
+    auto entries = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    entries.sort();
+    SystemOpener::getInstance().revealFile (entries.isEmpty() ? folder : entries.getFirst());
+}
+
+//==============================================================================
+void AppCommands::handleCommandLine (const juce::String& text)
+{
+    handleCommandLine (CommandLine::split (text));
+}
+
+void AppCommands::handleCommandLine (const juce::StringArray& arguments)
+{
+    commandLine = CommandLine::join (arguments);
+
+    const auto parsed = CommandLine::parse (arguments, juce::File::getCurrentWorkingDirectory());
+
+    for (auto& path : parsed.pathsToAdd)
+        app.addFile (path);
+
+    if (parsed.recipe.isNotEmpty() && juce::File (parsed.recipe).existsAsFile())
+        app.setRecipe (parsed.recipe);
+
+    if (parsed.run)
+        app.runMainFunction();
+}
+
+void AppCommands::loadLastOpenFolder()
+{
+    juce::String lastFolder;
+    app.getSetting ("lastOpenFolder", lastFolder);
+    lastOpenFolder = lastFolder.isNotEmpty() && juce::File::isAbsolutePath (lastFolder)
+                         ? juce::File (lastFolder).getFullPathName() : juce::String();
+}
+
+void AppCommands::saveLastOpenFolder()
+{
+    app.setSetting ("lastOpenFolder", lastOpenFolder);
+}
+
+//==============================================================================
+void AppCommands::armStartupWork (juce::MemoryBlock package)
+{
+    recipePackage = std::move (package);
+    showCookbookPending = true;
+    installPackagePending = true;
+}
+
+void AppCommands::runStartupWork()
+{
+    if (showCookbookPending)
+    {
+        showCookbookPending = false;
+
+        if (! commandLine.contains (".recipe"))
+            views.toUi ([] (InterfaceUserListener& l) { l.showCookbook(); });
+    }
+
+    if (installPackagePending)
+    {
+        installPackagePending = false;
+        RecipePackage::install (app, session.getParserListeners(), recipePackage);
+    }
+}
