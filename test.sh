@@ -2,6 +2,7 @@
 # Sets up, builds and runs every test of Cuvantrel.
 #   ./test.sh              Release build in build/
 #   ./test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-san/
+#   ./test.sh --tsan       ThreadSanitizer build in build-tsan/
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/setup.sh"
@@ -11,6 +12,11 @@ if [ "${1:-}" = "--sanitize" ]; then
     extra=(-DCUVANTREL_SANITIZE=ON -DCUVANTREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+elif [ "${1:-}" = "--tsan" ]; then
+    build="$root/build-tsan"
+    extra=(-DCUVANTREL_TSAN=ON -DCUVANTREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    # Any report fails the test that caused it; the suppressions are JUCE's own code only.
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
 fi
 "$root/scripts/build.sh" "$build" "${extra[@]}"
 cd "$build"

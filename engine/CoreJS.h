@@ -9,6 +9,7 @@
 #include "core/AppListener.h"
 #include "core/CoreJSListener.h"
 #include "engine/ScriptPermissions.h"
+#include "natives/ToolRunner.h"
 #include "level/LevelEngineState.h"
 #include "natives/JobContext.h"
 #include "natives/NativeCall.h"
@@ -101,6 +102,9 @@ public:
         and every call of a name no native carries; answering true replaces the handler's value.
         Set before the job runs (tests, benchmarks). */
     std::function<bool (const juce::var::NativeFunctionArgs&, juce::var& result)> nativeHook;
+
+    /** The timing of the external tools this job runs. */
+    ToolRunTiming toolTiming;
 
     /** The online test, made on the job's thread as the run starts; its answer is what
         the download natives see. Without one the job counts as offline. */

@@ -266,13 +266,13 @@ void runExternalTool (juce::var& result, ToolRunContext& job, const juce::var::N
     {
         const bool running = process.isRunning();
         if (! running)
-            process.finishOutput (ToolRunner::outputBoundMs);
+            process.finishOutput (job.timing.outputBoundMs);
 
         lastRound = juce::Time::getMillisecondCounter();
         if (! running)
             break;
 
-        const auto deadline = lastRound + (juce::uint32) ToolRunner::roundMs;
+        const auto deadline = lastRound + (juce::uint32) job.timing.roundMs;
         const auto answer = callBack (job, callName);
 
         if (answer.terminate > 0)
@@ -288,7 +288,7 @@ void runExternalTool (juce::var& result, ToolRunContext& job, const juce::var::N
             if (! stopping && stopRequested (job))
             {
                 stopping = true;
-                process.stop (ToolRunner::stopGraceMs);
+                process.stop (job.timing.stopGraceMs);
                 break;
             }
 
@@ -296,7 +296,7 @@ void runExternalTool (juce::var& result, ToolRunContext& job, const juce::var::N
         }
     }
 
-    juce::Time::waitForMillisecondCounter (lastRound + (juce::uint32) ToolRunner::finalCallDelayMs);
+    juce::Time::waitForMillisecondCounter (lastRound + (juce::uint32) job.timing.finalCallDelayMs);
     callBack (job, callName);
 
     log (job, "exitcode " + juce::String (process.getExitStatus()));

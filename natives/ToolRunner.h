@@ -8,6 +8,15 @@
 #include "core/platform/ToolProcess.h"
 #include "natives/NativeCall.h"
 
+/** Timing of the tool runner's poll loop (milliseconds). */
+struct ToolRunTiming
+{
+    int roundMs = 1000;             // each round lasts at least this long
+    int finalCallDelayMs = 500;     // the last call comes this long after the end
+    int outputBoundMs = 500;        // output still read after the end (a grandchild may hold the pipe)
+    int stopGraceMs = 3000;         // SIGTERM to SIGKILL at cancel or shutdown
+};
+
 /**
     What the tool runner works on of the running job: the application's
     listeners (stores, log, form, data folder), the job's own listener (the
@@ -21,6 +30,7 @@ struct ToolRunContext
     ToolOutputRing ring;
     juce::HashMap<juce::String, juce::String>& toolFingerprints;
     std::function<bool()> shouldExit;
+    ToolRunTiming timing {};
 };
 
 /**
@@ -34,8 +44,8 @@ struct ToolRunContext
     arguments, an array giving one per element. A tool whose fingerprint
     differs from the one known for its path asks the user first.
 
-    While the tool runs, cmd_callback(name, text) gets its new output about
-    once a second; its answer's "terminate" > 0 sends SIGTERM and its "input"
+    While the tool runs, cmd_callback(name, text) gets its new output once a
+    round (a second); its answer's "terminate" > 0 sends SIGTERM and its "input"
     goes to the tool's standard input. When the job is asked to stop, the
     tool is stopped (SIGTERM, then SIGKILL after a bound).
 
@@ -66,10 +76,4 @@ namespace ToolRunner
     /** The native's text for the tool's output: its text when it is valid UTF-8 up to the
         first zero byte, else those bytes written with C++ escape sequences. */
     juce::String outputText (const juce::MemoryBlock& output);
-
-    /** Timing of the poll loop (milliseconds). */
-    constexpr int roundMs = 1000;           // each round lasts at least this long
-    constexpr int finalCallDelayMs = 500;   // the last call comes this long after the end
-    constexpr int outputBoundMs = 500;      // output still read after the end (a grandchild may hold the pipe)
-    constexpr int stopGraceMs = 3000;       // SIGTERM to SIGKILL at cancel or shutdown
 }

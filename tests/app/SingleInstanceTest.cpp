@@ -152,7 +152,12 @@ TEST (SingleInstance, AnotherUsersListenerOrSenderIsRefused)
     ::waitpid (sender, &status, 0);
     EXPECT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 0);
-    juce::Thread::sleep (200);
-    EXPECT_EQ (got.count(), 0);
+    // Our own message after it is the first and only one to arrive.
+    ASSERT_TRUE (SingleInstance::send (first.socketPaths()[0], { "/sentinel" }));
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (got.count() == 0 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+    ASSERT_EQ (got.count(), 1);
+    EXPECT_EQ (got.messages[0], juce::StringArray ("/sentinel"));
     data.deleteRecursively();
 }

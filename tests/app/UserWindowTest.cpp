@@ -131,8 +131,14 @@ TEST_F (DropTest, AWindowClosedDuringTheDownloadGetsNoAnswer)
 
     ASSERT_TRUE (window->downloadDroppedRecipe (server.baseUrl() + "/late.recipe"));
     release.signal();
-    window.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    window.reset();     // waits for the download, whose answer is then queued
+
+    // A message queued after the answer: once it ran, the answer was handled.
+    bool sentinelRan = false;
+    juce::MessageManager::callAsync ([&sentinelRan] { sentinelRan = true; });
+    for (int i = 0; i < 2000 && ! sentinelRan; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_TRUE (sentinelRan);
 
     EXPECT_TRUE (finished.isEmpty());
     EXPECT_TRUE (filesAdded().isEmpty());

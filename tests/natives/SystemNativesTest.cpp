@@ -77,6 +77,23 @@ namespace
         }
 
         juce::var call (const juce::String& name, juce::Array<juce::var> args = {})  { return callNative (helpers, name, args); }
+
+        /** The recorded lines once a last, known program started after them has written
+            its line, without that line: what the calls before it started, and nothing more. */
+        juce::StringArray recordedBeforeSentinel()
+        {
+            const juce::String sentinel ("https://sentinel.invalid/");
+            EXPECT_EQ (call ("launchInDefaultBrowser", { sentinel }), juce::var (true));
+
+            const auto end = juce::Time::getMillisecondCounter() + 20000;
+            auto lines = recorded (0);
+            while (! lines.contains ("xdg-open|" + sentinel) && juce::Time::getMillisecondCounter() < end)
+                lines = recorded (lines.size() + 1);
+
+            EXPECT_TRUE (lines.contains ("xdg-open|" + sentinel));
+            lines.removeString ("xdg-open|" + sentinel);
+            return lines;
+        }
     };
 }
 
@@ -130,8 +147,7 @@ TEST_F (SystemNativesTest, RevealFallsBackToTheFolderWhenTheFileManagerDoesNotAn
     EXPECT_EQ (call ("revealPath", { work.getChildFile ("missing").getFullPathName() }), juce::var (true));
     EXPECT_EQ (call ("revealPath", { "relative/path" }), juce::var (true));
     EXPECT_EQ (call ("revealPath"), juce::var (false));
-    juce::Thread::sleep (300);
-    EXPECT_EQ (recorded (0).size(), 2);
+    EXPECT_EQ (recordedBeforeSentinel().size(), 2);
 }
 
 TEST_F (SystemNativesTest, ShellExecuteStartsRegisteredToolsAndExistingPathsWithArgumentLists)
@@ -155,8 +171,7 @@ TEST_F (SystemNativesTest, ShellExecuteStartsRegisteredToolsAndExistingPathsWith
     EXPECT_EQ (call ("shellExecute", { work.getChildFile ("none").getFullPathName() }), juce::var (false));
     EXPECT_EQ (call ("shellExecute"), juce::var (false));
 
-    juce::Thread::sleep (300);
-    EXPECT_EQ (recorded (0).size(), 3);
+    EXPECT_EQ (recordedBeforeSentinel().size(), 3);
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
 }
 

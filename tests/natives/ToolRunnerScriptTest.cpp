@@ -15,6 +15,7 @@ namespace
         RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         juce::ThreadPool pool { 1 };
         juce::File bin;
+        ToolRunTiming timing { 100, 50, 200, 500 };   // short rounds: the tests do not wait out seconds
 
         void SetUp() override
         {
@@ -39,6 +40,7 @@ namespace
                                                  R"({"flavour":true})", 1, false, "main");
             job->appListeners.add (&app);
             job->natives.appListeners.add (&app);
+            job->toolTiming = timing;
             return job;
         }
 
@@ -113,6 +115,6 @@ TEST_F (ToolScriptTest, CancelStopsARunningToolPromptly)
     job->signalJobShouldExit();
     waitUntilDone (*job);
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, ToolRunner::stopGraceMs + 3000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, timing.stopGraceMs + 3000.0);
     EXPECT_TRUE (app.logLines().contains ("exitcode 9"));
 }

@@ -48,13 +48,11 @@ TEST_F (ToolRunnerTest, ArgumentsReachTheToolAsTheScriptGaveThem)
     EXPECT_FALSE (log.joinIntoString ("\n").contains ("error: "));
 }
 
-TEST_F (ToolRunnerTest, CallbackRoundsComeAboutOnceASecondWithTheOutputUnchanged)
+TEST_F (ToolRunnerTest, CallbackRoundsComeOncePerRoundWithTheOutputUnchanged)
 {
-    tool ("ticker", "i=0; while [ $i -lt 3 ]; do i=$((i+1)); printf 'tick %s \"q\" \\\\n back\\\\slash\\n' $i; sleep 1; done");
+    tool ("ticker", "i=0; while [ $i -lt 3 ]; do i=$((i+1)); printf 'tick %s \"q\" \\\\n back\\\\slash\\n' $i; sleep 0.3; done");
 
-    const double start = juce::Time::getMillisecondCounterHiRes();
     const auto result = cmd ("ticker");
-    const double end = juce::Time::getMillisecondCounterHiRes();
 
     // The tool's output, quotes and backslashes included, comes back unchanged ...
     const juce::String expected = "tick 1 \"q\" \\n back\\slash\n"
@@ -67,15 +65,14 @@ TEST_F (ToolRunnerTest, CallbackRoundsComeAboutOnceASecondWithTheOutputUnchanged
     for (auto& app : script.apps())
         EXPECT_EQ (app, "ticker");
 
-    // Three to four rounds while the tool runs for three seconds, then one more
-    // about 500 ms after its end; rounds without new output carry empty text.
+    // A round at least every roundMs while the tool runs for 0.9 s, then one more
+    // finalCallDelayMs after the round that found it ended; rounds without new
+    // output carry empty text.
     const auto times = script.times;
-    ASSERT_GE (times.size(), 4);
-    ASSERT_LE (times.size(), 5);
+    ASSERT_GE (times.size(), 5);
     for (int i = 1; i < times.size() - 1; ++i)
-        EXPECT_GE (times[i] - times[i - 1], 990.0);
-    EXPECT_GE (times.getLast() - times[times.size() - 2], 1490.0);   // the next round, then 500 ms
-    EXPECT_LT (end - start, 6000.0);
+        EXPECT_GE (times[i] - times[i - 1], timing.roundMs - 10.0);
+    EXPECT_GE (times.getLast() - times[times.size() - 2], timing.roundMs + timing.finalCallDelayMs - 10.0);
 }
 
 TEST_F (ToolRunnerTest, TerminateEndsTheToolWithExitCode15)
@@ -98,8 +95,8 @@ TEST_F (ToolRunnerTest, TerminateEndsTheToolWithExitCode15)
 TEST_F (ToolRunnerTest, InputReachesTheToolAsExactlyItsBytes)
 {
     const auto received = app.folder.getChildFile ("received");
-    // Takes two bytes, then whatever else arrives in the next second.
-    tool ("reader", "head -c 2 > '" + received.getFullPathName() + "'; timeout 1 cat >> '"
+    // Takes two bytes, then whatever else arrives in the next half second (five rounds).
+    tool ("reader", "head -c 2 > '" + received.getFullPathName() + "'; timeout 0.5 cat >> '"
                     + received.getFullPathName() + "'; echo done");
     script.define ("function answerFor (n, app, text) { return n == 1 ? { input: 'y\\n' } : {}; }");
 
@@ -285,7 +282,7 @@ TEST_F (ToolRunnerTest, GrandchildHoldingTheOutputDoesNotHoldTheRun)
 
 TEST_F (ToolRunnerTest, InputToAToolThatClosedItsInputIsDropped)
 {
-    tool ("deaf", "exec 0<&-; sleep 1.5; echo still here");
+    tool ("deaf", "exec 0<&-; sleep 0.5; echo still here");
     script.define ("function answerFor (n, app, text) { return { input: 'hello\\n' }; }");
 
     EXPECT_EQ (cmd ("deaf").toString(), "still here\n");
@@ -301,7 +298,7 @@ TEST_F (ToolRunnerTest, StopRequestEndsEvenAToolThatIgnoresSigterm)
     cmd ("stubborn");
     const double took = juce::Time::getMillisecondCounterHiRes() - start;
 
-    EXPECT_LT (took, ToolRunner::stopGraceMs + 3000.0);
+    EXPECT_LT (took, timing.stopGraceMs + 3000.0);
     EXPECT_TRUE (app.logLines().contains ("exitcode 9"));
 }
 

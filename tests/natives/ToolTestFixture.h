@@ -84,6 +84,9 @@ struct ToolFixture : public ::testing::Test
     juce::HashMap<juce::String, juce::String> fingerprints;
     std::atomic<bool> exitRequested { false };
 
+    // Short rounds, so the tests do not wait out seconds.
+    ToolRunTiming timing { 100, 50, 200, 500 };
+
     void SetUp() override
     {
         app.answerDialogsWith ({});      // a form that gets no answer
@@ -119,7 +122,7 @@ struct ToolFixture : public ::testing::Test
         all.addArray (arguments);
 
         ToolRunContext context { { &app }, { &script }, ToolOutputRing (slots, fifo), fingerprints,
-                                 [this] { return exitRequested.load(); } };
+                                 [this] { return exitRequested.load(); }, timing };
 
         juce::var result;
         runExternalTool (result, context, juce::var::NativeFunctionArgs ({}, all.getRawDataPointer(), all.size()));
