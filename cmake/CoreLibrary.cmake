@@ -49,3 +49,11 @@ if(CUVANTREL_SANITIZE)
     file(GLOB _juce_module_sources /usr/share/juce/modules/juce_*/juce_*.cpp)
     set_source_files_properties(${_juce_module_sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=undefined")
 endif()
+
+# Under ThreadSanitizer the regular-expression matcher keeps its memory checks
+# but records no call frames: it recurses once per character, far deeper than
+# the sanitizer's own record of a thread's frames can hold.
+if(CUVANTREL_TSAN)
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/natives/RegexNatives.cpp APPEND PROPERTY
+                 COMPILE_OPTIONS "--param=tsan-instrument-func-entry-exit=0")
+endif()

@@ -19,7 +19,7 @@ namespace
        check them against what a run really takes). The compiler recurses once
        per term of the pattern; the matcher once per state it passes, and a
        repeat passes its body's states again for every character it consumes. */
-   #if defined (__SANITIZE_ADDRESS__) || ! defined (NDEBUG)
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__) || ! defined (NDEBUG)
     constexpr size_t compileBytesPerPatternByte = 1536;
     constexpr size_t matchBytesPerState = 1920;
     constexpr size_t loopBytesPerCharacter = 2304;
@@ -29,8 +29,13 @@ namespace
     constexpr size_t loopBytesPerCharacter = 512;
    #endif
 
-    // Left for the frames around the match (this code, JUCE's text conversions).
+    // Left for the frames around the match (this code, JUCE's text conversions;
+    // under ThreadSanitizer also its run-time's own frames).
+   #if defined (__SANITIZE_THREAD__)
+    constexpr size_t stackReserve = 1024 * 1024;
+   #else
     constexpr size_t stackReserve = 256 * 1024;
+   #endif
 
     struct PatternShape
     {

@@ -91,12 +91,16 @@ TEST (ToolProcess, WritingToAnEndedToolIsDropped)
 
 TEST (ToolProcess, StopEscalatesToSigkillAfterTheBound)
 {
+    // The output buffer belongs to the reader until the end: the tool says it is ready in a file.
+    const auto ready = juce::File::createTempFile ("ready");
     ToolProcess process;
     juce::MemoryBlock output;
-    ASSERT_TRUE (process.start ("/bin/sh", { "-c", "trap '' TERM; echo ready; while true; do sleep 0.05; done" }, nullptr, &output));
+    ASSERT_TRUE (process.start ("/bin/sh", { "-c", "trap '' TERM; touch '" + ready.getFullPathName()
+                                                   + "'; while true; do sleep 0.05; done" }, nullptr, &output));
 
-    while (! output.toString().contains ("ready"))
+    while (! ready.exists())
         juce::Thread::sleep (5);
+    ready.deleteFile();
 
     const double start = juce::Time::getMillisecondCounterHiRes();
     process.stop (300);
