@@ -4,7 +4,6 @@
 
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
-#include "core/JsonStore.h"
 #include "core/ListenerArray.h"
 #include "core/platform/NetworkStatus.h"
 #include "app/RecipePackage.h"
