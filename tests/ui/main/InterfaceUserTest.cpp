@@ -263,12 +263,16 @@ TEST (InterfaceUserFileList, AWaitingProducerStopsWhenItsJobMustExitAndQueuedRec
 
     // A producer with its own exit check gives up the same way.
     std::atomic<bool> stop { false }, returned { false };
+    std::atomic<int> asked { 0 };
     std::thread other ([&] {
-        FileListModel::ScopedExitCheck check ([&] { return stop.load(); });
+        FileListModel::ScopedExitCheck check ([&] { ++asked; return stop.load(); });
         ui.addFile (paths[0], -1, -1);
         returned = true;
     });
-    juce::Thread::sleep (50);
+    // Asked again and again whether to stop: it is waiting for room, not gone.
+    for (int i = 0; i < 20000 && asked.load() < 3; ++i)
+        juce::Thread::sleep (1);
+    EXPECT_GE (asked.load(), 3);
     EXPECT_FALSE (returned);
     stop = true;
     other.join();
