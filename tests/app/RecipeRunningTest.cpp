@@ -31,7 +31,9 @@ namespace
             AppStores (juce::File ("/opt/cuvantrel/cuvantrel"), app.folder).setUpAllowedFolders();
             views.uiListeners.add (&ui);
             session.setPrompts (std::make_unique<ScriptedPrompts>());
-            session.onlineTest = [] { return false; };
+            // Offline; and no job starts before runRecipeFunction has returned, so its
+            // own log lines always come first.
+            session.onlineTest = [this] { runReturned.wait (10000); return false; };
             app.setSetting ("builtInSpices", builtInSigner().spice);
             app.setStoreValue ("spices", "user-pub", userSigner().spice);
         }
@@ -72,7 +74,9 @@ namespace
         {
             session.setRecipe (recipe.getFullPathName());
             const auto before = log().size();
+            runReturned.reset();
             session.runRecipeFunction (entry);
+            runReturned.signal();
             if (! session.getJobs().isEmpty())
                 waitForJobs();
             return logAfter (before);
@@ -81,6 +85,7 @@ namespace
         RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         RecordingUi ui;
         AppViews views;
+        juce::WaitableEvent runReturned { true };
         RecipeSession session { app, views, 0 };
     };
 }
@@ -139,8 +144,9 @@ TEST_F (RecipeRunning, AcceptedRecipesRunWithTheirPermissionValue)
     {
         SCOPED_TRACE (juce::String (c.chef) + " " + c.coreLine);
         const auto recipe = write ("Loudness Check", c.signer->sign (recipeText (c.coreLine, mainScript), c.chef));
-        EXPECT_EQ (run (recipe), juce::StringArray ({ "loaded recipe", "recipe initialzed", "running recipe",
-                                                      "main ran", "recipe finished" }));
+        const auto lines = run (recipe);
+        EXPECT_EQ (lines, juce::StringArray ({ "loaded recipe", "recipe initialzed", "running recipe",
+                                               "main ran", "recipe finished" })) << lines.joinIntoString ("|");
         ASSERT_EQ (session.getJobs().size(), 1);
         auto& job = *session.getJobs()[0];
         EXPECT_EQ (job.engine->evaluate ("_permission_changes_").toString(), c.permission);
