@@ -28,14 +28,4 @@ juce::File locationFor (const juce::File& application)
 
     return base.getChildFile ("cuvantrel.app_data");
 }
-
-juce::String getPath()
-{
-    auto folder = locationFor (applicationFile());
-
-    if (! folder.exists())
-        folder.createDirectory();
-
-    return folder.getFullPathName();
-}
 }

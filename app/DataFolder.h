@@ -14,7 +14,4 @@ namespace DataFolder
     /** "cuvantrel.app_data" beside the application when its path contains "portable",
         otherwise in the user's application data folder. Not created here. */
     juce::File locationFor (const juce::File& application);
-
-    /** The data folder's full path for the running program, created when nothing exists there. */
-    juce::String getPath();
 }
