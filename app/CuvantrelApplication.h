@@ -11,6 +11,8 @@
 #include "app/UserWindow.h"
 #include "engine/CoreJS.h"
 #include "engine/RecipePrompts.h"
+#include "engine/RecipeReader.h"
+#include "engine/RunEnvironment.h"
 #include "ui/main/InterfaceUserListener.h"
 #include "ui/forms/DialogComponentListener.h"
 
@@ -143,6 +145,16 @@ public:
                               juce::String& gvarJson, const juce::String& recipeName, const juce::String& recipePath,
                               const juce::String& recipeText, bool& spiceUnknown, juce::String& recipeId,
                               juce::var& header);
+
+    /** What a run starts from: the recipe's reading (its verified text is what runs) and
+        the run's folders, apps and global variables texts. */
+    struct RunSetup
+    {
+        RecipeReader::Reading reading;
+        RunEnvironment::Texts texts;
+    };
+
+    RunSetup makeRunSetup (RecipeReader::Reading reading, const juce::String& recipeName, const juce::String& recipePath);
 
     /** The script jobs, oldest first (owned), and their CoreJSListener side. Message thread. */
     juce::OwnedArray<CoreJS> jobs;

@@ -32,25 +32,33 @@ namespace
     }
 }
 
+CuvantrelApplication::RunSetup CuvantrelApplication::makeRunSetup (RecipeReader::Reading reading,
+                                                                   const juce::String& recipeName,
+                                                                   const juce::String& recipePath)
+{
+    RunEnvironment::Run run;
+    run.recipeName = recipeName;
+    run.recipePath = recipePath;
+    run.debugMode = isDebugModeOn (*this);
+    run.flavour = reading.error.isEmpty();
+    run.startEpoch = juce::Time::currentTimeMillis() / 1000;
+
+    auto texts = RunEnvironment::build (juce::File (getDataFolderPath()), run,
+                                        RunEnvironment::readSystemFacts (cpuMegahertz));
+    return { std::move (reading), std::move (texts) };
+}
+
 void CuvantrelApplication::buildRunEnvironment (juce::String& error, juce::String& foldersJson, juce::String& appsJson,
                                                 juce::String& gvarJson, const juce::String& recipeName,
                                                 const juce::String& recipePath, const juce::String& recipeText,
                                                 bool& spiceUnknown, juce::String& recipeId, juce::var& header)
 {
-    parseRecipe (error, recipeParserListeners, recipeText, spiceUnknown, recipeId, header, false, false);
-
-    RunEnvironment::Run run;
-    run.recipeName = recipeName;
-    run.recipePath = recipePath;
-    run.debugMode = isDebugModeOn (*this);
-    run.flavour = error.isEmpty();
-    run.startEpoch = juce::Time::currentTimeMillis() / 1000;
-
-    const auto texts = RunEnvironment::build (juce::File (getDataFolderPath()), run,
-                                              RunEnvironment::readSystemFacts (cpuMegahertz));
-    foldersJson = texts.folders;
-    appsJson = texts.apps;
-    gvarJson = texts.gvar;
+    const auto setup = makeRunSetup (RecipeReader::parse (recipeParserListeners, recipeText, false, false),
+                                     recipeName, recipePath);
+    setup.reading.writeTo (error, spiceUnknown, recipeId, header);
+    foldersJson = setup.texts.folders;
+    appsJson = setup.texts.apps;
+    gvarJson = setup.texts.gvar;
 }
 
 void CuvantrelApplication::runRecipeFunction (const juce::String& functionName)
@@ -62,15 +70,13 @@ void CuvantrelApplication::runRecipeFunction (const juce::String& functionName)
         return;
     }
 
-    // The text read now, not the one read at selection, is what runs.
+    // The file is read once, now: the text that passed the check is the text that runs.
     const auto recipeFile = juce::File::getCurrentWorkingDirectory().getChildFile (currentRecipePath);
-    const auto recipeText = recipeFile.loadFileAsString();
-
-    juce::String error, foldersJson, appsJson, gvarJson, recipeId;
-    bool spiceUnknown = false;
-    juce::var header;
-    buildRunEnvironment (error, foldersJson, appsJson, gvarJson, recipeFile.getFileNameWithoutExtension(),
-                         recipeFile.getFullPathName(), recipeText, spiceUnknown, recipeId, header);
+    const auto setup = makeRunSetup (RecipeReader::read (recipeParserListeners, recipeFile, false, false),
+                                     recipeFile.getFileNameWithoutExtension(), recipeFile.getFullPathName());
+    const auto& header = setup.reading.header;
+    const auto& error = setup.reading.error;
+    const bool spiceUnknown = setup.reading.spiceUnknown;
 
     // The maker's own keys are compared exactly, as the signature check does.
     const auto spice = header.getProperty ("spice", {}).toString();
@@ -98,8 +104,8 @@ void CuvantrelApplication::runRecipeFunction (const juce::String& functionName)
         return;
     }
 
-    auto* job = new CoreJS (recipeText, foldersJson, appsJson, gvarJson, permission, isDebugModeOn (*this),
-                            functionName);
+    auto* job = new CoreJS (setup.reading.text, setup.texts.folders, setup.texts.apps, setup.texts.gvar, permission,
+                            isDebugModeOn (*this), functionName);
     job->natives.online = NetworkStatus::isOnline();
 
     if (header.getProperty ("type", {}).toString().equalsIgnoreCase ("installer"))

@@ -1,4 +1,5 @@
 #include "engine/CoreJS.h"
+#include "core/TextRules.h"
 #include "level/LevelProcessor.h"
 #include "core/ListenerArray.h"
 #include "natives/NativeDispatcher.h"
@@ -32,76 +33,6 @@ namespace
         juce::StringArray lines;
         lines.addTokens (text.replace ("\r\n", "\n").replace ("\r", "\n"), "\n", {});
         return lines;
-    }
-
-    // JSON writes a character above U+FFFF as two escaped surrogates, which
-    // the script engine's string reader does not join; put the character
-    // itself in their place. Other escapes are kept as they are.
-    juce::String joinEscapedSurrogates (const juce::String& json)
-    {
-        if (! json.containsIgnoreCase ("\\ud"))
-            return json;
-
-        auto hexAt = [] (juce::String::CharPointerType p) -> int
-        {
-            int value = 0;
-
-            for (int i = 0; i < 4; ++i)
-            {
-                const int digit = juce::CharacterFunctions::getHexDigitValue (*p++);
-
-                if (digit < 0)
-                    return -1;
-
-                value = value * 16 + digit;
-            }
-
-            return value;
-        };
-
-        juce::String out;
-        out.preallocateBytes (json.getNumBytesAsUTF8());
-        auto p = json.getCharPointer();
-
-        while (! p.isEmpty())
-        {
-            auto c = *p;
-
-            if (c != '\\')
-            {
-                out += juce::String::charToString (p.getAndAdvance());
-                continue;
-            }
-
-            auto next = p + 1;
-
-            if (*next == 'u')
-            {
-                const int high = hexAt (next + 1);
-                auto low = next + 5;
-
-                if (high >= 0xd800 && high <= 0xdbff && *low == '\\' && *(low + 1) == 'u')
-                {
-                    const int lowValue = hexAt (low + 2);
-
-                    if (lowValue >= 0xdc00 && lowValue <= 0xdfff)
-                    {
-                        out += juce::String::charToString ((juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10)
-                                                                                 + (lowValue - 0xdc00)));
-                        p = low + 6;
-                        continue;
-                    }
-                }
-            }
-
-            // any other escape: copy the backslash and the character after it
-            out += juce::String::charToString (p.getAndAdvance());
-
-            if (! p.isEmpty())
-                out += juce::String::charToString (p.getAndAdvance());
-        }
-
-        return out;
     }
 
     // True when the text is one JSON object and nothing else but white space
@@ -147,9 +78,10 @@ namespace
     juce::var parseJsonObject (const juce::String& json)
     {
         juce::var parsed;
-        const auto text = joinEscapedSurrogates (json);
+        const auto text = TextRules::joinEscapedSurrogatePairs (json);
 
-        if (! isOneObject (text) || juce::JSON::parse (text, parsed).failed() || parsed.getDynamicObject() == nullptr)
+        if (! isOneObject (text) || ! TextRules::jsonNestingWithin (text)
+            || juce::JSON::parse (text, parsed).failed() || parsed.getDynamicObject() == nullptr)
             return {};
 
         return parsed;
@@ -164,13 +96,7 @@ namespace
     // verified with, not a value the script can change.
     juce::String readRecipeTitle (const juce::String& recipeText)
     {
-        const int start = recipeText.indexOf ("header=");
-        const int end = recipeText.indexOf ("\n};");
-
-        if (start < 0 || end <= start)
-            return {};
-
-        return parseJsonObject (recipeText.substring (start + 7, end) + "\n}").getProperty ("title", {}).toString();
+        return parseJsonObject (TextRules::headerJson (recipeText)).getProperty ("title", {}).toString();
     }
 
     juce::String preludeText()
@@ -345,7 +271,7 @@ juce::String CoreJS::toProgramJson (const juce::String& json)
     if (parsed.getDynamicObject() == nullptr)
         return "{}";
 
-    return joinEscapedSurrogates (juce::JSON::toString (parsed, false, 15));
+    return TextRules::joinEscapedSurrogatePairs (juce::JSON::toString (parsed, false, 15));
 }
 
 //==============================================================================
