@@ -129,6 +129,7 @@ CoreJS::CoreJS (const juce::String& script, const juce::String& folders, const j
 
     engine = std::make_unique<juce::JavascriptEngine>();
     engine->registerNativeObject ("api", bridge);
+    guardBuiltIns (*engine);
 
     entryFunction = entry;
     permissionChanges = permissionValue;
@@ -191,6 +192,10 @@ juce::ThreadPoolJob::JobStatus CoreJS::runJob()
     if (isAborted())
     {
         error = "Interrupted";
+    }
+    else if (TextRules::scriptNestingDepth (scriptText, maxScriptNesting) > maxScriptNesting)
+    {
+        error = "script not run: it nests deeper than " + juce::String (maxScriptNesting) + " levels";
     }
     else
     {
@@ -262,6 +267,67 @@ juce::StringArray CoreJS::findDeclaredFunctions (const juce::String& recipeText)
                            .trim());
 
     return names;
+}
+
+void CoreJS::guardBuiltIns (juce::JavascriptEngine& engine)
+{
+    using Args = juce::var::NativeFunctionArgs;
+    using Check = std::function<bool (const Args&)>;
+
+    auto argument = [] (const Args& a, int i) { return i < a.numArguments ? a.arguments[i] : juce::var(); };
+
+    // The engine's built-ins are methods of its root object and of its class
+    // objects; each is wrapped so that the original runs only after the check.
+    auto wrap = [] (juce::NamedValueSet& where, const char* name, const juce::String& refusal, Check check)
+    {
+        const auto original = where[name].getNativeFunction();
+
+        if (original == nullptr)
+            return;
+
+        where.set (name, juce::var (juce::var::NativeFunction ([original, refusal, check] (const Args& a) -> juce::var
+        {
+            // A thrown text ends the script with it as the error, as the engine's own errors do.
+            if (! check (a))
+                throw juce::String (refusal);
+
+            return original (a);
+        })));
+    };
+
+    auto& root = const_cast<juce::NamedValueSet&> (engine.getRootObjectProperties());
+    auto classMethods = [&root] (const char* name) -> juce::NamedValueSet*
+    {
+        auto* object = root[name].getDynamicObject();
+        return object != nullptr ? &object->getProperties() : nullptr;
+    };
+
+    const juce::String tooDeep (" nests deeper than " + juce::String (maxScriptNesting) + " levels");
+    const juce::String selfContaining (": the value contains itself or nests too deep");
+
+    auto codeFits = [argument] (const Args& a)
+    {
+        return TextRules::scriptNestingDepth (argument (a, 0).toString(), maxScriptNesting) <= maxScriptNesting;
+    };
+
+    wrap (root, "eval", "eval: the code" + tooDeep, codeFits);
+    wrap (root, "exec", "exec: the code" + tooDeep, codeFits);
+    wrap (root, "trace", "trace" + selfContaining, [] (const Args& a) { return TextRules::isWalkableValue (a.thisObject); });
+
+    if (auto* json = classMethods ("JSON"))
+        wrap (*json, "stringify", "JSON.stringify" + selfContaining,
+              [argument] (const Args& a) { return TextRules::isWalkableValue (argument (a, 0)); });
+
+    if (auto* object = classMethods ("Object"))
+        wrap (*object, "clone", "clone" + selfContaining, [] (const Args& a) { return TextRules::isWalkableValue (a.thisObject); });
+
+    // Comparing two values recurses only as deep as the shallower of them.
+    if (auto* array = classMethods ("Array"))
+        for (auto* name : { "contains", "remove", "indexOf" })
+            wrap (*array, name, juce::String (name) + selfContaining, [argument] (const Args& a)
+            {
+                return TextRules::isWalkableValue (argument (a, 0)) || TextRules::isWalkableValue (a.thisObject);
+            });
 }
 
 juce::String CoreJS::toProgramJson (const juce::String& json)
@@ -345,7 +411,12 @@ void CoreJS::callScriptFunction (juce::String code, juce::var& result)
         }
 
         auto outcome = juce::Result::ok();
-        result = engine->evaluate (code, &outcome);   // restarts the engine's clock
+
+        // Call texts are built from values the script handed over.
+        if (TextRules::scriptNestingDepth (code, maxScriptNesting) > maxScriptNesting)
+            outcome = juce::Result::fail ("call not run: it nests deeper than " + juce::String (maxScriptNesting) + " levels");
+        else
+            result = engine->evaluate (code, &outcome);   // restarts the engine's clock
 
         // An abort made during the call must still end the interrupted script.
         if (isAborted())
