@@ -265,6 +265,28 @@ TEST_F (RecipeReaderTest, ForgedBlockWithNonZeroHighCharactersIsRejected)
     EXPECT_EQ (r.recipeId, recipeId);
 }
 
+// A signature of a megabyte once took the window with it: opening it was
+// quadratic in its length. Anything longer than a 4096-bit key's signature,
+// and any key above 4096 bits, is refused before the arithmetic.
+TEST_F (RecipeReaderTest, OverlongSignaturesAndKeysAreRefusedAtOnce)
+{
+    const auto megabyte = signedRecipe().replace ("\"flavour\": \"", "\"flavour\": \"" + juce::String::repeatedString ("A", 1000000));
+    auto r = parse (megabyte);
+    EXPECT_EQ (r.error, "recipe ID not found! re-add the chef spice by saving the recipe.");
+    EXPECT_EQ (r.recipeId, "");
+
+    // 684 characters (512 bytes) are still opened; one more is not.
+    const auto longest = juce::String::repeatedString ("A", 684);
+    EXPECT_EQ (RecipeReader::decryptFlavour (longest, signer().spice), juce::String::repeatedString ("0", 2 * 513));
+    EXPECT_EQ (RecipeReader::decryptFlavour (longest + "A", signer().spice), "");
+
+    juce::MemoryBlock bigModulus (600, false);
+    bigModulus.fillWith (0xff);
+    const auto bigKey = "AQAB:" + juce::Base64::toBase64 (bigModulus.getData(), bigModulus.getSize());
+    EXPECT_NE (RecipeReader::decryptFlavour ("AQID", signer().spice), "");
+    EXPECT_EQ (RecipeReader::decryptFlavour ("AQID", bigKey), "");
+}
+
 TEST_F (RecipeReaderTest, HeaderOnlyModeReadsAcrossChunksAndChecksOnlyTheKey)
 {
     const juce::String spiceField = "\",\n  \"chef\": \"tester\",\n  \"uuid\": \"" + recipeId
