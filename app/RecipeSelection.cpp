@@ -82,11 +82,10 @@ void CuvantrelApplication::setRecipe (const juce::String& recipePath, bool)
         return;
     }
 
-    juce::String error, recipeId;
-    bool spiceUnknown = false;
-    juce::var header;
     const auto file = juce::File::isAbsolutePath (recipePath) ? juce::File (recipePath) : juce::File();
-    readRecipe (error, recipeParserListeners, file, spiceUnknown, recipeId, header, false, false);
+    const auto reading = RecipeReader::read (recipeParserListeners, file, false, false);
+    const auto& error = reading.error;
+    const auto& header = reading.header;
 
     if (error.isNotEmpty())
     {
