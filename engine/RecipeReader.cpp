@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+#include <sys/stat.h>
 
 namespace
 {
@@ -116,11 +117,19 @@ namespace
         return juce::SHA256 (remaining).toHexString();
     }
 
+    // Only regular files are read: opening or reading a FIFO or a device
+    // could wait for ever, and readers run on the message thread.
+    bool isRegularFile (const juce::File& file)
+    {
+        struct stat info {};
+        return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    }
+
     std::optional<juce::String> loadText (const juce::File& file)
     {
         juce::MemoryBlock bytes;
 
-        if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        if (! isRegularFile (file) || ! file.loadFileAsData (bytes))
             return juce::String();
 
         return TextRules::decodeTextStrict (bytes.getData(), bytes.getSize());
@@ -295,8 +304,11 @@ Reading read (const juce::Array<AppListener*>& listeners, const juce::File& file
     }
     else
     {
-        juce::FileInputStream input (file);
-        text = input.openedOk() ? readHeaderText (input) : juce::String();
+        if (isRegularFile (file))
+        {
+            juce::FileInputStream input (file);
+            text = input.openedOk() ? readHeaderText (input) : juce::String();
+        }
     }
 
     // Text that is not strictly valid counts as unreadable.

@@ -5,6 +5,7 @@
 #include "tests/support/JucePrinters.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -424,6 +425,23 @@ TEST_F (RecipeReaderTest, ReplacementCharactersCannotBeSwappedForAnOverlongLineF
     const auto good = RecipeReader::read (listeners, file, false, false);
     EXPECT_EQ (good.error, "");
     EXPECT_EQ (good.text, genuine);
+}
+
+// Selecting or dropping a recipe reads it on the message thread: a FIFO
+// under a recipe's name would have held the window until a writer came.
+TEST_F (RecipeReaderTest, OnlyRegularFilesAreRead)
+{
+    const auto fifo = folder.getChildFile ("pipe.recipe");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (auto headerOnly : { false, true })
+    {
+        auto r = read (fifo, headerOnly);
+        EXPECT_EQ (r.error, "recipe has no flavour ! :(");
+        EXPECT_TRUE (r.header["title"].isVoid());
+    }
+
+    EXPECT_EQ (read (folder, false).error, "recipe has no flavour ! :(");
 }
 
 // A UTF-16 file (with its byte-order mark) is read when it is valid; an
