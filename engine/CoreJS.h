@@ -84,11 +84,6 @@ public:
         functions. Deeper scripts, and texts handed to eval or exec, are refused. */
     static constexpr int maxScriptNesting = 1000;
 
-    /** Replaces the engine's built-ins that would recurse without end through
-        a value that contains itself (JSON.stringify, trace, Object.clone, the
-        Array searches) or through deeply nested code (eval, exec) by versions
-        that check first and end the script with an error instead. */
-    static void guardBuiltIns (juce::JavascriptEngine& engine);
 
     //==============================================================================
     bool isInstaller = false;                           // set for an installer recipe's run
@@ -119,6 +114,12 @@ public:
     class CoreJS_Interface : public juce::DynamicObject {};
 
 private:
+    /** Replaces the engine's built-ins that would recurse without end through
+        a value that contains itself (JSON.stringify, trace, Object.clone, the
+        Array searches) or through deeply nested code (eval, exec) by versions
+        that check first and end the script with an error instead. */
+    static void guardBuiltIns (juce::JavascriptEngine& engine);
+
     void assemblePrelude();
     void log (const juce::String& text);
 

@@ -82,20 +82,20 @@ TEST (ScriptGuards, GuardedBuiltInsKeepTheirResultsForOrdinaryValues)
 }
 
 // Form events run script functions on the message thread, whose stack is the
-// smaller one: a call text that nests too deep is refused there too, and the
-// deepest script that is accepted runs inside a function called from here.
+// smaller one: the deepest function body that is accepted (a chain of
+// additions, one interpreter level per term) runs when called from here, and
+// a call text that nests too deep is refused.
 TEST (ScriptGuards, CallsFromTheMessageThreadAreBounded)
 {
     ScriptJobRunner r;
-    const auto depth = CoreJS::maxScriptNesting / 2 - 10;
-    auto job = r.runRecipe (ScriptJobRunner::recipe (
-        "function inner(x) { return " + juce::String::repeatedString ("(", depth) + "x"
-            + juce::String::repeatedString (")", depth) + "; }\n"), ScriptJobRunner::Options { "" });
+    const int terms = CoreJS::maxScriptNesting - 10;
+    auto job = r.runRecipe (ScriptJobRunner::recipe ("function inner(x) { return x" + juce::String::repeatedString (" + x", terms)
+                                                     + "; }\n"), ScriptJobRunner::Options { "" });
     ASSERT_EQ (r.listener.logLines().size(), 3) << r.listener.logLines().joinIntoString ("\n");
 
     juce::var result;
     job->callScriptFunction ("inner(5)", result);
-    EXPECT_EQ ((int) result, 5);
+    EXPECT_EQ ((int) result, 5 * (terms + 1));
 
     job->callScriptFunction ("inner(" + juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000) + ")", result);
     EXPECT_TRUE (result.isUndefined());
