@@ -295,6 +295,9 @@ void CoreJS::guardBuiltIns (juce::JavascriptEngine& engine)
         })));
     };
 
+    // The engine hands out its root object's properties read-only; the root
+    // object itself is not const, and replacing a method there is what
+    // registerNativeObject does for objects.
     auto& root = const_cast<juce::NamedValueSet&> (engine.getRootObjectProperties());
     auto classMethods = [&root] (const char* name) -> juce::NamedValueSet*
     {
