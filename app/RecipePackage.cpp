@@ -60,10 +60,10 @@ namespace RecipePackage
             if (! extracted.existsAsFile() || extracted.getFileExtension() != ".recipe")
                 return;
 
-            juce::String error, recipeId;
-            bool spiceUnknown = false;
-            juce::var header;
-            readRecipe (error, parserListeners, extracted, spiceUnknown, recipeId, header, false, true);
+            const auto reading = RecipeReader::read (parserListeners, extracted, false, true);
+            const auto& error = reading.error;
+            const auto& header = reading.header;
+            const auto recipeId = reading.recipeId.value_or (juce::String());
 
             if (error.isNotEmpty())
             {
@@ -83,10 +83,7 @@ namespace RecipePackage
             // An installed copy of the same recipe may live under another name or in a subfolder.
             for (auto& candidate : recipesFolder.findChildFiles (juce::File::findFiles, true, "*.recipe"))
             {
-                juce::String candidateError, candidateId;
-                bool candidateUnknown = false;
-                juce::var candidateHeader;
-                readRecipe (candidateError, parserListeners, candidate, candidateUnknown, candidateId, candidateHeader, true, false);
+                const auto candidateId = RecipeReader::read (parserListeners, candidate, true, false).recipeId.value_or (juce::String());
                 if (candidateId.isNotEmpty() && candidateId == recipeId)
                     destination = candidate;
             }
@@ -99,10 +96,10 @@ namespace RecipePackage
                     return;
                 }
 
-                juce::String destError, destId;
-                bool destUnknown = false;
-                juce::var destHeader;
-                readRecipe (destError, parserListeners, destination, destUnknown, destId, destHeader, true, false);
+                const auto dest = RecipeReader::read (parserListeners, destination, true, false);
+                const auto& destError = dest.error;
+                const auto destId = dest.recipeId.value_or (juce::String());
+                const auto& destHeader = dest.header;
 
                 if (destError.isNotEmpty())
                 {

@@ -119,11 +119,10 @@ void RecipeSession::setRecipe (const juce::String& recipePath)
         return;
     }
 
-    juce::String error, recipeId;
-    bool spiceUnknown = false;
-    juce::var header;
     const auto file = juce::File::isAbsolutePath (recipePath) ? juce::File (recipePath) : juce::File();
-    readRecipe (error, recipeParserListeners, file, spiceUnknown, recipeId, header, false, false);
+    const auto reading = RecipeReader::read (recipeParserListeners, file, false, false);
+    const auto& error = reading.error;
+    const auto& header = reading.header;
 
     if (error.isNotEmpty())
     {
@@ -153,27 +152,34 @@ bool RecipeSession::importRecipeFile (const juce::String& path)
 }
 
 //==============================================================================
-void RecipeSession::buildRunEnvironment (juce::String& error, juce::String& foldersJson, juce::String& appsJson,
-                                         juce::String& gvarJson, const juce::String& recipeName,
-                                         const juce::String& recipePath, const juce::String& recipeText,
-                                         bool& spiceUnknown, juce::String& recipeId, juce::var& header)
+RecipeSession::RunSetup RecipeSession::makeRunSetup (RecipeReader::Reading reading, const juce::String& recipeName,
+                                                     const juce::String& recipePath)
 {
-    parseRecipe (error, recipeParserListeners, recipeText, spiceUnknown, recipeId, header, false, false);
-
     RunEnvironment::Run run;
     run.recipeName = recipeName;
     run.recipePath = recipePath;
     run.debugMode = isDebugMode();
-    run.flavour = error.isEmpty();
+    run.flavour = reading.error.isEmpty();
     run.startEpoch = juce::Time::currentTimeMillis() / 1000;
 
     juce::String dataFolder;
     app.getDataFolder (dataFolder);
 
-    const auto texts = RunEnvironment::build (juce::File (dataFolder), run, RunEnvironment::readSystemFacts (cpuMegahertz));
-    foldersJson = texts.folders;
-    appsJson = texts.apps;
-    gvarJson = texts.gvar;
+    auto texts = RunEnvironment::build (juce::File (dataFolder), run, RunEnvironment::readSystemFacts (cpuMegahertz));
+    return { std::move (reading), std::move (texts) };
+}
+
+void RecipeSession::buildRunEnvironment (juce::String& error, juce::String& foldersJson, juce::String& appsJson,
+                                         juce::String& gvarJson, const juce::String& recipeName,
+                                         const juce::String& recipePath, const juce::String& recipeText,
+                                         bool& spiceUnknown, juce::String& recipeId, juce::var& header)
+{
+    const auto setup = makeRunSetup (RecipeReader::parse (recipeParserListeners, recipeText, false, false),
+                                     recipeName, recipePath);
+    setup.reading.writeTo (error, spiceUnknown, recipeId, header);
+    foldersJson = setup.texts.folders;
+    appsJson = setup.texts.apps;
+    gvarJson = setup.texts.gvar;
 }
 
 void RecipeSession::runRecipeFunction (const juce::String& functionName)
@@ -185,15 +191,13 @@ void RecipeSession::runRecipeFunction (const juce::String& functionName)
         return;
     }
 
-    // The text read now, not the one read at selection, is what runs.
+    // The file is read once, now: the text that passed the check is the text that runs.
     const auto recipeFile = juce::File::getCurrentWorkingDirectory().getChildFile (currentRecipePath);
-    const auto recipeText = recipeFile.loadFileAsString();
-
-    juce::String error, foldersJson, appsJson, gvarJson, recipeId;
-    bool spiceUnknown = false;
-    juce::var header;
-    buildRunEnvironment (error, foldersJson, appsJson, gvarJson, recipeFile.getFileNameWithoutExtension(),
-                         recipeFile.getFullPathName(), recipeText, spiceUnknown, recipeId, header);
+    const auto setup = makeRunSetup (RecipeReader::read (recipeParserListeners, recipeFile, false, false),
+                                     recipeFile.getFileNameWithoutExtension(), recipeFile.getFullPathName());
+    const auto& header = setup.reading.header;
+    const auto& error = setup.reading.error;
+    const bool spiceUnknown = setup.reading.spiceUnknown;
 
     // The maker's own keys are compared exactly, as the signature check does.
     const auto spice = header.getProperty ("spice", {}).toString();
@@ -221,7 +225,8 @@ void RecipeSession::runRecipeFunction (const juce::String& functionName)
         return;
     }
 
-    auto* job = new CoreJS (recipeText, foldersJson, appsJson, gvarJson, permission, isDebugMode(), functionName);
+    auto* job = new CoreJS (setup.reading.text, setup.texts.folders, setup.texts.apps, setup.texts.gvar, permission,
+                            isDebugMode(), functionName);
 
     // The online test may wait seconds for the network: the job makes it on its own
     // thread before the script starts, so the message thread never waits for it.

@@ -6,6 +6,8 @@
 #include "app/AppViews.h"
 #include "engine/CoreJS.h"
 #include "engine/RecipePrompts.h"
+#include "engine/RecipeReader.h"
+#include "engine/RunEnvironment.h"
 
 /**
     The recipe the user works with and the runs of its functions: selection
@@ -42,6 +44,16 @@ public:
                               juce::String& gvarJson, const juce::String& recipeName, const juce::String& recipePath,
                               const juce::String& recipeText, bool& spiceUnknown, juce::String& recipeId,
                               juce::var& header);
+
+    /** What a run starts from: the recipe's reading (its verified text is what runs) and
+        the run's folders, apps and global variables texts. */
+    struct RunSetup
+    {
+        RecipeReader::Reading reading;
+        RunEnvironment::Texts texts;
+    };
+
+    RunSetup makeRunSetup (RecipeReader::Reading reading, const juce::String& recipeName, const juce::String& recipePath);
 
     void runRecipeFunction (const juce::String& functionName);
 

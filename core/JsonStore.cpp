@@ -1,4 +1,5 @@
 #include "core/JsonStore.h"
+#include "core/TextRules.h"
 
 namespace JsonStore
 {
@@ -8,72 +9,6 @@ namespace
     {
         static juce::CriticalSection lock;
         return lock;
-    }
-
-    int hexValue (juce::juce_wchar c)
-    {
-        return juce::CharacterFunctions::getHexDigitValue (c);
-    }
-
-    // Reads four hex digits after "\u" at text[i]; -1 when it is not such an escape.
-    int readEscapedUnit (const juce::String& text, int i)
-    {
-        if (i + 5 >= text.length())
-            return -1;
-        if (text[i] != '\\' || text[i + 1] != 'u')
-            return -1;
-
-        int v = 0;
-        for (int k = 2; k < 6; ++k)
-        {
-            const int d = hexValue (text[i + k]);
-            if (d < 0)
-                return -1;
-            v = (v << 4) | d;
-        }
-        return v;
-    }
-
-    // JUCE's parser turns each \u escape into its own character, so a pair
-    // written for a character above U+FFFF would come back as two invalid
-    // halves. Joining the pairs first keeps such values intact.
-    juce::String joinSurrogatePairs (const juce::String& text)
-    {
-        if (! text.containsIgnoreCase ("\\ud"))
-            return text;
-
-        juce::String out;
-        out.preallocateBytes ((size_t) text.getNumBytesAsUTF8());
-        const int n = text.length();
-
-        for (int i = 0; i < n;)
-        {
-            const auto c = text[i];
-            if (c != '\\' || i + 1 >= n)
-            {
-                out << juce::String::charToString (c);
-                ++i;
-                continue;
-            }
-
-            const int high = readEscapedUnit (text, i);
-            if (high >= 0xd800 && high <= 0xdbff)
-            {
-                const int low = readEscapedUnit (text, i + 6);
-                if (low >= 0xdc00 && low <= 0xdfff)
-                {
-                    const auto joined = (juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
-                    out << juce::String::charToString (joined);
-                    i += 12;
-                    continue;
-                }
-            }
-
-            // Any other escape is copied whole, so "\\" never starts a new one.
-            out << juce::String::charToString (c) << juce::String::charToString (text[i + 1]);
-            i += 2;
-        }
-        return out;
     }
 
     juce::var readObjectUnlocked (const juce::File& file)
@@ -139,7 +74,8 @@ juce::File fileFor (const juce::File& dataFolder, const juce::String& section)
 juce::var parse (const juce::String& text)
 {
     juce::var result;
-    if (juce::JSON::parse (joinSurrogatePairs (text), result).failed())
+    if (! TextRules::jsonNestingWithin (text)
+        || juce::JSON::parse (TextRules::joinEscapedSurrogatePairs (text), result).failed())
         return {};
     return result;
 }

@@ -1,4 +1,5 @@
 #include "engine/CoreJS.h"
+#include "core/TextRules.h"
 #include "level/LevelProcessor.h"
 #include "core/ListenerArray.h"
 #include "natives/NativeDispatcher.h"
@@ -32,76 +33,6 @@ namespace
         juce::StringArray lines;
         lines.addTokens (text.replace ("\r\n", "\n").replace ("\r", "\n"), "\n", {});
         return lines;
-    }
-
-    // JSON writes a character above U+FFFF as two escaped surrogates, which
-    // the script engine's string reader does not join; put the character
-    // itself in their place. Other escapes are kept as they are.
-    juce::String joinEscapedSurrogates (const juce::String& json)
-    {
-        if (! json.containsIgnoreCase ("\\ud"))
-            return json;
-
-        auto hexAt = [] (juce::String::CharPointerType p) -> int
-        {
-            int value = 0;
-
-            for (int i = 0; i < 4; ++i)
-            {
-                const int digit = juce::CharacterFunctions::getHexDigitValue (*p++);
-
-                if (digit < 0)
-                    return -1;
-
-                value = value * 16 + digit;
-            }
-
-            return value;
-        };
-
-        juce::String out;
-        out.preallocateBytes (json.getNumBytesAsUTF8());
-        auto p = json.getCharPointer();
-
-        while (! p.isEmpty())
-        {
-            auto c = *p;
-
-            if (c != '\\')
-            {
-                out += juce::String::charToString (p.getAndAdvance());
-                continue;
-            }
-
-            auto next = p + 1;
-
-            if (*next == 'u')
-            {
-                const int high = hexAt (next + 1);
-                auto low = next + 5;
-
-                if (high >= 0xd800 && high <= 0xdbff && *low == '\\' && *(low + 1) == 'u')
-                {
-                    const int lowValue = hexAt (low + 2);
-
-                    if (lowValue >= 0xdc00 && lowValue <= 0xdfff)
-                    {
-                        out += juce::String::charToString ((juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10)
-                                                                                 + (lowValue - 0xdc00)));
-                        p = low + 6;
-                        continue;
-                    }
-                }
-            }
-
-            // any other escape: copy the backslash and the character after it
-            out += juce::String::charToString (p.getAndAdvance());
-
-            if (! p.isEmpty())
-                out += juce::String::charToString (p.getAndAdvance());
-        }
-
-        return out;
     }
 
     // True when the text is one JSON object and nothing else but white space
@@ -147,9 +78,10 @@ namespace
     juce::var parseJsonObject (const juce::String& json)
     {
         juce::var parsed;
-        const auto text = joinEscapedSurrogates (json);
+        const auto text = TextRules::joinEscapedSurrogatePairs (json);
 
-        if (! isOneObject (text) || juce::JSON::parse (text, parsed).failed() || parsed.getDynamicObject() == nullptr)
+        if (! isOneObject (text) || ! TextRules::jsonNestingWithin (text)
+            || juce::JSON::parse (text, parsed).failed() || parsed.getDynamicObject() == nullptr)
             return {};
 
         return parsed;
@@ -164,13 +96,7 @@ namespace
     // verified with, not a value the script can change.
     juce::String readRecipeTitle (const juce::String& recipeText)
     {
-        const int start = recipeText.indexOf ("header=");
-        const int end = recipeText.indexOf ("\n};");
-
-        if (start < 0 || end <= start)
-            return {};
-
-        return parseJsonObject (recipeText.substring (start + 7, end) + "\n}").getProperty ("title", {}).toString();
+        return parseJsonObject (TextRules::headerJson (recipeText)).getProperty ("title", {}).toString();
     }
 
     juce::String preludeText()
@@ -203,6 +129,7 @@ CoreJS::CoreJS (const juce::String& script, const juce::String& folders, const j
 
     engine = std::make_unique<juce::JavascriptEngine>();
     engine->registerNativeObject ("api", bridge);
+    guardBuiltIns (*engine);
 
     entryFunction = entry;
     permissionChanges = permissionValue;
@@ -268,6 +195,10 @@ juce::ThreadPoolJob::JobStatus CoreJS::runJob()
     if (isAborted())
     {
         error = "Interrupted";
+    }
+    else if (TextRules::scriptNestingDepth (scriptText, maxScriptNesting) > maxScriptNesting)
+    {
+        error = "script not run: it nests deeper than " + juce::String (maxScriptNesting) + " levels";
     }
     else
     {
@@ -341,6 +272,70 @@ juce::StringArray CoreJS::findDeclaredFunctions (const juce::String& recipeText)
     return names;
 }
 
+void CoreJS::guardBuiltIns (juce::JavascriptEngine& engine)
+{
+    using Args = juce::var::NativeFunctionArgs;
+    using Check = std::function<bool (const Args&)>;
+
+    auto argument = [] (const Args& a, int i) { return i < a.numArguments ? a.arguments[i] : juce::var(); };
+
+    // The engine's built-ins are methods of its root object and of its class
+    // objects; each is wrapped so that the original runs only after the check.
+    auto wrap = [] (juce::NamedValueSet& where, const char* name, const juce::String& refusal, Check check)
+    {
+        const auto original = where[name].getNativeFunction();
+
+        if (original == nullptr)
+            return;
+
+        where.set (name, juce::var (juce::var::NativeFunction ([original, refusal, check] (const Args& a) -> juce::var
+        {
+            // A thrown text ends the script with it as the error, as the engine's own errors do.
+            if (! check (a))
+                throw juce::String (refusal);
+
+            return original (a);
+        })));
+    };
+
+    // The engine hands out its root object's properties read-only; the root
+    // object itself is not const, and replacing a method there is what
+    // registerNativeObject does for objects.
+    auto& root = const_cast<juce::NamedValueSet&> (engine.getRootObjectProperties());
+    auto classMethods = [&root] (const char* name) -> juce::NamedValueSet*
+    {
+        auto* object = root[name].getDynamicObject();
+        return object != nullptr ? &object->getProperties() : nullptr;
+    };
+
+    const juce::String tooDeep (" nests deeper than " + juce::String (maxScriptNesting) + " levels");
+    const juce::String selfContaining (": the value contains itself or nests too deep");
+
+    auto codeFits = [argument] (const Args& a)
+    {
+        return TextRules::scriptNestingDepth (argument (a, 0).toString(), maxScriptNesting) <= maxScriptNesting;
+    };
+
+    wrap (root, "eval", "eval: the code" + tooDeep, codeFits);
+    wrap (root, "exec", "exec: the code" + tooDeep, codeFits);
+    wrap (root, "trace", "trace" + selfContaining, [] (const Args& a) { return TextRules::isWalkableValue (a.thisObject); });
+
+    if (auto* json = classMethods ("JSON"))
+        wrap (*json, "stringify", "JSON.stringify" + selfContaining,
+              [argument] (const Args& a) { return TextRules::isWalkableValue (argument (a, 0)); });
+
+    if (auto* object = classMethods ("Object"))
+        wrap (*object, "clone", "clone" + selfContaining, [] (const Args& a) { return TextRules::isWalkableValue (a.thisObject); });
+
+    // Comparing two values recurses only as deep as the shallower of them.
+    if (auto* array = classMethods ("Array"))
+        for (auto* name : { "contains", "remove", "indexOf" })
+            wrap (*array, name, juce::String (name) + selfContaining, [argument] (const Args& a)
+            {
+                return TextRules::isWalkableValue (argument (a, 0)) || TextRules::isWalkableValue (a.thisObject);
+            });
+}
+
 juce::String CoreJS::toProgramJson (const juce::String& json)
 {
     const auto parsed = parseJsonObject (json);
@@ -348,7 +343,7 @@ juce::String CoreJS::toProgramJson (const juce::String& json)
     if (parsed.getDynamicObject() == nullptr)
         return "{}";
 
-    return joinEscapedSurrogates (juce::JSON::toString (parsed, false, 15));
+    return TextRules::joinEscapedSurrogatePairs (juce::JSON::toString (parsed, false, 15));
 }
 
 //==============================================================================
@@ -422,7 +417,12 @@ void CoreJS::callScriptFunction (juce::String code, juce::var& result)
         }
 
         auto outcome = juce::Result::ok();
-        result = engine->evaluate (code, &outcome);   // restarts the engine's clock
+
+        // Call texts are built from values the script handed over.
+        if (TextRules::scriptNestingDepth (code, maxScriptNesting) > maxScriptNesting)
+            outcome = juce::Result::fail ("call not run: it nests deeper than " + juce::String (maxScriptNesting) + " levels");
+        else
+            result = engine->evaluate (code, &outcome);   // restarts the engine's clock
 
         // An abort made during the call must still end the interrupted script.
         if (isAborted())

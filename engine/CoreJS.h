@@ -78,6 +78,14 @@ public:
     /** A JSON object text safe to enter program text: parsed and written back; anything else reads as "{}". */
     static juce::String toProgramJson (const juce::String& json);
 
+    /** How deep a recipe's script may nest (TextRules::scriptNestingDepth). JUCE's
+        interpreter recurses per level when it parses, runs and frees a program;
+        this many levels take well under a megabyte of stack, so they fit on the
+        "Pool" thread and on the message thread, where form events run script
+        functions. Deeper scripts, and texts handed to eval or exec, are refused. */
+    static constexpr int maxScriptNesting = 1000;
+
+
     //==============================================================================
     bool isInstaller = false;                           // set for an installer recipe's run
 
@@ -114,6 +122,12 @@ public:
     class CoreJS_Interface : public juce::DynamicObject {};
 
 private:
+    /** Replaces the engine's built-ins that would recurse without end through
+        a value that contains itself (JSON.stringify, trace, Object.clone, the
+        Array searches) or through deeply nested code (eval, exec) by versions
+        that check first and end the script with an error instead. */
+    static void guardBuiltIns (juce::JavascriptEngine& engine);
+
     void assemblePrelude();
     void log (const juce::String& text);
 

@@ -11,9 +11,8 @@ RecipeImport::RecipeImport (AppListener& a, RecipeImportListener& l)
 
 RecipeImport::Reading RecipeImport::read (const juce::File& file) const
 {
-    Reading r;
-    readRecipe (r.error, { &app }, file, r.spiceUnknown, r.recipeId, r.header, false, false);
-    return r;
+    const auto reading = RecipeReader::read ({ &app }, file, false, false);
+    return { reading.error, reading.recipeId.value_or (juce::String()), reading.spiceUnknown, reading.header };
 }
 
 juce::String RecipeImport::trustQuestion (const Reading& recipe) const

@@ -1,16 +1,16 @@
 #include "engine/RecipeReader.h"
 #include "engine/BuiltInKeys.h"
 #include "core/ListenerArray.h"
+#include "core/TextRules.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <cstring>
 #include <string_view>
+#include <vector>
+#include <sys/stat.h>
 
 namespace
 {
-    const juce::String headerStart ("header=");
-    const juce::String headerEnd ("\n};");
-
     constexpr int chunkSize = 2048;
 
     // The ID and digest take the low 128 hex characters of an opened block.
@@ -23,86 +23,15 @@ namespace
     // exhausting the stack.
     constexpr int maxHeaderNesting = 64;
 
-    bool nestingWithinLimit (const juce::String& json)
-    {
-        int depth = 0;
-        juce::juce_wchar quote = 0;
-
-        for (auto p = json.getCharPointer(); ! p.isEmpty();)
-        {
-            auto c = p.getAndAdvance();
-
-            if (quote != 0)
-            {
-                if (c == '\\')
-                {
-                    if (p.isEmpty())
-                        break;
-
-                    p.getAndAdvance();
-                }
-                else if (c == quote)
-                {
-                    quote = 0;
-                }
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '{' || c == '[')
-            {
-                if (++depth > maxHeaderNesting)
-                    return false;
-            }
-            else if (c == '}' || c == ']')
-            {
-                --depth;
-            }
-        }
-
-        return true;
-    }
-
-    // Length of the well-formed UTF-8 sequence at p (RFC 3629), 0 if there is none.
-    size_t validSequenceLength (const juce::uint8* p, size_t available)
-    {
-        auto c = p[0];
-
-        if (c < 0x80)
-            return 1;
-
-        size_t length = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-
-        if (length == 0 || length > available)
-            return 0;
-
-        // The second byte's range excludes overlong forms, surrogates and values above U+10FFFF.
-        auto low = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
-        auto high = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
-
-        if (p[1] < low || p[1] > high)
-            return 0;
-
-        for (size_t i = 2; i < length; ++i)
-            if ((p[i] & 0xc0) != 0x80)
-                return 0;
-
-        return length;
-    }
+    // The longest signature and key a 4096-bit key gives: 512 bytes, 684 base64 characters.
+    constexpr int maxFlavourLength = 684;
+    constexpr int maxKeyBits = 4096;
 
     juce::var parseHeaderJson (const juce::String& text)
     {
-        auto start = text.indexOf (headerStart);
-        auto end = text.indexOf (headerEnd);
+        auto json = TextRules::headerJson (text);
 
-        if (start < 0 || end <= 0)
-            return {};
-
-        // Everything after "header=" up to and including the "}" of "\n};".
-        auto json = text.substring (start + headerStart.length(), end + 2);
-
-        if (json.isEmpty() || ! nestingWithinLimit (json))
+        if (json.isEmpty() || ! TextRules::jsonNestingWithin (json, maxHeaderNesting))
             return {};
 
         return juce::JSON::fromString (json);
@@ -115,17 +44,95 @@ namespace
         return value;
     }
 
-    // Pairs of characters from the end of the text to its start; a single
-    // leading character of an odd-length text is dropped.
-    juce::String reversePairs (const juce::String& hex)
+    // The value as pairs of lower-case hex digits, least significant byte
+    // first: as many pairs as its hex text, padded to minDigits, has whole
+    // pairs (a leading odd digit is dropped). Linear in the value's size.
+    juce::String bytesAsHex (const juce::BigInteger& value, int minDigits)
     {
-        juce::String result;
-        result.preallocateBytes ((size_t) hex.length() + 1);
+        const auto bytes = value.toMemoryBlock();
+        const int highestBit = value.getHighestBit();
+        const int digits = juce::jmax (minDigits, highestBit < 0 ? 0 : highestBit / 4 + 1);
+        const int pairs = digits / 2;
+        const char* hex = "0123456789abcdef";
 
-        for (int i = hex.length() - 2; i >= 0; i -= 2)
-            result += hex.substring (i, i + 2);
+        std::string out;
+        out.reserve ((size_t) pairs * 2);
 
-        return result;
+        for (int i = 0; i < pairs; ++i)
+        {
+            const auto b = (size_t) i < bytes.getSize() ? (juce::uint8) bytes[(size_t) i] : (juce::uint8) 0;
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+
+        return juce::String (out);
+    }
+
+    // First occurrence of needle in text, in linear time (Knuth-Morris-Pratt),
+    // whatever the two hold.
+    size_t findFirst (std::string_view text, std::string_view needle)
+    {
+        if (needle.empty())
+            return 0;
+
+        std::vector<size_t> border (needle.size(), 0);
+
+        for (size_t i = 1, k = 0; i < needle.size(); ++i)
+        {
+            while (k > 0 && needle[i] != needle[k])
+                k = border[k - 1];
+
+            if (needle[i] == needle[k])
+                ++k;
+
+            border[i] = k;
+        }
+
+        for (size_t i = 0, k = 0; i < text.size(); ++i)
+        {
+            while (k > 0 && text[i] != needle[k])
+                k = border[k - 1];
+
+            if (text[i] == needle[k] && ++k == needle.size())
+                return i + 1 - needle.size();
+        }
+
+        return std::string_view::npos;
+    }
+
+    juce::String signedDigest (const juce::String& text, const juce::String& flavour)
+    {
+        // The signed text is the file with the signature's own characters
+        // taken out (their first occurrence). Found in the UTF-8 bytes, which
+        // gives the same place as a search by characters.
+        const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const std::string_view signature (flavour.toRawUTF8(), flavour.getNumBytesAsUTF8());
+        const auto at = findFirst (bytes, signature);
+
+        if (at == std::string_view::npos)
+            return juce::SHA256 (bytes.data(), bytes.size()).toHexString();
+
+        juce::MemoryBlock remaining (bytes.data(), at);
+        remaining.append (bytes.data() + at + signature.size(), bytes.size() - at - signature.size());
+        return juce::SHA256 (remaining).toHexString();
+    }
+
+    // Only regular files are read: opening or reading a FIFO or a device
+    // could wait for ever, and readers run on the message thread.
+    bool isRegularFile (const juce::File& file)
+    {
+        struct stat info {};
+        return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    }
+
+    std::optional<juce::String> loadText (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+
+        if (! isRegularFile (file) || ! file.loadFileAsData (bytes))
+            return juce::String();
+
+        return TextRules::decodeTextStrict (bytes.getData(), bytes.getSize());
     }
 
     bool containsOnlyAscii (const juce::String& text)
@@ -139,9 +146,9 @@ namespace
 
     void splitKeyText (const juce::String& spice, juce::BigInteger& exponent, juce::BigInteger& modulus)
     {
-        exponent = fromLittleEndian (RecipeReader::decodeBase64 (spice.upToFirstOccurrenceOf (":", false, false)));
+        exponent = fromLittleEndian (TextRules::decodeBase64Prefix (spice.upToFirstOccurrenceOf (":", false, false)));
         modulus = spice.containsChar (':')
-                      ? fromLittleEndian (RecipeReader::decodeBase64 (spice.fromFirstOccurrenceOf (":", false, false)))
+                      ? fromLittleEndian (TextRules::decodeBase64Prefix (spice.fromFirstOccurrenceOf (":", false, false)))
                       : juce::BigInteger();
     }
 
@@ -171,52 +178,13 @@ namespace RecipeReader
         return keys;
     }
 
-    juce::String withValidUtf8 (const juce::String& text)
+    std::optional<juce::String> readHeaderText (juce::InputStream& input)
     {
-        // Counted raw: getNumBytesAsUTF8 decodes, and may stop early in a malformed sequence.
-        auto bytes = reinterpret_cast<const juce::uint8*> (text.toRawUTF8());
-        auto size = std::strlen (text.toRawUTF8());
-        size_t i = 0;
-
-        while (i < size)
-        {
-            auto n = validSequenceLength (bytes + i, size - i);
-
-            if (n == 0)
-                break;
-
-            i += n;
-        }
-
-        if (i == size)
-            return text;
-
-        juce::MemoryOutputStream out (size + 16);
-        out.write (bytes, i);
-
-        while (i < size)
-        {
-            if (auto n = validSequenceLength (bytes + i, size - i))
-            {
-                out.write (bytes + i, n);
-                i += n;
-            }
-            else
-            {
-                out.write ("\xef\xbf\xbd", 3);   // U+FFFD for each byte that starts no sequence
-                ++i;
-            }
-        }
-
-        return juce::String::fromUTF8 (static_cast<const char*> (out.getData()), (int) out.getDataSize());
-    }
-
-    juce::String readHeaderText (juce::InputStream& input)
-    {
-        // The bytes are collected first and decoded once, so a character that
+        // The bytes are collected first and checked once, so a character that
         // straddles two chunks stays whole.
         juce::MemoryOutputStream bytes;
         char buffer[chunkSize + 1];
+        size_t headerEnd = std::string_view::npos;
 
         for (;;)
         {
@@ -232,12 +200,21 @@ namespace RecipeReader
             bytes.write (buffer, strnlen (buffer, (size_t) numRead));
 
             std::string_view data (static_cast<const char*> (bytes.getData()), bytes.getDataSize());
-            if (data.find ("\n};", searchFrom) != std::string_view::npos)
+            headerEnd = data.find ("\n};", searchFrom);
+
+            if (headerEnd != std::string_view::npos)
                 break;
         }
 
-        return withValidUtf8 (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
-                                                      (int) bytes.getDataSize()));
+        // Only the header is read in this mode: what the last chunk holds
+        // beyond it is not checked.
+        const auto size = headerEnd != std::string_view::npos ? headerEnd + 3 : bytes.getDataSize();
+        const auto* data = static_cast<const char*> (bytes.getData());
+
+        if (! TextRules::isStrictUtf8 (data, size))
+            return std::nullopt;
+
+        return juce::String::fromUTF8 (data, (int) size);
     }
 
     juce::StringArray getKeyList (const juce::Array<AppListener*>& listeners, bool builtInOnly)
@@ -260,65 +237,21 @@ namespace RecipeReader
         return keys;
     }
 
-    juce::MemoryBlock decodeBase64 (const juce::String& text)
-    {
-        auto sextet = [] (juce::juce_wchar c) -> int
-        {
-            if (c >= 'A' && c <= 'Z') return (int) (c - 'A');
-            if (c >= 'a' && c <= 'z') return (int) (c - 'a') + 26;
-            if (c >= '0' && c <= '9') return (int) (c - '0') + 52;
-            if (c == '+') return 62;
-            if (c == '/') return 63;
-            return -1;
-        };
-
-        juce::MemoryOutputStream out;
-        juce::uint32 group = 0;
-        int count = 0;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            auto value = sextet (p.getAndAdvance());
-
-            if (value < 0)
-                break;
-
-            group = (group << 6) | (juce::uint32) value;
-
-            if (++count == 4)
-            {
-                out.writeByte ((char) (group >> 16));
-                out.writeByte ((char) (group >> 8));
-                out.writeByte ((char) group);
-                group = 0;
-                count = 0;
-            }
-        }
-
-        if (count == 2)
-        {
-            out.writeByte ((char) (group >> 4));
-        }
-        else if (count == 3)
-        {
-            out.writeByte ((char) (group >> 10));
-            out.writeByte ((char) (group >> 2));
-        }
-
-        return out.getMemoryBlock();
-    }
-
     juce::String decryptFlavour (const juce::String& flavour, const juce::String& spice)
     {
-        if (! containsOnlyAscii (flavour))
+        if (flavour.length() > maxFlavourLength || ! containsOnlyAscii (flavour))
             return {};
 
-        auto signatureBytes = decodeBase64 (flavour);
+        auto signatureBytes = TextRules::decodeBase64Prefix (flavour);
         auto value = fromLittleEndian (signatureBytes);
         auto minLength = 2 * (int) signatureBytes.getSize();
 
         juce::BigInteger exponent, modulus;
         splitKeyText (spice, exponent, modulus);
+
+        // Keys beyond 4096 bits are refused before any arithmetic.
+        if (exponent.getHighestBit() >= maxKeyBits || modulus.getHighestBit() >= maxKeyBits)
+            return {};
 
         if (exponent.isZero() || modulus.isZero() || value.isZero())
         {
@@ -335,7 +268,7 @@ namespace RecipeReader
             key.applyToValue (value);
         }
 
-        return reversePairs (value.toString (16, minLength));
+        return bytesAsHex (value, minLength);
     }
 
     juce::String decodeRecipeId (const juce::String& hex)
@@ -360,107 +293,114 @@ namespace RecipeReader
     {
         return os.containsIgnoreCase ("macos") || os.containsIgnoreCase ("linux");
     }
-}
 
-void readRecipe (juce::String& error, const juce::Array<AppListener*>& listeners, const juce::File& file,
-                 bool& spiceUnknown, juce::String& recipeId, juce::var& header,
-                 bool headerOnly, bool builtInKeysOnly)
+Reading read (const juce::Array<AppListener*>& listeners, const juce::File& file, bool headerOnly, bool builtInKeysOnly)
 {
-    juce::String text;
+    std::optional<juce::String> text;
 
     if (! headerOnly)
     {
-        text = file.loadFileAsString();
+        text = loadText (file);
     }
     else
     {
-        juce::FileInputStream input (file);
-
-        if (input.openedOk())
-            text = RecipeReader::readHeaderText (input);
+        if (isRegularFile (file))
+        {
+            juce::FileInputStream input (file);
+            text = input.openedOk() ? readHeaderText (input) : juce::String();
+        }
     }
 
-    parseRecipe (error, listeners, text, spiceUnknown, recipeId, header, headerOnly, builtInKeysOnly);
+    // Text that is not strictly valid counts as unreadable.
+    return parse (listeners, text.value_or (juce::String()), headerOnly, builtInKeysOnly);
 }
 
-void parseRecipe (juce::String& error, const juce::Array<AppListener*>& listeners, const juce::String& recipeText,
-                  bool& spiceUnknown, juce::String& recipeId, juce::var& header,
-                  bool headerOnly, bool builtInKeysOnly)
+Reading parse (const juce::Array<AppListener*>& listeners, const juce::String& text, bool headerOnly, bool builtInKeysOnly)
 {
-    spiceUnknown = false;
+    Reading r;
+    auto fail = [&r] (const char* message) { r.error = message; return r; };
 
-    const auto text = RecipeReader::withValidUtf8 (recipeText);
+    // A text built from unchecked bytes is read no further than the flavour check.
+    if (! TextRules::isStrictUtf8 (text.toRawUTF8(), std::strlen (text.toRawUTF8())))
+        return fail ("recipe has no flavour ! :(");
 
-    auto parsed = parseHeaderJson (text);
+    r.header = parseHeaderJson (text);
 
-    if (header.isObject())
+    auto flavour = r.header.getProperty ("flavour", {}).toString();
+    auto chef = r.header.getProperty ("chef", {}).toString();
+    auto spice = r.header.getProperty ("spice", {}).toString();
+
+    if (flavour.isEmpty())  return fail ("recipe has no flavour ! :(");
+    if (chef.isEmpty())     return fail ("recipe has no chef name ! :(");
+    if (spice.isEmpty())    return fail ("recipe has no spice ! :(");
+
+    if (! getKeyList (listeners, builtInKeysOnly).contains (spice))
     {
-        header = parsed;
-    }
-    else
-    {
-        auto* object = new juce::DynamicObject();
-
-        for (auto& key : RecipeReader::headerKeys())
-            object->setProperty (key, parsed.getProperty (key, {}));
-
-        header = juce::var (object);
-    }
-
-    auto flavour = parsed.getProperty ("flavour", {}).toString();
-    auto chef = parsed.getProperty ("chef", {}).toString();
-    auto spice = parsed.getProperty ("spice", {}).toString();
-
-    if (flavour.isEmpty())  { error = "recipe has no flavour ! :(";   return; }
-    if (chef.isEmpty())     { error = "recipe has no chef name ! :("; return; }
-    if (spice.isEmpty())    { error = "recipe has no spice ! :(";     return; }
-
-    if (! RecipeReader::getKeyList (listeners, builtInKeysOnly).contains (spice))
-    {
-        spiceUnknown = true;
-        error = "recipe spice is not known !";
-        return;
+        r.spiceUnknown = true;
+        return fail ("recipe spice is not known !");
     }
 
     if (headerOnly)
     {
-        recipeId = parsed.getProperty ("uuid", {}).toString();
-        error.clear();
-        return;
+        r.recipeId = r.header.getProperty ("uuid", {}).toString();
+        r.text = text;
+        return r;
     }
 
     juce::BigInteger exponent, modulus;
     splitKeyText (spice, exponent, modulus);
 
     if (exponent.isZero() && modulus.isZero())
+        return fail ("recipe spice is no good ! pubkey name mismatch?");
+
+    const auto block = decryptFlavour (flavour, spice);
+    r.recipeId = decodeRecipeId (block.substring (digestChars, sealedChars));
+
+    if (r.recipeId->length() != recipeIdLength)
+        return fail ("recipe ID not found! re-add the chef spice by saving the recipe.");
+
+    if (block.substring (0, digestChars) != signedDigest (text, flavour) || ! paddingIsZero (block))
+        return fail ("recipe spice does not match content !");
+
+    r.text = text;
+    return r;
+}
+}
+
+void readRecipe (juce::String& error, const juce::Array<AppListener*>& listeners, const juce::File& file,
+                 bool& spiceUnknown, juce::String& recipeId, juce::var& header,
+                 bool headerOnly, bool builtInKeysOnly)
+{
+    RecipeReader::read (listeners, file, headerOnly, builtInKeysOnly).writeTo (error, spiceUnknown, recipeId, header);
+}
+
+void parseRecipe (juce::String& error, const juce::Array<AppListener*>& listeners, const juce::String& text,
+                  bool& spiceUnknown, juce::String& recipeId, juce::var& header,
+                  bool headerOnly, bool builtInKeysOnly)
+{
+    RecipeReader::parse (listeners, text, headerOnly, builtInKeysOnly).writeTo (error, spiceUnknown, recipeId, header);
+}
+
+void RecipeReader::Reading::writeTo (juce::String& errorOut, bool& spiceUnknownOut, juce::String& recipeIdOut,
+                                     juce::var& headerOut) const
+{
+    if (headerOut.isObject())
     {
-        error = "recipe spice is no good ! pubkey name mismatch?";
-        return;
+        headerOut = header;
+    }
+    else
+    {
+        auto* object = new juce::DynamicObject();
+
+        for (auto& key : headerKeys())
+            object->setProperty (key, header.getProperty (key, {}));
+
+        headerOut = juce::var (object);
     }
 
-    // The signed text is the file with the signature's own characters taken out.
-    auto signedText = text;
-    auto flavourAt = text.indexOf (flavour);
+    errorOut = error;
+    spiceUnknownOut = spiceUnknown;
 
-    if (flavourAt >= 0)
-        signedText = text.substring (0, flavourAt) + text.substring (flavourAt + flavour.length());
-
-    auto digest = juce::SHA256 (signedText.toUTF8()).toHexString();
-    auto block = RecipeReader::decryptFlavour (flavour, spice);
-
-    recipeId = RecipeReader::decodeRecipeId (block.substring (digestChars, sealedChars));
-
-    if (recipeId.length() != recipeIdLength)
-    {
-        error = "recipe ID not found! re-add the chef spice by saving the recipe.";
-        return;
-    }
-
-    if (block.substring (0, digestChars) != digest || ! paddingIsZero (block))
-    {
-        error = "recipe spice does not match content !";
-        return;
-    }
-
-    error.clear();
+    if (recipeId.has_value())
+        recipeIdOut = *recipeId;
 }

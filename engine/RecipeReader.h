@@ -2,6 +2,8 @@
 
 #include "core/AppListener.h"
 
+#include <optional>
+
 /**
     Reading recipe files and checking their signatures.
 
@@ -17,6 +19,13 @@
     Full mode reads the whole file and verifies the signature. Header-only mode
     reads just enough of the file to hold the header and checks only that the
     signature fields are there and that the key is known.
+
+    A recipe must be strictly valid text (UTF-8, or UTF-16 after its
+    byte-order mark): overlong forms, surrogates, truncated sequences and zero
+    bytes make it unreadable, so the text that was verified is exactly the
+    text that runs. Signatures and keys longer than a 4096-bit key's are
+    refused before any arithmetic, and every step is linear in the file's
+    size, so reading on the message thread never holds the window long.
 
     Every function here is reentrant, keeps no state and runs on the caller's
     thread; the `spices` store and the built-in keys setting are read anew on
@@ -46,32 +55,42 @@ void parseRecipe (juce::String& error, const juce::Array<AppListener*>& listener
 
 namespace RecipeReader
 {
+    /** The outcome of reading and checking one recipe. */
+    struct Reading
+    {
+        juce::String error;             // empty when every check passed, else the first failure's text
+        bool spiceUnknown = false;      // the `spice` is in no key list
+        std::optional<juce::String> recipeId;  // written as parseRecipe describes
+        juce::var header;               // the whole parsed header; void when missing or unparsable
+        juce::String text;              // the text that passed every check (empty after a failure)
+
+        /** Fills parseRecipe's reference arguments. */
+        void writeTo (juce::String& error, bool& spiceUnknown, juce::String& recipeId, juce::var& header) const;
+    };
+
+    /** Reads a file strictly (whole, or header-only) and checks it. */
+    Reading read (const juce::Array<AppListener*>& listeners, const juce::File& file, bool headerOnly, bool builtInKeysOnly);
+
+    /** Checks a recipe text already in memory. */
+    Reading parse (const juce::Array<AppListener*>& listeners, const juce::String& text, bool headerOnly, bool builtInKeysOnly);
+
     /** The twenty header keys, in the order a new header object holds them. */
     const juce::StringArray& headerKeys();
 
-    /** The text itself when it is well-formed UTF-8, else a copy in which
-        every byte that starts no well-formed sequence is U+FFFD. JUCE's string
-        operations may step past the end of a malformed sequence, so recipe
-        texts from files pass through here before anything else. */
-    juce::String withValidUtf8 (const juce::String& text);
-
     /** Reads a stream in 2048-byte chunks until the bytes read contain "\n};"
-        or the stream ends, and decodes what was read as UTF-8 once (through
-        withValidUtf8). */
-    juce::String readHeaderText (juce::InputStream& input);
+        or the stream ends; the text up to the end of that "\n};" (or all that
+        was read), or nothing when those bytes are not strictly valid UTF-8. */
+    std::optional<juce::String> readHeaderText (juce::InputStream& input);
 
     /** The key texts a recipe may be signed with: the built-in keys, then,
         unless builtInOnly, every "-pub" value of the `spices` store. */
     juce::StringArray getKeyList (const juce::Array<AppListener*>& listeners, bool builtInOnly);
 
-    /** RFC 4648 base64, read up to the first "=" or character outside the alphabet. */
-    juce::MemoryBlock decodeBase64 (const juce::String& text);
-
     /** Opens a signature with a public key given as key text: the bytes of the
         opened value, least significant first, as pairs of lower-case hex digits
         (at least twice as many characters as the signature has bytes). Empty
-        for a signature with non-ASCII text, an unusable key, or a value not
-        below the modulus. */
+        for a signature with non-ASCII text or longer than a 4096-bit key's, an
+        unusable key or one above 4096 bits, or a value not below the modulus. */
     juce::String decryptFlavour (const juce::String& flavour, const juce::String& spice);
 
     /** The recipe ID from pairs of hex digits; zero pairs are skipped. */

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "core/TextRules.h"
 #include "natives/ControlFiles.h"
 #include "natives/NativeValues.h"
 #include "core/PathUtils.h"
@@ -185,53 +186,6 @@ namespace
     }
 }
 
-juce::MemoryBlock decodeBase64Prefix (const juce::String& text)
-{
-    auto valueOf = [] (char c) -> int
-    {
-        if (c >= 'A' && c <= 'Z')  return c - 'A';
-        if (c >= 'a' && c <= 'z')  return c - 'a' + 26;
-        if (c >= '0' && c <= '9')  return c - '0' + 52;
-        if (c == '+')              return 62;
-        if (c == '/')              return 63;
-        return -1;
-    };
-
-    juce::MemoryOutputStream out;
-    juce::uint32 bits = 0;
-    int count = 0;
-
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
-    {
-        const int v = valueOf (*p);
-
-        if (v < 0)
-            break;
-
-        bits = (bits << 6) | (juce::uint32) v;
-
-        if (++count == 4)
-        {
-            out.writeByte ((char) (bits >> 16));
-            out.writeByte ((char) (bits >> 8));
-            out.writeByte ((char) bits);
-            bits = 0;
-            count = 0;
-        }
-    }
-
-    if (count == 2)
-    {
-        out.writeByte ((char) (bits >> 4));
-    }
-    else if (count == 3)
-    {
-        out.writeByte ((char) (bits >> 10));
-        out.writeByte ((char) (bits >> 2));
-    }
-
-    return out.getMemoryBlock();
-}
 
 juce::var findFile (Helpers&, const Args& args)
 {
@@ -375,7 +329,7 @@ juce::var writeFileBase64 (Helpers& helpers, const Args& args)
     if (isEmptyPath (f) || isProtectedControlFile (f, helpers))
         return false;
 
-    const auto data = decodeBase64Prefix (NativeArgs::text (args, 2));
+    const auto data = TextRules::decodeBase64Prefix (NativeArgs::text (args, 2));
 
     if (! f.exists())
         f.create();

@@ -32,9 +32,4 @@ namespace FileNatives
     juce::var fileWritable (Helpers&, const juce::var::NativeFunctionArgs&);
     juce::var makeFolder (Helpers&, const juce::var::NativeFunctionArgs&);
     juce::var deleteFolder (Helpers&, const juce::var::NativeFunctionArgs&);
-
-    /** Base64 (RFC 4648 alphabet) from the start of the text up to the first
-        "=" or other character outside the alphabet; a last group of two or
-        three characters gives one or two bytes, a lone character nothing. */
-    juce::MemoryBlock decodeBase64Prefix (const juce::String& text);
 }

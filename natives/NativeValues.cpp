@@ -1,4 +1,5 @@
 #include "natives/NativeValues.h"
+#include "core/TextRules.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -31,39 +32,6 @@ int clampToInt (double d)
     if (d <= -2147483648.0)  return std::numeric_limits<int>::min();
 
     return (int) d;
-}
-
-static juce::int64 leadingInteger (const juce::String& text)
-{
-    auto t = text.getCharPointer();
-
-    while (isWhitespace (*t))
-        ++t;
-
-    const bool negative = *t == '-';
-
-    if (*t == '-' || *t == '+')
-        ++t;
-
-    juce::uint64 value = 0;
-    constexpr juce::uint64 cap = (juce::uint64) std::numeric_limits<juce::int64>::max() + 1;
-
-    while (*t >= '0' && *t <= '9')
-    {
-        value = value * 10 + (juce::uint64) (*t - '0');
-        ++t;
-
-        if (value >= cap)
-        {
-            value = cap;
-            break;
-        }
-    }
-
-    if (negative)
-        return value >= cap ? std::numeric_limits<juce::int64>::min() : -(juce::int64) value;
-
-    return value >= cap ? std::numeric_limits<juce::int64>::max() : (juce::int64) value;
 }
 
 double leadingDouble (const juce::String& text)
@@ -143,7 +111,7 @@ double toDouble (const juce::var& v)
 juce::int64 toInt64 (const juce::var& v)
 {
     if (v.isDouble())  return clampToInt64 ((double) v);
-    if (v.isString())  return leadingInteger (v.toString());
+    if (v.isString())  return TextRules::leadingInteger (v.toString());
     if (v.isInt() || v.isInt64() || v.isBool())
         return (juce::int64) v;
 
@@ -238,48 +206,6 @@ int compareIgnoreCaseAscii (const juce::String& a, const juce::String& b)
 
 juce::String fromUtf8Bytes (const char* data, size_t size)
 {
-    if (size == 0)
-        return {};
-
-    if (juce::CharPointer_UTF8::isValidString (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max())))
-        return juce::String::fromUTF8 (data, (int) size);
-
-    // Copy the valid sequences, never reading past the end of the bytes.
-    std::string clean;
-    clean.reserve (size + 16);
-    const auto* p = reinterpret_cast<const unsigned char*> (data);
-    const auto* end = p + size;
-
-    while (p < end)
-    {
-        const unsigned char b = *p;
-        const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xe ? 2 : (b >> 3) == 0x1e ? 3 : -1;
-        juce::uint32 c = extra == 0 ? b : extra == 1 ? (b & 0x1fu) : extra == 2 ? (b & 0x0fu) : (b & 0x07u);
-        bool ok = extra >= 0 && end - p > extra;
-
-        for (int i = 1; ok && i <= extra; ++i)
-        {
-            if ((p[i] & 0xc0) != 0x80)
-                ok = false;
-            else
-                c = (c << 6) | (p[i] & 0x3fu);
-        }
-
-        static constexpr juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
-        ok = ok && c != 0 && c <= 0x10ffff && ! (c >= 0xd800 && c <= 0xdfff) && c >= smallest[extra < 0 ? 0 : extra];
-
-        if (ok)
-        {
-            clean.append (reinterpret_cast<const char*> (p), (size_t) extra + 1);
-            p += extra + 1;
-        }
-        else
-        {
-            clean.append ("\xef\xbf\xbd");
-            ++p;
-        }
-    }
-
-    return juce::String::fromUTF8 (clean.data(), (int) clean.size());
+    return TextRules::decodeUtf8Lenient (data, size);
 }
 }

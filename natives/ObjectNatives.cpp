@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <locale>
 #include <sstream>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "core/TextRules.h"
 #include "natives/NativeValues.h"
 
 namespace ObjectNatives
@@ -19,76 +18,9 @@ namespace
     using NativeArgs::get;
 
     //==============================================================================
-    /** The object or array a value refers to, as one identity. */
-    const void* containerOf (const juce::var& v)
-    {
-        if (auto* a = v.getArray())          return a;
-        if (auto* o = v.getDynamicObject())  return o;
-        return nullptr;
-    }
-
-    /** Finds whether JUCE's recursive writer, cloner and comparer can walk a
-        value: no cycle and no nesting deeper than maxNesting. Shared parts
-        are measured once. */
-    class NestingCheck
-    {
-    public:
-        bool isWalkable (const juce::var& v)   { return heightOf (v, 1) >= 0; }
-
-    private:
-        std::unordered_set<const void*> onPath;
-        std::unordered_map<const void*, int> heights;
-
-        // Levels of containers from here down (0 for a plain value), or -1
-        // when the value is cyclic or would nest too deep below this depth.
-        int heightOf (const juce::var& v, int depth)
-        {
-            const auto* key = containerOf (v);
-
-            if (key == nullptr)
-                return 0;
-
-            if (auto known = heights.find (key); known != heights.end())
-                return depth - 1 + known->second <= maxNesting ? known->second : -1;
-
-            if (depth > maxNesting || ! onPath.insert (key).second)
-                return -1;
-
-            int below = 0;
-
-            auto visit = [&] (const juce::var& child)
-            {
-                const int h = heightOf (child, depth + 1);
-                below = h < 0 ? -1 : juce::jmax (below, h);
-                return h >= 0;
-            };
-
-            if (auto* array = v.getArray())
-            {
-                for (auto& child : *array)
-                    if (! visit (child))
-                        break;
-            }
-            else if (auto* object = v.getDynamicObject())
-            {
-                for (auto& property : object->getProperties())
-                    if (! visit (property.value))
-                        break;
-            }
-
-            onPath.erase (key);
-
-            if (below < 0)
-                return -1;
-
-            heights[key] = below + 1;
-            return below + 1;
-        }
-    };
-
     bool isWalkable (const juce::var& v)
     {
-        return NestingCheck().isWalkable (v);
+        return TextRules::isWalkableValue (v, maxNesting);
     }
 
     /** juce::var::equals, with arrays compared element by element only as deep as maxNesting. */
@@ -126,8 +58,10 @@ namespace
         const std::string text = json.toStdString();
         std::string out;
         size_t copiedUpTo = 0;
-        int depth = 0;
         char quote = 0;
+
+        if (! TextRules::jsonNestingWithin (json, maxNesting))
+            return false;
 
         for (size_t i = 0; i < text.size(); ++i)
         {
@@ -146,15 +80,6 @@ namespace
             if (c == '"' || c == '\'')
             {
                 quote = c;
-            }
-            else if (c == '{' || c == '[')
-            {
-                if (++depth > maxNesting)
-                    return false;
-            }
-            else if (c == '}' || c == ']')
-            {
-                --depth;
             }
             else if (c >= '0' && c <= '9')
             {

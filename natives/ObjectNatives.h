@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TextRules.h"
 #include "natives/NativeCall.h"
 
 /**
@@ -36,7 +37,7 @@ namespace ObjectNatives
     juce::var sortArray (Helpers&, const juce::var::NativeFunctionArgs&);
 
     /** Deepest nesting of objects and arrays that is written, parsed, cloned or compared. */
-    constexpr int maxNesting = 1000;
+    constexpr int maxNesting = TextRules::maxJsonNesting;
 
     /** Largest number of decimals toFixed writes (as the script language's own toFixed). */
     constexpr int maxDecimals = 100;

@@ -14,6 +14,7 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_cryptography/juce_cryptography.h>
+#include "core/TextRules.h"
 #include <iostream>
 
 namespace
@@ -172,16 +173,16 @@ namespace
                      const juce::String& uuidOption, const juce::var& timeOption,
                      juce::String& result, juce::String& error)
     {
-        auto start = text.indexOf ("header=");
-        auto end = text.indexOf ("\n};");
+        const auto block = TextRules::findHeaderBlock (text);
+        const auto start = block.start, end = block.end;
 
-        if (start < 0 || end < start)
+        if (! block.found() || end < start)
         {
             error = "no header=... \\n}; block";
             return false;
         }
 
-        auto header = juce::JSON::fromString (text.substring (start + 7, end + 2));
+        auto header = juce::JSON::fromString (TextRules::headerJson (text));
 
         if (! header.isObject())
         {
@@ -297,7 +298,15 @@ int main (int argc, char* argv[])
 
     juce::String signedText;
 
-    if (! signRecipe (inFile.loadFileAsString(), key, chef, uuid, time, signedText, error))
+    // The reader accepts strictly valid text only, so nothing else is signed.
+    juce::MemoryBlock inBytes;
+    inFile.loadFileAsData (inBytes);
+    const auto inText = TextRules::decodeTextStrict (inBytes.getData(), inBytes.getSize());
+
+    if (! inText.has_value())
+        return fail ("not valid UTF-8 or UTF-16 text: " + inFile.getFullPathName());
+
+    if (! signRecipe (*inText, key, chef, uuid, time, signedText, error))
         return fail (error + " in " + inFile.getFullPathName());
 
     // Written as plain UTF-8 bytes: no byte-order mark, line ends untouched.

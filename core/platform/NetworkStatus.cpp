@@ -1,4 +1,5 @@
 #include "core/platform/NetworkStatus.h"
+#include "core/TextRules.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -65,26 +66,7 @@ juce::String readUrlAsText (const juce::URL& url, bool usePost, int* statusCode)
 
 juce::int64 leadingInteger (const juce::String& text)
 {
-    auto s = text.trim();
-    int i = 0;
-    bool negative = false;
-
-    if (s[0] == '+' || s[0] == '-')
-    {
-        negative = s[0] == '-';
-        ++i;
-    }
-
-    juce::int64 value = 0;
-    for (; juce::CharacterFunctions::isDigit (s[i]); ++i)
-    {
-        const int digit = s[i] - '0';
-        if (value > (std::numeric_limits<juce::int64>::max() - digit) / 10)
-            return negative ? std::numeric_limits<juce::int64>::min() : std::numeric_limits<juce::int64>::max();
-        value = value * 10 + digit;
-    }
-
-    return negative ? -value : value;
+    return TextRules::leadingInteger (text);
 }
 
 bool systemReportsReachable()

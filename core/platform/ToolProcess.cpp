@@ -1,5 +1,6 @@
 #include "core/platform/ToolProcess.h"
 #include "core/platform/SpawnArguments.h"
+#include "core/TextRules.h"
 
 #include <cerrno>
 #include <csignal>
@@ -51,62 +52,9 @@ void ToolOutputRing::reset()
 }
 
 //==============================================================================
-namespace
-{
-    // Length of a well-formed sequence starting at bytes[0] (1..4), 0 when the
-    // bytes there are not a valid sequence, or -1 when they are a valid start
-    // that the available bytes end before completing.
-    int sequenceLength (const uint8_t* bytes, size_t available)
-    {
-        const uint8_t lead = bytes[0];
-        int length = 0;
-        uint8_t low = 0x80, high = 0xbf;  // range of the second byte
-
-        if (lead < 0x80)                    return 1;
-        else if (lead >= 0xc2 && lead <= 0xdf) length = 2;
-        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; if (lead == 0xe0) low = 0xa0; if (lead == 0xed) high = 0x9f; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; if (lead == 0xf0) low = 0x90; if (lead == 0xf4) high = 0x8f; }
-        else                                return 0;
-
-        for (int i = 1; i < length; ++i)
-        {
-            if ((size_t) i >= available)
-                return -1;
-
-            const uint8_t b = bytes[i];
-            const bool ok = (i == 1) ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xbf);
-            if (! ok)
-                return 0;
-        }
-        return length;
-    }
-}
-
 juce::String decodeUtf8Lenient (const char* bytes, size_t count)
 {
-    std::string clean;
-    clean.reserve (count);
-    const auto* p = reinterpret_cast<const uint8_t*> (bytes);
-
-    for (size_t i = 0; i < count;)
-    {
-        if (p[i] == 0)
-            break;
-
-        const int length = sequenceLength (p + i, count - i);
-        if (length > 0)
-        {
-            clean.append (bytes + i, (size_t) length);
-            i += (size_t) length;
-        }
-        else
-        {
-            clean += "\xef\xbf\xbd";
-            ++i;
-        }
-    }
-
-    return juce::String::fromUTF8 (clean.data(), (int) clean.size());
+    return TextRules::decodeUtf8Lenient (bytes, count, TextRules::ZeroByte::ends);
 }
 
 void Utf8ChunkSplitter::take (const char* bytes, size_t count, juce::MemoryBlock& out)
@@ -123,7 +71,7 @@ void Utf8ChunkSplitter::take (const char* bytes, size_t count, juce::MemoryBlock
         if ((p[start] & 0xc0) == 0x80)
             continue;                       // a continuation byte: look further back
 
-        if (sequenceLength (p + start, back) == -1)
+        if (TextRules::utf8SequenceLength (p + start, back) == -1)
             keepFrom = start;
         break;
     }

@@ -239,3 +239,33 @@ TEST_F (RecipeRunning, TheOnlineTestIsMadeOnTheJobsThreadAndReachesItsNatives)
     EXPECT_TRUE (session.getJobs()[0]->natives.online.load());
     EXPECT_TRUE (log().contains ("main ran"));
 }
+
+// A signed comment holding two U+FFFD characters, changed into an overlong
+// line feed (C0 8A) that JUCE would decode as a real one: the run refuses
+// the file, and a genuine file runs exactly the text that was verified.
+TEST_F (RecipeRunning, TheTextThatRunsIsTheTextThatWasVerified)
+{
+    const auto genuine = builtInSigner().sign (recipeText ("", juce::String::fromUTF8 ("// note \xef\xbf\xbd\xef\xbf\xbd"
+                                                                                   "echo(\"injected\");\n") + mainScript),
+                                               "maker");
+    std::string changed (genuine.toRawUTF8());
+    changed.replace (changed.find ("\xef\xbf\xbd\xef\xbf\xbd"), 6, "\xc0\x8a");
+
+    const auto recipe = write ("Swapped", genuine);
+    ASSERT_TRUE (recipe.replaceWithData (changed.data(), changed.size()));
+
+    EXPECT_EQ (run (recipe), juce::StringArray ({ "FAILED to load recipe recipe has no flavour ! :(" }));
+    EXPECT_TRUE (session.getJobs().isEmpty());
+
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr);
+    box->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    write ("Swapped", genuine);
+    const auto lines = run (recipe);
+    EXPECT_TRUE (lines.contains ("main ran"));
+    EXPECT_FALSE (lines.contains ("injected"));
+    ASSERT_EQ (session.getJobs().size(), 1);
+    EXPECT_TRUE (session.getJobs()[0]->scriptText.startsWith (genuine));
+}

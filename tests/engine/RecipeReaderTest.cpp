@@ -5,6 +5,7 @@
 #include "tests/support/JucePrinters.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -265,6 +266,28 @@ TEST_F (RecipeReaderTest, ForgedBlockWithNonZeroHighCharactersIsRejected)
     EXPECT_EQ (r.recipeId, recipeId);
 }
 
+// A signature of a megabyte once took the window with it: opening it was
+// quadratic in its length. Anything longer than a 4096-bit key's signature,
+// and any key above 4096 bits, is refused before the arithmetic.
+TEST_F (RecipeReaderTest, OverlongSignaturesAndKeysAreRefusedAtOnce)
+{
+    const auto megabyte = signedRecipe().replace ("\"flavour\": \"", "\"flavour\": \"" + juce::String::repeatedString ("A", 1000000));
+    auto r = parse (megabyte);
+    EXPECT_EQ (r.error, "recipe ID not found! re-add the chef spice by saving the recipe.");
+    EXPECT_EQ (r.recipeId, "");
+
+    // 684 characters (512 bytes) are still opened; one more is not.
+    const auto longest = juce::String::repeatedString ("A", 684);
+    EXPECT_EQ (RecipeReader::decryptFlavour (longest, signer().spice), juce::String::repeatedString ("0", 2 * 513));
+    EXPECT_EQ (RecipeReader::decryptFlavour (longest + "A", signer().spice), "");
+
+    juce::MemoryBlock bigModulus (600, false);
+    bigModulus.fillWith (0xff);
+    const auto bigKey = "AQAB:" + juce::Base64::toBase64 (bigModulus.getData(), bigModulus.getSize());
+    EXPECT_NE (RecipeReader::decryptFlavour ("AQID", signer().spice), "");
+    EXPECT_EQ (RecipeReader::decryptFlavour ("AQID", bigKey), "");
+}
+
 TEST_F (RecipeReaderTest, HeaderOnlyModeReadsAcrossChunksAndChecksOnlyTheKey)
 {
     const juce::String spiceField = "\",\n  \"chef\": \"tester\",\n  \"uuid\": \"" + recipeId
@@ -299,7 +322,9 @@ TEST_F (RecipeReaderTest, HeaderOnlyModeReadsAcrossChunksAndChecksOnlyTheKey)
         // Reading stops after the chunk that completes the header's end.
         juce::MemoryInputStream stream (row.text.toRawUTF8(), row.text.getNumBytesAsUTF8(), false);
         auto headerText = RecipeReader::readHeaderText (stream);
-        EXPECT_EQ (headerText.getNumBytesAsUTF8(), 4096u);
+        EXPECT_EQ (stream.getPosition(), 4096);
+        ASSERT_TRUE (headerText.has_value());
+        EXPECT_TRUE (headerText->endsWith ("\n};"));
 
         // The wrong signature is not looked at; the header's uuid is the ID.
         auto r = read (write (row.text), true);
@@ -327,21 +352,133 @@ TEST (RecipeOs, MacosOrLinuxInAnyCase)
         EXPECT_FALSE (RecipeReader::isSupportedOs (os)) << os;
 }
 
-// JUCE's string operations can step past the end of a malformed UTF-8
-// sequence, so malformed bytes are replaced before the text is searched.
-TEST_F (RecipeReaderTest, MalformedUtf8IsReplacedBeforeParsing)
+// Verified and run text are one: a recipe that is not strictly valid UTF-8
+// is unreadable in both modes, whatever JUCE's decoder would make of it.
+TEST_F (RecipeReaderTest, TextThatIsNotStrictUtf8IsUnreadable)
 {
-    const char bytes[] = "header={\n  \"title\": \"a\xff" "b\xc3\x28\",\n  \"flavour\": \"x\", \"chef\": \"c\"\n};\n\xf0";
-    auto text = juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1);
-    const auto replacement = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    struct Row { const char* name; const char* bytes; };
+    const Row rows[] = {
+        { "overlong line feed", "\xc0\x8a" },
+        { "overlong slash", "\xe0\x80\xaf" },
+        { "surrogate", "\xed\xa0\x80" },
+        { "above U+10FFFF", "\xf4\x90\x80\x80" },
+        { "truncated", "\xe2\x82" },
+        { "stray continuation", "\x80" },
+        { "invalid byte", "\xff" },
+    };
+
+    for (auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const std::string bad (row.bytes);
+
+        // In the header: refused in both modes, with every header key void.
+        std::string inHeader (signedRecipe().toRawUTF8());
+        inHeader.insert (inHeader.find ("Round trip") + 5, bad);
+        auto file = folder.getNonexistentChildFile ("bad", ".recipe");
+        ASSERT_TRUE (file.replaceWithData (inHeader.data(), inHeader.size()));
+
+        for (auto headerOnly : { false, true })
+        {
+            auto r = read (file, headerOnly);
+            EXPECT_EQ (r.error, "recipe has no flavour ! :(");
+            EXPECT_TRUE (r.header["title"].isVoid());
+            EXPECT_EQ (r.recipeId, "<untouched>");
+        }
+
+        // In the script: the full read refuses it; the header-only read does not look there.
+        const std::string inScript = std::string (signedRecipe().toRawUTF8()) + "// " + bad + "\n";
+        ASSERT_TRUE (file.replaceWithData (inScript.data(), inScript.size()));
+        EXPECT_EQ (read (file, false).error, "recipe has no flavour ! :(");
+        EXPECT_EQ (read (file, true).error, "");
+
+        // A text already in memory is checked the same way.
+        EXPECT_EQ (parse (juce::String (juce::CharPointer_UTF8 (inScript.c_str()))).error, "recipe has no flavour ! :(");
+    }
+}
+
+// The attack: a signed recipe whose comment holds two U+FFFD characters. The
+// old reader replaced each byte of an overlong line feed (C0 8A) by U+FFFD
+// and so verified the changed file, while the script engine read the
+// overlong form as a line feed and ran the rest of the comment.
+TEST_F (RecipeReaderTest, ReplacementCharactersCannotBeSwappedForAnOverlongLineFeed)
+{
+    const juce::String script = juce::String::fromUTF8 ("header={\n  \"title\": \"t\"\n};\n// note \xef\xbf\xbd\xef\xbf\xbd"
+                                                        "echo(\"injected\");\nfunction main() {}\n");
+    const auto genuine = signer().sign (script, "tester", recipeId);
+    ASSERT_EQ (parse (genuine).error, "");
+
+    std::string changed (genuine.toRawUTF8());
+    const auto at = changed.find ("\xef\xbf\xbd\xef\xbf\xbd");
+    ASSERT_NE (at, std::string::npos);
+    changed.replace (at, 6, "\xc0\x8a");
+
+    auto file = folder.getNonexistentChildFile ("changed", ".recipe");
+    ASSERT_TRUE (file.replaceWithData (changed.data(), changed.size()));
+
+    const auto reading = RecipeReader::read (listeners, file, false, false);
+    EXPECT_EQ (reading.error, "recipe has no flavour ! :(");
+    EXPECT_TRUE (reading.text.isEmpty());
+
+    // The genuine file reads back as exactly the text that was signed.
+    ASSERT_TRUE (file.replaceWithText (genuine, false, false, nullptr));
+    const auto good = RecipeReader::read (listeners, file, false, false);
+    EXPECT_EQ (good.error, "");
+    EXPECT_EQ (good.text, genuine);
+}
+
+// Selecting or dropping a recipe reads it on the message thread: a FIFO
+// under a recipe's name would have held the window until a writer came.
+TEST_F (RecipeReaderTest, OnlyRegularFilesAreRead)
+{
+    const auto fifo = folder.getChildFile ("pipe.recipe");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     for (auto headerOnly : { false, true })
     {
-        auto r = headerOnly ? read (write (text), true) : parse (text);
-        EXPECT_EQ (r.error, "recipe has no spice ! :(");
-        EXPECT_EQ (r.header["title"].toString(), "a" + replacement + "b" + replacement + "(");
+        auto r = read (fifo, headerOnly);
+        EXPECT_EQ (r.error, "recipe has no flavour ! :(");
+        EXPECT_TRUE (r.header["title"].isVoid());
     }
 
-    juce::MemoryInputStream stream (bytes, sizeof (bytes) - 1, false);
-    EXPECT_TRUE (RecipeReader::readHeaderText (stream).endsWith ("};\n" + replacement));
+    EXPECT_EQ (read (folder, false).error, "recipe has no flavour ! :(");
+}
+
+// A UTF-16 file (with its byte-order mark) is read when it is valid; an
+// unpaired surrogate makes it unreadable.
+TEST_F (RecipeReaderTest, Utf16FilesAreReadStrictly)
+{
+    auto utf16 = [] (const juce::String& text, bool loneSurrogate)
+    {
+        juce::MemoryOutputStream out;
+        out.writeByte ((char) 0xff);
+        out.writeByte ((char) 0xfe);
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            juce::juce_wchar c = p.getAndAdvance();
+
+            if (c >= 0x10000)
+            {
+                out.writeShort ((short) (0xd800 + ((c - 0x10000) >> 10)));
+                out.writeShort ((short) (0xdc00 + ((c - 0x10000) & 0x3ff)));
+            }
+            else
+            {
+                out.writeShort ((short) c);
+            }
+        }
+
+        if (loneSurrogate)
+            out.writeShort ((short) 0xd800);
+
+        return out.getMemoryBlock();
+    };
+
+    auto file = folder.getNonexistentChildFile ("wide", ".recipe");
+    ASSERT_TRUE (file.replaceWithData (utf16 (signedRecipe(), false).getData(), utf16 (signedRecipe(), false).getSize()));
+    EXPECT_EQ (read (file, false).error, "");
+
+    ASSERT_TRUE (file.replaceWithData (utf16 (signedRecipe(), true).getData(), utf16 (signedRecipe(), true).getSize()));
+    EXPECT_EQ (read (file, false).error, "recipe has no flavour ! :(");
 }

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // A second read into the object just filled replaces it whole.
     juce::MemoryInputStream stream (data, size, false);
-    parseRecipe (error, listeners, RecipeReader::readHeaderText (stream), spiceUnknown, recipeId, header, true, false);
+    parseRecipe (error, listeners, RecipeReader::readHeaderText (stream).value_or (juce::String()), spiceUnknown, recipeId, header, true, false);
 
     return 0;
 }

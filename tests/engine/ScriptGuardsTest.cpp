@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+#include "tests/support/ScriptJobRunner.h"
+
+// Scripts that would overflow the stack inside JUCE's interpreter end with an
+// error line instead; the same built-ins keep their results for ordinary values.
+
+namespace
+{
+    // 2^20 opening parentheses, built in twenty doublings.
+    const char* const millionParentheses = "var s = \"(\"; for (var i = 0; i < 20; i++) s = s + s;\n";
+}
+
+TEST (ScriptGuards, HostileScriptsEndWithAnErrorLine)
+{
+    struct Case { const char* name; juce::String script; const char* error; };
+    const Case cases[] = {
+        { "a million nested parentheses", "var x = " + juce::String::repeatedString ("(", 1000000) + "1"
+                                              + juce::String::repeatedString (")", 1000000) + ";\n",
+          "script not run: it nests deeper than 1000 levels" },
+        { "a million prefix operators", "var x = " + juce::String::repeatedString ("!", 1000000) + "1;\n",
+          "script not run: it nests deeper than 1000 levels" },
+        { "JSON.stringify of a cyclic object", "function main() { var a = {}; a.self = a; JSON.stringify(a); }\n",
+          "JSON.stringify: the value contains itself or nests too deep" },
+        { "JSON.stringify of a cyclic array", "function main() { var a = []; a.push(a); JSON.stringify([a]); }\n",
+          "JSON.stringify: the value contains itself or nests too deep" },
+        { "clone of a cyclic object", "function main() { var a = {}; a.self = a; a.clone(); }\n",
+          "clone: the value contains itself or nests too deep" },
+        { "indexOf between self-containing arrays",
+          "function main() { var a = []; a.push(a); var b = []; b.push(b); a.indexOf(b); }\n",
+          "indexOf: the value contains itself or nests too deep" },
+        { "trace with a cyclic global", "var a = {}; a.self = a; trace();\n",
+          "trace: the value contains itself or nests too deep" },
+        { "eval of a million parentheses", juce::String ("function main() { ") + millionParentheses + " eval(s); }\n",
+          "eval: the code nests deeper than 1000 levels" },
+        { "exec of a million parentheses", juce::String ("function main() { ") + millionParentheses + " exec(s); }\n",
+          "exec: the code nests deeper than 1000 levels" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScriptJobRunner r;
+        ScriptJobRunner::Options o;
+        o.entry = c.script.contains ("function main") ? "main" : "";
+        r.runRecipe (ScriptJobRunner::recipe (c.script), o);
+
+        const auto lines = r.listener.logLines();
+        ASSERT_GE (lines.size(), 2);
+        EXPECT_TRUE (lines[lines.size() - 2].contains (c.error)) << lines.joinIntoString ("\n");
+        EXPECT_EQ (lines[lines.size() - 1], "recipe finished");
+    }
+}
+
+TEST (ScriptGuards, GuardedBuiltInsKeepTheirResultsForOrdinaryValues)
+{
+    ScriptJobRunner r;
+    auto job = r.runRecipe (ScriptJobRunner::recipe (
+        "var shared = [1, 2];\n"
+        "var value = { \"list\": [shared, shared, \"x\"], \"n\": 1.5 };\n"
+        "var text = JSON.stringify(value);\n"
+        "var copy = value.clone(); copy.n = 2;\n"
+        "var found = [[1], [2], shared].indexOf([1, 2]);\n"
+        "var has = [[1], shared].contains([1, 2]);\n"
+        "var evaluated = eval(\"((1 + 2) * 3)\");\n"
+        "var deep = " + juce::String::repeatedString ("(", 300) + "7" + juce::String::repeatedString (")", 300) + ";\n"),
+        ScriptJobRunner::Options { "" });
+
+    const auto lines = r.listener.logLines();
+    EXPECT_EQ (lines, juce::StringArray ({ "recipe initialzed", "running recipe", "recipe finished" }));
+
+    juce::var expected (new juce::DynamicObject());
+    juce::Array<juce::var> shared { 1, 2 };
+    expected.getDynamicObject()->setProperty ("list", juce::Array<juce::var> { shared, shared, "x" });
+    expected.getDynamicObject()->setProperty ("n", 1.5);
+    EXPECT_EQ (job->engine->evaluate ("text").toString(), juce::JSON::toString (expected));
+
+    EXPECT_EQ (ScriptJobRunner::global (*job, "value.n"), "1.5");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "found"), "2");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "has"), "true");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "evaluated"), "9");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "deep"), "7");
+}
+
+// Form events run script functions on the message thread, whose stack is the
+// smaller one: the deepest function body that is accepted (a chain of
+// additions, one interpreter level per term) runs when called from here, and
+// a call text that nests too deep is refused.
+TEST (ScriptGuards, CallsFromTheMessageThreadAreBounded)
+{
+    ScriptJobRunner r;
+    const int terms = CoreJS::maxScriptNesting - 10;
+    auto job = r.runRecipe (ScriptJobRunner::recipe ("function inner(x) { return x" + juce::String::repeatedString (" + x", terms)
+                                                     + "; }\n"), ScriptJobRunner::Options { "" });
+    ASSERT_EQ (r.listener.logLines().size(), 3) << r.listener.logLines().joinIntoString ("\n");
+
+    juce::var result;
+    job->callScriptFunction ("inner(5)", result);
+    EXPECT_EQ ((int) result, 5 * (terms + 1));
+
+    job->callScriptFunction ("inner(" + juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000) + ")", result);
+    EXPECT_TRUE (result.isUndefined());
+    EXPECT_TRUE (r.listener.logLines().joinIntoString ("\n").contains ("call not run: it nests deeper than 1000 levels"));
+}
