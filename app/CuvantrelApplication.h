@@ -199,6 +199,12 @@ public:
 
     juce::ThreadPool* getJobPool() const noexcept       { return jobPool.get(); }
 
+    /** Before the application object exists: takes this data folder's
+        instance lock (kept for the application), or hands the arguments to
+        the running instance. Answers the process's exit code when this launch
+        ends here (0 handed over, 1 when the lock cannot be had), else -1. */
+    static int claimInstance (const juce::StringArray& arguments);
+
 private:
     void createWindow();
     void writeSystemLines();

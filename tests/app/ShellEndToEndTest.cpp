@@ -71,6 +71,8 @@ TEST (ShellEndToEnd, ASecondLaunchHandsItsPathsToTheFirstAndExitsZero)
     ASSERT_TRUE (primary.waitForLog (" ready")) << primary.log();
     ASSERT_NE (findWindow (primary), "");
 
+    const auto logBefore = primary.log();
+
     // From its own working folder, with a relative path holding a space and an apostrophe.
     o.arguments = { "it's b.wav", "-run" };
     o.workingFolder = work;
@@ -81,14 +83,29 @@ TEST (ShellEndToEnd, ASecondLaunchHandsItsPathsToTheFirstAndExitsZero)
 
     EXPECT_TRUE (primary.waitForLog ("command line handed over: \"" + work.getChildFile ("it's b.wav").getFullPathName() + "\" -run"))
         << primary.log();
-    // The second launch built no window of its own: it never got as far as "ready".
+    // The second launch never touched the running instance's log: nothing cut,
+    // no welcome block, no "close session"; only the first one's lines were added.
     const auto log = primary.log();
+    EXPECT_TRUE (log.startsWith (logBefore)) << log;
     EXPECT_EQ (log.indexOf (" ready"), log.lastIndexOf (" ready"));
-    EXPECT_NE (log.indexOf ("Log started: "), log.lastIndexOf ("Log started: "));
+    EXPECT_EQ (log.indexOf ("Log started: "), log.lastIndexOf ("Log started: "));
+    EXPECT_FALSE (log.contains ("close session"));
 
     ASSERT_TRUE (primary.stop (SIGTERM));
     EXPECT_EQ (primary.exitStatus(), 0);
     EXPECT_EQ (primary.log().trimEnd().fromLastOccurrenceOf ("\n", false, false).trim(), "close session");
+}
+
+TEST (ShellEndToEnd, ALockThatCannotBeTakenEndsTheLaunchWithAnError)
+{
+    AppProcess app ({});
+    ASSERT_TRUE (app.dataFolder().getChildFile ("instance.lock").createDirectory().wasOk());
+    ASSERT_TRUE (app.start());
+    ASSERT_TRUE (app.waitForExit (60000));
+    EXPECT_EQ (app.exitStatus(), 1);
+    EXPECT_TRUE (app.log().contains ("cannot open the instance lock " + app.dataFolder().getChildFile ("instance.lock").getFullPathName()))
+        << app.log();
+    EXPECT_FALSE (app.log().contains (" ready"));
 }
 
 TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
