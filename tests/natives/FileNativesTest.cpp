@@ -1,4 +1,6 @@
 #include <atomic>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -440,6 +442,36 @@ TEST_F (FileNativesTest, CanonicalPathResolvesLinksAndDots)
     EXPECT_TRUE (canonicalPath (r + "/loop1/x").isNotEmpty());
     EXPECT_EQ (canonicalPath ("/"), "/");
     EXPECT_EQ (canonicalPath ("/../.."), "/");
+}
+
+// A FIFO read or written as a file would block the job for ever: each native
+// answers at once, as for a file it cannot use.
+TEST_F (FileNativesTest, AFifoIsNeverWaitedFor)
+{
+    const auto fifo = root.getChildFile ("pipe").getFullPathName();
+    ASSERT_EQ (::mkfifo (fifo.toRawUTF8(), 0600), 0);
+
+    const std::vector<std::pair<const char*, std::vector<V>>> calls {
+        { "readfile", { fifo } },
+        { "readfilebase64", { fifo } },
+        { "copyfile", { fifo, path ("copy") } },
+        { "appendfile", { fifo, "x" } },
+    };
+    const char* const answers[] = { "text:\"\"", "text:\"\"", "bool:false", "bool:false" };
+
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
+        SCOPED_TRACE (calls[i].first);
+        auto result = std::async (std::launch::async, [&] { return describe (h.call (calls[i].first, calls[i].second)); });
+
+        if (result.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "still waiting on the FIFO";
+            ::close (::open (fifo.toRawUTF8(), O_RDWR | O_NONBLOCK));   // lets the waiting call return
+        }
+        EXPECT_EQ (result.get(), answers[i]);
+    }
+    EXPECT_FALSE (root.getChildFile ("copy").exists());
 }
 
 // A link swapped in between the check and the open, by another process
