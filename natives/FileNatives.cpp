@@ -246,7 +246,7 @@ juce::MemoryBlock decodeBase64Prefix (const juce::String& text)
     return out.getMemoryBlock();
 }
 
-juce::var findFile (Helpers&, const Args& args)
+juce::var findFile (Helpers& helpers, const Args& args)
 {
     const auto folder = pathArgument (args, 1);
 
@@ -254,13 +254,18 @@ juce::var findFile (Helpers&, const Args& args)
         return false;
 
     // Links are followed, but never round a loop back into a folder already searched.
-    const auto found = folder.findChildFiles (juce::File::findFilesAndDirectories, true,
-                                              wildcardForEveryName (NativeArgs::text (args, 2)),
-                                              juce::File::FollowSymlinks::noCycles);
+    // A large tree takes long: a job asked to exit stops the search.
     juce::Array<juce::var> paths;
 
-    for (auto& f : found)
-        paths.add (f.getFullPathName());
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, wildcardForEveryName (NativeArgs::text (args, 2)),
+                                                            juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        if (helpers.exitRequested())
+            return false;
+
+        paths.add (entry.getFile().getFullPathName());
+    }
 
     return paths;
 }

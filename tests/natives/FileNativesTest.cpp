@@ -231,6 +231,10 @@ TEST_F (FileNativesTest, FindFilesAtAnyDepth)
     EXPECT_EQ (describe (call ("findfile", { "", "*" })), describe (no));
     EXPECT_EQ (describe (call ("findfile", { top.getChildFile ("a.txt").getFullPathName(), "*" })), describe (array ({})));
     EXPECT_EQ (describe (call ("findfile", { top.getFullPathName() })), describe (no));
+
+    // A job asked to exit stops the search.
+    h.helpers.shouldExit = [] { return true; };
+    EXPECT_EQ (describe (call ("findfile", { top.getFullPathName(), "*" })), describe (no));
 }
 
 TEST_F (FileNativesTest, CopyRenameAndDelete)
