@@ -258,8 +258,13 @@ void CuvantrelApplication::shutdown()
 
     cleanUpJobs (true);
 
-    if (jobPool != nullptr)
-        jobPool->removeAllJobs (true, 30000);
+    // A job stuck in a call that never returns keeps its thread: it ends with
+    // the process, since stopping a thread by force may abort the whole process.
+    if (jobPool != nullptr && ! jobPool->removeAllJobs (true, 2000))
+    {
+        writeToAppLog ("a script job did not stop: left to end with the application");
+        (void) jobPool.release();
+    }
 
     if (mainWindow != nullptr)
     {
