@@ -320,6 +320,16 @@ bool GuardedFolder::replace (const Writer& write, int mode)
     if (mode < 0 && hadOld && S_ISREG (old.st_mode))
         mode = (int) (old.st_mode & 0777);
 
+    return writeThroughTemporary (write, mode, false);
+}
+
+bool GuardedFolder::place (const Writer& write)
+{
+    return usable && writeThroughTemporary (write, -1, true);
+}
+
+bool GuardedFolder::writeThroughTemporary (const Writer& write, int mode, bool keepExisting)
+{
     const auto temp = ".cuvantrel-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp";
     const int fd = ::openat (folderFd, temp.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode);
 
@@ -332,11 +342,22 @@ bool GuardedFolder::replace (const Writer& write, int mode)
         ok = ::fchmod (fd, (mode_t) mode) == 0;
 
     ok = ::close (fd) == 0 && ok;
-    ok = ok && ::renameat (folderFd, temp.toRawUTF8(), folderFd, name.c_str()) == 0;
 
-    if (! ok)
-        ::unlinkat (folderFd, temp.toRawUTF8(), 0);
+    if (ok && keepExisting)
+    {
+        ok = ::renameat2 (folderFd, temp.toRawUTF8(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0;
 
+        // A file system without that rename: a hard link also refuses an existing name.
+        if (! ok && (errno == EINVAL || errno == ENOSYS))
+            ok = ::linkat (folderFd, temp.toRawUTF8(), folderFd, name.c_str(), 0) == 0;
+    }
+    else if (ok)
+    {
+        ok = ::renameat (folderFd, temp.toRawUTF8(), folderFd, name.c_str()) == 0;
+    }
+
+    // Left over after a failure, or the second name of a hard-linked placing.
+    ::unlinkat (folderFd, temp.toRawUTF8(), 0);
     return ok;
 }
 

@@ -79,6 +79,11 @@ public:
         new file's permission bits instead. */
     bool replace (const Writer& write, int mode = -1);
 
+    /** Writes a new file through a hidden temporary file in the folder, then
+        gives it the target's name only when nothing carries that name yet: a
+        reader never sees it half written. */
+    bool place (const Writer& write);
+
     /** Appends to the existing regular file (never through a link, never to a
         FIFO or device). */
     bool append (const Writer& write);
@@ -95,6 +100,7 @@ public:
 
 private:
     bool writeTo (int fd, const Writer& write) const;
+    bool writeThroughTemporary (const Writer& write, int mode, bool keepExisting);
     bool isControlFile (int fd) const;
 
     Helpers& helpers;
