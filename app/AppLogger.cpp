@@ -1,6 +1,7 @@
 #include "app/AppLogger.h"
 
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +44,32 @@ AppLogger::~AppLogger()
 
 void AppLogger::logMessage (const juce::String& message)
 {
-    juce::FileLogger::logMessage (message);
+    const juce::ScopedLock sl (appendLock);
+    appendLine (getLogFile(), message);
+}
+
+bool AppLogger::appendLine (const juce::File& logFile, const juce::String& text)
+{
+    // One write of the whole line at the end of the file, whoever else appends.
+    const auto line = (text + "\r\n").toStdString();
+    const int fd = ::open (logFile.getFullPathName().toRawUTF8(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+
+    size_t done = 0;
+    while (done < line.size())
+    {
+        const auto n = ::write (fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t) n;
+    }
+
+    ::close (fd);
+    return done == line.size();
 }
 
 AppLogger* AppLogger::getInstance() noexcept

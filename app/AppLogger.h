@@ -15,7 +15,12 @@ public:
     AppLogger (const juce::File& logFile, const juce::String& welcomeMessage);
     ~AppLogger() override;
 
+    /** Appends the text and CR LF as one whole line; callable from any thread. */
     void logMessage (const juce::String& message) override;
+
+    /** Appends the text and CR LF to the file in one write at its end, so
+        lines of several writers, in this or other processes, never mix. */
+    static bool appendLine (const juce::File& logFile, const juce::String& text);
 
     /** The live logger, or null before the application made one and after it went. */
     static AppLogger* getInstance() noexcept;
@@ -25,6 +30,9 @@ public:
 
     /** The welcome message that opens every session's block. */
     static juce::String welcomeMessage()  { return "initialized - build date " + buildDateTime(); }
+
+private:
+    juce::CriticalSection appendLock;
 };
 
 /** Writes the text as it stands (no date and time) when a logger exists and the text is not blank. */

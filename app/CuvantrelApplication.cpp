@@ -1,6 +1,7 @@
 #include "app/CuvantrelApplication.h"
 
 #include <csignal>
+#include <cstdio>
 
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
@@ -100,38 +101,77 @@ void CuvantrelApplication::initialise (const juce::String& commandLineText)
     handleCommandLine (arguments);
 }
 
+namespace
+{
+    std::unique_ptr<SingleInstance> claimedAtLaunch;
+
+    juce::String whyNotPrimary (SingleInstance::Role role, const SingleInstance& instance)
+    {
+        return role == SingleInstance::Role::unreachable
+                   ? juce::String ("another instance holds the data folder and does not answer")
+                   : instance.lockError();
+    }
+}
+
+int CuvantrelApplication::claimInstance (const juce::StringArray& arguments)
+{
+    const auto dataFolder = DataFolder::locationFor (DataFolder::applicationFile());
+    dataFolder.createDirectory();
+    auto instance = std::make_unique<SingleInstance> (dataFolder);
+    const auto role = instance->claim (CommandLine::makePathsAbsolute (arguments, juce::File::getCurrentWorkingDirectory()));
+
+    if (role == SingleInstance::Role::primary)
+    {
+        claimedAtLaunch = std::move (instance);
+        return -1;
+    }
+
+    if (role == SingleInstance::Role::handedOver)
+        return 0;
+
+    const auto why = whyNotPrimary (role, *instance);
+    std::fprintf (stderr, "%s\n", why.toRawUTF8());
+    AppLogger::appendLine (dataFolder.getChildFile ("log.txt"), why);
+    return 1;
+}
+
 bool CuvantrelApplication::startSingleInstance()
 {
-    singleInstance = std::make_unique<SingleInstance> (stores.getDataFolder());
+    const bool claimed = claimedAtLaunch != nullptr;
+    singleInstance = claimed ? std::move (claimedAtLaunch)
+                             : std::make_unique<SingleInstance> (stores.getDataFolder());
 
     const auto handOver = CommandLine::makePathsAbsolute (getCommandLineParameterArray(),
                                                           juce::File::getCurrentWorkingDirectory());
 
-    const auto role = singleInstance->start (handOver, [] (const juce::StringArray& received)
-    {
-        juce::MessageManager::callAsync ([received]
-        {
-            if (auto* app = getApp())
-            {
-                app->writeToLog ("command line handed over: " + CommandLine::join (received));
-                app->anotherInstanceStarted (CommandLine::join (received));
-                app->handleCommandLine (received);
-            }
-        });
-    });
+    const auto role = claimed ? SingleInstance::Role::primary : singleInstance->claim (handOver);
 
     if (role == SingleInstance::Role::primary)
+    {
+        singleInstance->listen ([] (const juce::StringArray& received)
+        {
+            juce::MessageManager::callAsync ([received]
+            {
+                if (auto* app = getApp())
+                {
+                    app->writeToLog ("command line handed over: " + CommandLine::join (received));
+                    app->anotherInstanceStarted (CommandLine::join (received));
+                    app->handleCommandLine (received);
+                }
+            });
+        });
         return true;
+    }
 
     handedOver = true;
-    singleInstance.reset();
 
-    if (role == SingleInstance::Role::unreachable)
+    if (role != SingleInstance::Role::handedOver)
     {
-        writeToAppLog ("another instance holds the data folder and does not answer");
+        writeToAppLog (whyNotPrimary (role, *singleInstance));
         setApplicationReturnValue (1);
     }
 
+    singleInstance.reset();
     quit();
     return false;
 }
@@ -193,8 +233,7 @@ void CuvantrelApplication::shutdown()
 
     session.cleanUpJobs (true);
 
-    if (auto* pool = session.getJobPool())
-        pool->removeAllJobs (true, 30000);
+    session.stopPool();
 
     if (mainWindow != nullptr)
     {

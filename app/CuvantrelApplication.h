@@ -177,6 +177,12 @@ public:
     /** True once after a quit signal arrived (read by the application timer). */
     static bool consumeQuitSignal() noexcept;
 
+    /** Before the application object exists: takes this data folder's
+        instance lock (kept for the application), or hands the arguments to
+        the running instance. Answers the process's exit code when this launch
+        ends here (0 handed over, 1 when the lock cannot be had), else -1. */
+    static int claimInstance (const juce::StringArray& arguments);
+
 private:
     void createWindow();
     void writeSystemLines();

@@ -304,12 +304,21 @@ void RecipeSession::startPool()
         jobPool = std::make_unique<juce::ThreadPool> (1, poolStackBytes, juce::Thread::Priority::normal);
 }
 
-void RecipeSession::shutdown()
+void RecipeSession::stopPool()
 {
     cleanUpJobs (true);
 
-    if (jobPool != nullptr)
-        jobPool->removeAllJobs (true, 30000);
+    // A job stuck in a call that never returns keeps its thread: it ends with
+    // the process, since stopping a thread by force may abort the whole process.
+    if (jobPool != nullptr && ! jobPool->removeAllJobs (true, 2000))
+    {
+        app.writeToLog ("a script job did not stop: left to end with the application");
+        (void) jobPool.release();
+    }
+}
 
+void RecipeSession::shutdown()
+{
+    stopPool();
     jobPool.reset();
 }

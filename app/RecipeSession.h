@@ -70,6 +70,10 @@ public:
     /** Makes the pool (one thread named "Pool"). */
     void startPool();
 
+    /** Asks every job to exit and removes them all within a bound; a pool whose
+        thread is stuck in a call is let go rather than stopped by force. */
+    void stopPool();
+
     /** Removes every job and deletes the pool. */
     void shutdown();
 

@@ -1,7 +1,10 @@
 #include "app/SingleInstance.h"
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -87,6 +90,84 @@ juce::MemoryBlock SingleInstance::encode (const juce::StringArray& arguments)
     return out.getMemoryBlock();
 }
 
+namespace
+{
+    constexpr size_t headerBytes = sizeof (magic) - 1 + 4;
+
+    /** The deepest nesting of arrays and objects in JSON text, strings skipped; -1 when it closes more than it opened. */
+    int jsonNesting (const char* p, size_t size)
+    {
+        int depth = 0, deepest = 0;
+        bool inString = false, escaped = false;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            const char c = p[i];
+
+            if (inString)
+            {
+                if (escaped)            escaped = false;
+                else if (c == '\\')    escaped = true;
+                else if (c == '"')      inString = false;
+                continue;
+            }
+
+            if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+                deepest = juce::jmax (deepest, ++depth);
+            else if ((c == ']' || c == '}') && --depth < 0)
+                return -1;
+        }
+
+        return deepest;
+    }
+}
+
+bool SingleInstance::decode (const void* data, size_t size, juce::StringArray& arguments)
+{
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (size < headerBytes || std::memcmp (bytes, magic, sizeof (magic) - 1) != 0)
+        return false;
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + sizeof (magic) - 1);
+    const auto* body = bytes + headerBytes;
+
+    if (length > maxMessageBytes || length != size - headerBytes)
+        return false;
+
+    const auto nesting = jsonNesting (body, length);
+    if (nesting < 0 || nesting > maxNesting)
+        return false;
+
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (body, (int) length));
+    auto* list = parsed.getArray();
+    if (list == nullptr)
+        return false;
+
+    arguments.clear();
+    for (auto& item : *list)
+        arguments.add (item.toString());
+    return true;
+}
+
+struct SingleInstance::Client
+{
+    explicit Client (int descriptor)
+        : fd (descriptor), deadline (juce::Time::getMillisecondCounter() + (juce::uint32) clientDeadlineMs) {}
+
+    ~Client()   { ::close (fd); }
+
+    bool isLate() const     { return (juce::int32) (juce::Time::getMillisecondCounter() - deadline) >= 0; }
+
+    int fd;
+    juce::uint32 deadline;
+    std::vector<char> bytes;
+    size_t wanted = headerBytes;
+    bool done = false;
+};
+
 SingleInstance::SingleInstance (const juce::File& folder)
     : juce::Thread ("instance listener"), dataFolder (folder)
 {
@@ -94,7 +175,15 @@ SingleInstance::SingleInstance (const juce::File& folder)
 
 SingleInstance::~SingleInstance()
 {
-    stopThread (2000);
+    // The listener waits in poll only: waking it ends it at once, whatever the clients do.
+    signalThreadShouldExit();
+    if (wakeFds[1] >= 0)
+        (void) ! ::write (wakeFds[1], "x", 1);
+    waitForThreadToExit (-1);
+
+    for (auto fd : wakeFds)
+        if (fd >= 0)
+            ::close (fd);
 
     if (listenFd >= 0)
     {
@@ -121,15 +210,34 @@ juce::StringArray SingleInstance::socketPaths() const
 
 SingleInstance::Role SingleInstance::start (const juce::StringArray& arguments, Receiver r, int connectTimeoutMs)
 {
-    receiver = std::move (r);
+    const auto role = claim (arguments, connectTimeoutMs);
+    if (role == Role::primary)
+        listen (std::move (r));
+    return role;
+}
+
+SingleInstance::Role SingleInstance::claim (const juce::StringArray& arguments, int connectTimeoutMs)
+{
     dataFolder.createDirectory();
 
     const auto lockPath = dataFolder.getChildFile ("instance.lock").getFullPathName();
-    lockFd = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 
-    // Without a lock file (read-only folder) there is no way to tell: run alone.
+    // Whatever else carries the name (a folder, a link, a FIFO) is no lock: never a grant.
+    lockFd = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (lockFd < 0)
-        return Role::primary;
+    {
+        lockErrorText = "cannot open the instance lock " + lockPath + ": " + juce::String (std::strerror (errno));
+        return Role::lockFailed;
+    }
+
+    struct stat info {};
+    if (::fstat (lockFd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        lockErrorText = "the instance lock " + lockPath + " is not a file";
+        ::close (lockFd);
+        lockFd = -1;
+        return Role::lockFailed;
+    }
 
     if (::flock (lockFd, LOCK_EX | LOCK_NB) == 0)
     {
@@ -137,13 +245,18 @@ SingleInstance::Role SingleInstance::start (const juce::StringArray& arguments, 
             if (listenOn (path))
                 break;
 
-        if (listenFd >= 0)
-            startThread();
         return Role::primary;
     }
 
+    const auto lockErrno = errno;
     ::close (lockFd);
     lockFd = -1;
+
+    if (lockErrno != EWOULDBLOCK)
+    {
+        lockErrorText = "cannot lock the instance lock " + lockPath + ": " + juce::String (std::strerror (lockErrno));
+        return Role::lockFailed;
+    }
 
     // The holder may still be starting: try until its listener answers.
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) connectTimeoutMs;
@@ -157,6 +270,16 @@ SingleInstance::Role SingleInstance::start (const juce::StringArray& arguments, 
     while (juce::Time::getMillisecondCounter() < end);
 
     return Role::unreachable;
+}
+
+void SingleInstance::listen (Receiver r)
+{
+    receiver = std::move (r);
+
+    if (listenFd < 0 || isThreadRunning() || ::pipe2 (wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+
+    startThread();
 }
 
 bool SingleInstance::listenOn (const juce::String& path)
@@ -189,57 +312,94 @@ bool SingleInstance::listenOn (const juce::String& path)
 
 void SingleInstance::run()
 {
+    std::vector<std::unique_ptr<Client>> clients;
+
     while (! threadShouldExit())
     {
-        pollfd p { listenFd, POLLIN, 0 };
-        if (::poll (&p, 1, 100) <= 0)
-            continue;
+        std::vector<pollfd> polled { { listenFd, POLLIN, 0 }, { wakeFds[0], POLLIN, 0 } };
+        int timeoutMs = -1;
 
-        const int client = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;
+        for (auto& c : clients)
+        {
+            polled.push_back ({ c->fd, POLLIN, 0 });
+            const auto left = (juce::int32) (c->deadline - juce::Time::getMillisecondCounter());
+            timeoutMs = juce::jlimit (0, clientDeadlineMs, timeoutMs < 0 ? left : juce::jmin (timeoutMs, left));
+        }
 
-        serve (client);
-        ::close (client);
+        if (::poll (polled.data(), (nfds_t) polled.size(), timeoutMs) < 0 && errno != EINTR)
+            break;
+
+        if (threadShouldExit())
+            break;
+
+        for (size_t i = 0; i < clients.size(); ++i)
+            if (polled[i + 2].revents != 0)
+                readFrom (*clients[i]);
+
+        clients.erase (std::remove_if (clients.begin(), clients.end(),
+                                       [] (const std::unique_ptr<Client>& c) { return c->done || c->isLate(); }),
+                       clients.end());
+
+        if ((polled[0].revents & POLLIN) != 0)
+        {
+            const int fd = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+
+            if (fd >= 0 && ! peerIsSameUser (fd))
+                ::close (fd);
+            else if (fd >= 0)
+            {
+                if ((int) clients.size() >= maxClients)
+                    clients.erase (clients.begin());
+
+                clients.push_back (std::make_unique<Client> (fd));
+            }
+        }
     }
 }
 
-void SingleInstance::serve (int client)
+void SingleInstance::readFrom (Client& client)
 {
-    if (! peerIsSameUser (client))
+    char chunk[65536];
+    const auto have = client.bytes.size();
+    const auto n = ::recv (client.fd, chunk, juce::jmin (sizeof (chunk), client.wanted - have), MSG_DONTWAIT);
+
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return;
 
-    setTimeouts (client, 2000);
+    if (n <= 0)
+    {
+        client.done = true;
+        return;
+    }
 
-    char header[sizeof (magic) - 1];
-    if (! readAll (client, header, sizeof (header)) || std::memcmp (header, magic, sizeof (header)) != 0)
+    client.bytes.insert (client.bytes.end(), chunk, chunk + n);
+
+    if (have < headerBytes && client.bytes.size() == headerBytes)
+    {
+        const auto length = (size_t) juce::ByteOrder::littleEndianInt (client.bytes.data() + sizeof (magic) - 1);
+
+        if (std::memcmp (client.bytes.data(), magic, sizeof (magic) - 1) != 0 || length > maxMessageBytes)
+        {
+            client.done = true;
+            return;
+        }
+
+        client.wanted = headerBytes + length;
+    }
+
+    if (client.bytes.size() < client.wanted)
         return;
 
-    juce::uint8 lengthBytes[4];
-    if (! readAll (client, lengthBytes, 4))
-        return;
-
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (lengthBytes);
-    if (length > maxMessageBytes)
-        return;
-
-    juce::MemoryBlock body (length);
-    if (length > 0 && ! readAll (client, body.getData(), length))
-        return;
-
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) length));
-    auto* list = parsed.getArray();
-    if (list == nullptr)
-        return;
-
+    client.done = true;
     juce::StringArray arguments;
-    for (auto& item : *list)
-        arguments.add (item.toString());
+
+    if (! decode (client.bytes.data(), client.bytes.size(), arguments))
+        return;
 
     if (receiver)
         receiver (arguments);
 
-    writeAll (client, "ok\n", 3);
+    ::send (client.fd, "ok\n", 3, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 bool SingleInstance::send (const juce::String& socketPath, const juce::StringArray& arguments)

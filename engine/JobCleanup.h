@@ -25,10 +25,11 @@ struct JobCleanup
     std::function<void (CoreJSListener*)> forgetFormJob;
 
     /** Shutdown: a job still running this long after the exit request gets the engine's stop request. */
-    int stopAfterMs = 10000;
+    int stopAfterMs = 5000;
 
-    /** Shutdown: a job still running this long after the exit request is let go without being deleted. */
-    int giveUpAfterMs = 30000;
+    /** Shutdown: a job still running this long after the exit request is let go without being deleted;
+        with the pool's last wait, quitting takes at most about 12 s. */
+    int giveUpAfterMs = 10000;
 
     void run (bool shuttingDown);
 

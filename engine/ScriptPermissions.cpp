@@ -81,6 +81,11 @@ ScriptPermissions::Request ScriptPermissions::requestFor (const juce::String& na
         debug ("Update Global Variable?\nSet '" + arg (1) + "' to " + arg (2), refusedWithZero);
     else if (is ("removeGlobalVar"))
         debug ("Remove Global Variable?\n'" + arg (1) + "'", refusedWithZero);
+    // The "bin" entry says which tools cmd may run without the whitelist.
+    else if (is ("setAllowedFolders") && arg (1).trim().equalsIgnoreCase ("bin"))
+        r = { Kind::system, recipeTitle, "Allow the bin folder to become " + arg (2) + "?", refusedWithZero };
+    else if (is ("removeAllowedFolders") && arg (1).trim().equalsIgnoreCase ("bin"))
+        r = { Kind::system, recipeTitle, "Allow removal of the bin folder?", refusedWithZero };
     else if (is ("setAllowedFolders"))
         debug ("Update folder whitelist?\nAllow '" + arg (1) + "' to\n\n" + arg (2), refusedWithZero);
     else if (is ("removeAllowedFolders"))

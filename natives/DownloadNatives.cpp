@@ -1,11 +1,6 @@
 #include "natives/DownloadNatives.h"
 #include "natives/ControlFiles.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "core/ListenerArray.h"
 #include "core/platform/NetworkStatus.h"
 #include "core/PathUtils.h"
@@ -13,28 +8,6 @@
 namespace
 {
     bool isSuccess (int status)     { return status >= 200 && status <= 299; }
-
-    // Moves the finished download into place, never over anything that is there.
-    bool moveIntoPlace (const juce::File& temp, const juce::File& target)
-    {
-        const auto from = temp.getFullPathName().toStdString();
-        const auto to = target.getFullPathName().toStdString();
-
-        if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
-
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-
-        // A file system without that rename: a hard link also refuses an existing name.
-        if (::link (from.c_str(), to.c_str()) == 0)
-            return true;
-
-        if (errno == EEXIST)
-            return false;
-
-        return ! target.exists() && ::rename (from.c_str(), to.c_str()) == 0;
-    }
 
     juce::String bodyText (const juce::var::NativeFunctionArgs& args, int k)
     {
@@ -83,6 +56,11 @@ juce::var Helpers::DownloadFile (const juce::var::NativeFunctionArgs& args)
     if ((target.exists() && ! target.isDirectory()) || ! folder.isDirectory() || isProtectedControlFile (target, *this))
         return false;
 
+    // Written beside the target in the folder checked now, whatever is swapped
+    // in along the path during the download, and given its name only when
+    // complete and when nothing carries the name yet.
+    GuardedFolder place (target, *this);
+
     juce::URL url (NativeArgs::text (args, 2));
     const auto body = bodyText (args, 3);
     if (body.isNotEmpty())
@@ -102,43 +80,41 @@ juce::var Helpers::DownloadFile (const juce::var::NativeFunctionArgs& args)
     if (target.isDirectory())
         return 0;
 
-    juce::TemporaryFile temp (target);
     const auto expected = stream->getTotalLength();
     juce::int64 received = 0;
+    juce::var failure;
+    bool complete = false;
 
+    const bool placed = place.place ([&] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temp.getFile(), 8192);
-        if (! out.openedOk())
-            return 0;
-
         juce::HeapBlock<char> chunk (65536);
 
         for (;;)
         {
             if (exitRequested())
-                return false;
+                return (failure = false), false;
 
             const int n = stream->read (chunk.get(), 65536);
             if (n <= 0)
                 break;
 
             if (! out.write (chunk.get(), (size_t) n))
-                return 0;
+                return (failure = 0), false;
 
             received += n;
         }
 
-        out.flush();
-        if (out.getStatus().failed())
-            return 0;
-    }
+        // An answer that ends before its announced length was cut off.
+        if (expected >= 0 && received != expected)
+            return (failure = false), false;
 
-    // An answer that ends before its announced length was cut off.
-    if (expected >= 0 && received != expected)
-        return false;
+        return complete = true;
+    });
 
-    if (! moveIntoPlace (temp.getFile(), target))
-        return false;
+    // Without a reason from the writer: the file could not be made (0), or a
+    // finished download found its name taken meanwhile (false).
+    if (! placed)
+        return ! failure.isVoid() ? failure : (complete ? juce::var (false) : juce::var (0));
 
     return received;
 }

@@ -1,7 +1,9 @@
 #include "natives/FileNatives.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
+#include "core/ListenerArray.h"
 #include "core/TextRules.h"
 #include "natives/ControlFiles.h"
 #include "natives/NativeValues.h"
@@ -13,7 +15,6 @@ namespace
 {
     using Args = juce::var::NativeFunctionArgs;
 
-    constexpr size_t streamBufferSize = 16384;
     constexpr const char* lineEnd = "\r\n";
 
     juce::File pathArgument (const Args& args, int k)
@@ -40,66 +41,31 @@ namespace
             chmod (f.getFullPathName().toRawUTF8(), (mode_t) bits);
     }
 
-    /** The stream's writes and its final flush all went through. */
-    bool finishedCleanly (juce::FileOutputStream& out)
+    GuardedFolder::Writer textWriter (const juce::String& text)
     {
-        out.flush();
-        return out.getStatus().wasOk();
+        return [text] (juce::OutputStream& out) { return out.writeText (text, false, false, lineEnd); };
     }
 
-    /** Replaces the file whole through a hidden temporary file beside it, as
-        juce::File::replaceWithText does, but fails (leaving the target as it
-        was) when writing the temporary file fails, and keeps the target's
-        permission bits. */
-    template <typename Write>
-    bool replaceWhole (const juce::File& target, Write&& write)
+    /** Writes the file whole: anew through a temporary file when something is
+        there, else as a new file (parent folders made here stay even when the
+        file cannot be made). */
+    bool writeWhole (const juce::File& f, Helpers& helpers, const GuardedFolder::Writer& write)
     {
-        const int bits = permissionBits (target);
-        juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-
-        {
-            juce::FileOutputStream out (temp.getFile(), streamBufferSize);
-
-            if (out.failedToOpen() || ! write (out) || ! finishedCleanly (out))
-                return false;
-        }
-
-        if (! temp.overwriteTargetFileWithTemporary())
-            return false;
-
-        restorePermissionBits (target, bits);
-        return true;
+        f.getParentDirectory().createDirectory();
+        GuardedFolder folder (f, helpers);
+        return folder.holdsItem() ? folder.replace (write) : folder.create (write);
     }
 
-    bool replaceWithText (const juce::File& target, const juce::String& text)
+    /** A regular file (links followed): never a FIFO or device, whose reading may block for ever. */
+    bool isRegularFile (const juce::File& f)
     {
-        return replaceWhole (target, [&] (juce::OutputStream& out)
-        {
-            return out.writeText (text, false, false, lineEnd);
-        });
+        struct stat info;
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
     }
 
-    bool replaceWithData (const juce::File& target, const juce::MemoryBlock& data)
+    void log (Helpers& helpers, const juce::String& text)
     {
-        if (data.isEmpty())
-            return target.deleteFile();
-
-        return replaceWhole (target, [&] (juce::OutputStream& out)
-        {
-            return out.write (data.getData(), data.getSize());
-        });
-    }
-
-    /** Appends (or writes into a new file) through a stream; true when all went through. */
-    bool writeThroughStream (const juce::File& f, const juce::String& text)
-    {
-        juce::FileOutputStream out (f, streamBufferSize);
-
-        if (out.failedToOpen())
-            return false;
-
-        out.writeText (text, false, false, lineEnd);
-        return finishedCleanly (out);
+        ListenerArray::call (helpers.appListeners, [&text] (AppListener& l) { l.writeToLog (text); });
     }
 
     /** Something, even a dangling link, is at the path. */
@@ -165,29 +131,76 @@ namespace
         if (isProtectedControlFile (file, helpers))
             return refusalText (file);
 
+        return {};
+    }
+
+    /** Extracts one checked entry; the error text, or the empty text. Link
+        entries are skipped, and nothing is written through a link: the file is
+        made in a folder that is checked, once opened, to lie in the target. */
+    juce::String extractEntry (juce::ZipFile& archive, int index, const juce::File& target,
+                               const juce::String& canonicalTarget, bool overwrite, Helpers& helpers)
+    {
+        const auto* entry = archive.getEntry (index);
+        const auto entryPath = entry->filename.replaceCharacter ('\\', '/');
+
+        if (entryPath.isEmpty())
+            return {};
+
         if (entry->isSymbolicLink)
         {
-            std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
-
-            if (in == nullptr)
-                return "Failed to open the zip file for reading";
-
-            const auto link = in->readEntireStreamAsString();
-            const auto destination = link.startsWithChar ('/')
-                                       ? link
-                                       : juce::File::createFileWithoutCheckingPath (place).getParentDirectory().getFullPathName() + "/" + link;
-            const auto resolved = ControlFiles::canonicalPath (destination);
-
-            if (resolved != canonicalTarget && ! isStrictlyInside (resolved, canonicalTarget))
-                return "Entry " + entryPath + " links outside the target directory";
+            log (helpers, "unzip skipped the link entry " + entryPath);
+            return {};
         }
 
-        return {};
+        const auto file = target.getChildFile (entryPath);
+        const auto outside = "Entry " + entryPath + " is outside the target directory";
+        auto isInTarget = [&] (const juce::String& path)
+        {
+            return path == canonicalTarget || isStrictlyInside (path, canonicalTarget);
+        };
+
+        if (entryPath.endsWithChar ('/'))
+        {
+            file.createDirectory();
+            return isInTarget (ControlFiles::canonicalPath (file.getFullPathName())) ? juce::String() : outside;
+        }
+
+        if (! file.getParentDirectory().createDirectory())
+            return "Failed to create target folder: " + file.getParentDirectory().getFullPathName();
+
+        GuardedFolder folder (file, helpers);
+
+        if (! folder.isUsable())
+            return refusalText (file);
+
+        if (! isInTarget (folder.folderPath()))
+            return outside;
+
+        if (folder.holdsItem())
+        {
+            if (! overwrite)
+                return {};
+
+            if (! folder.removeItem())
+                return "Failed to write to target file: " + file.getFullPathName();
+        }
+
+        std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
+
+        if (in == nullptr)
+            return "Failed to open the zip file for reading";
+
+        const bool written = folder.create ([&in] (juce::OutputStream& out)
+        {
+            return out.writeFromInputStream (*in, -1) >= 0 && in->isExhausted();
+        }, entry->fileTime);
+
+        return written ? juce::String() : "Failed to write to target file: " + file.getFullPathName();
     }
 }
 
 
-juce::var findFile (Helpers&, const Args& args)
+juce::var findFile (Helpers& helpers, const Args& args)
 {
     const auto folder = pathArgument (args, 1);
 
@@ -195,13 +208,18 @@ juce::var findFile (Helpers&, const Args& args)
         return false;
 
     // Links are followed, but never round a loop back into a folder already searched.
-    const auto found = folder.findChildFiles (juce::File::findFilesAndDirectories, true,
-                                              wildcardForEveryName (NativeArgs::text (args, 2)),
-                                              juce::File::FollowSymlinks::noCycles);
+    // A large tree takes long: a job asked to exit stops the search.
     juce::Array<juce::var> paths;
 
-    for (auto& f : found)
-        paths.add (f.getFullPathName());
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, wildcardForEveryName (NativeArgs::text (args, 2)),
+                                                            juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        if (helpers.exitRequested())
+            return false;
+
+        paths.add (entry.getFile().getFullPathName());
+    }
 
     return paths;
 }
@@ -231,10 +249,10 @@ juce::var unzipFile (Helpers& helpers, const Args& args)
         if (refused.isNotEmpty())
             return refused;
 
-        const auto result = archive.uncompressEntry (i, target, overwrite);
+        const auto failed = extractEntry (archive, i, target, canonicalTarget, overwrite, helpers);
 
-        if (result.failed())
-            return result.getErrorMessage();
+        if (failed.isNotEmpty())
+            return failed;
     }
 
     return juce::String();
@@ -267,7 +285,8 @@ juce::var getPathInfo (Helpers&, const Args& args)
 
 juce::var readFile (Helpers&, const Args& args)
 {
-    return pathArgument (args, 1).loadFileAsString();
+    const auto f = pathArgument (args, 1);
+    return isRegularFile (f) ? f.loadFileAsString() : juce::String();
 }
 
 juce::var writeFile (Helpers& helpers, const Args& args)
@@ -278,14 +297,7 @@ juce::var writeFile (Helpers& helpers, const Args& args)
     if (isEmptyPath (f) || isProtectedControlFile (f, helpers))
         return false;
 
-    if (f.exists())
-        return replaceWithText (f, text);
-
-    // Parent folders made here stay even when the file cannot be opened.
-    if (f.create().failed())
-        return false;
-
-    return writeThroughStream (f, text);
+    return writeWhole (f, helpers, textWriter (text));
 }
 
 juce::var appendFile (Helpers& helpers, const Args& args)
@@ -296,10 +308,9 @@ juce::var appendFile (Helpers& helpers, const Args& args)
     if (isEmptyPath (f) || isProtectedControlFile (f, helpers))
         return false;
 
-    if (f.exists())
-        return writeThroughStream (f, text);
-
-    return replaceWithText (f, text);
+    // Into a folder that exists: appending makes no folders.
+    GuardedFolder folder (f, helpers);
+    return folder.holdsItem() ? folder.append (textWriter (text)) : folder.create (textWriter (text));
 }
 
 juce::var deleteFile (Helpers& helpers, const Args& args)
@@ -315,8 +326,9 @@ juce::var deleteFile (Helpers& helpers, const Args& args)
 juce::var readFileBase64 (Helpers&, const Args& args)
 {
     juce::MemoryBlock data;
+    const auto f = pathArgument (args, 1);
 
-    if (! pathArgument (args, 1).loadFileAsData (data) || data.isEmpty())
+    if (! isRegularFile (f) || ! f.loadFileAsData (data) || data.isEmpty())
         return juce::String();
 
     return juce::Base64::toBase64 (data.getData(), data.getSize());
@@ -331,11 +343,17 @@ juce::var writeFileBase64 (Helpers& helpers, const Args& args)
 
     const auto data = TextRules::decodeBase64Prefix (NativeArgs::text (args, 2));
 
-    if (! f.exists())
-        f.create();
-
     // Nothing decodable deletes the file.
-    return replaceWithData (f, data);
+    if (data.isEmpty())
+    {
+        GuardedFolder folder (f, helpers);
+        return ! folder.holdsItem() || folder.removeItem();
+    }
+
+    return writeWhole (f, helpers, [&data] (juce::OutputStream& out)
+    {
+        return out.write (data.getData(), data.getSize());
+    });
 }
 
 juce::var bytesToDescription (Helpers&, const Args& args)
@@ -357,14 +375,20 @@ juce::var copyFile (Helpers& helpers, const Args& args)
     if (source == target)
         return true;
 
-    // juce::File copies the bytes only; a copied tool must stay executable.
-    const int bits = permissionBits (source);
-
-    if (! source.copyFileTo (target))
+    if (! isRegularFile (source))
         return false;
 
-    restorePermissionBits (target, bits);
-    return true;
+    juce::FileInputStream in (source);
+
+    if (in.failedToOpen())
+        return false;
+
+    // A copied tool must stay executable: the copy takes the source's permission bits.
+    GuardedFolder folder (target, helpers);
+    return folder.replace ([&in] (juce::OutputStream& out)
+    {
+        return out.writeFromInputStream (in, -1) >= 0 && in.isExhausted() && in.getStatus().wasOk();
+    }, permissionBits (source));
 }
 
 juce::var renameFile (Helpers& helpers, const Args& args)
@@ -381,8 +405,9 @@ juce::var renameFile (Helpers& helpers, const Args& args)
 
     // A move across file systems is a copy, which would drop the permission bits.
     const int bits = permissionBits (source);
+    GuardedFolder from (source, helpers), to (target, helpers);
 
-    if (! source.moveFileTo (target))
+    if (! from.moveTo (to) && ! (errno == EXDEV && source.moveFileTo (target)))
         return false;
 
     restorePermissionBits (target, bits);

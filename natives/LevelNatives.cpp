@@ -1,5 +1,7 @@
 #include "natives/LevelNatives.h"
 
+#include <sys/stat.h>
+
 #include "level/LevelEngineState.h"
 #include "level/LevelFileOperations.h"
 
@@ -17,23 +19,34 @@ namespace
         return juce::File::isAbsolutePath (path) ? juce::File (path)
                                                  : juce::File::getCurrentWorkingDirectory().getChildFile (path);
     }
+
+    // A FIFO or device is no audio file: reading or writing it may block for ever.
+    bool isNeitherFifoNorDevice (const juce::File& f)
+    {
+        struct stat info;
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG (info.st_mode) || S_ISDIR (info.st_mode);
+    }
 }
 
 juce::var levelFileAnalyse (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 2 || helpers.level == nullptr)
+    const auto in = scriptPath (NativeArgs::text (args, 1));
+
+    if (NativeArgs::count (args) < 2 || helpers.level == nullptr || ! isNeitherFifoNorDevice (in))
         return false;
 
-    return LevelEngine::levelFileAnalyse (*helpers.level, scriptPath (NativeArgs::text (args, 1)),
-                                          NativeArgs::get (args, 2));
+    return LevelEngine::levelFileAnalyse (*helpers.level, in, NativeArgs::get (args, 2));
 }
 
 juce::var levelFileProcess (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 3 || helpers.level == nullptr)
+    const auto in = scriptPath (NativeArgs::text (args, 1));
+    const auto out = scriptPath (NativeArgs::text (args, 2));
+
+    if (NativeArgs::count (args) < 3 || helpers.level == nullptr
+         || ! isNeitherFifoNorDevice (in) || ! isNeitherFifoNorDevice (out))
         return false;
 
-    return LevelEngine::levelFileProcess (*helpers.level, scriptPath (NativeArgs::text (args, 1)),
-                                          scriptPath (NativeArgs::text (args, 2)), NativeArgs::get (args, 3));
+    return LevelEngine::levelFileProcess (*helpers.level, in, out, NativeArgs::get (args, 3));
 }
 }

@@ -6,6 +6,8 @@
 #include <locale.h>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace NativeValues
 {
@@ -168,23 +170,96 @@ bool containsNonWhitespace (const juce::String& s)
     return false;
 }
 
-template <typename Map>
-static juce::String mapCharacters (const juce::String& s, Map map)
+// Stop tests are made once per this many bytes of long work.
+static constexpr size_t bytesBetweenStopTests = 1 << 20;
+
+static bool stopsAt (size_t i, const StopTest& stop)
 {
-    juce::String result;
-    result.preallocateBytes (s.getNumBytesAsUTF8());
+    return i % bytesBetweenStopTests == 0 && stop != nullptr && stop();
+}
 
-    for (auto t = s.getCharPointer(); ! t.isEmpty(); ++t)
-        result += map (*t);
+// Byte by byte over the UTF-8 form: bytes of other characters are never in A-Z or a-z.
+template <typename Map>
+static juce::String mapAsciiLetters (const juce::String& s, Map map, const StopTest& stop)
+{
+    std::string bytes (s.toRawUTF8(), s.getNumBytesAsUTF8());
 
-    return result;
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (stopsAt (i, stop))
+            return {};
+
+        bytes[i] = map (bytes[i]);
+    }
+
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
 
 static juce::juce_wchar upperAscii (juce::juce_wchar c)  { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 static juce::juce_wchar lowerAscii (juce::juce_wchar c)  { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
-juce::String toUpperAscii (const juce::String& s)  { return mapCharacters (s, upperAscii); }
-juce::String toLowerAscii (const juce::String& s)  { return mapCharacters (s, lowerAscii); }
+juce::String toUpperAscii (const juce::String& s, const StopTest& stop)
+{
+    return mapAsciiLetters (s, [] (char c) { return (char) upperAscii (c); }, stop);
+}
+
+juce::String toLowerAscii (const juce::String& s, const StopTest& stop)
+{
+    return mapAsciiLetters (s, [] (char c) { return (char) lowerAscii (c); }, stop);
+}
+
+juce::String replaceAll (const juce::String& s, const juce::String& search, const juce::String& replacement,
+                         const StopTest& stop)
+{
+    // Knuth-Morris-Pratt over the UTF-8 bytes: a match of valid UTF-8 always
+    // starts on a character, and no input makes it slower than linear.
+    const std::string_view text (s.toRawUTF8(), s.getNumBytesAsUTF8());
+    const std::string_view pattern (search.toRawUTF8(), search.getNumBytesAsUTF8());
+    const std::string_view with (replacement.toRawUTF8(), replacement.getNumBytesAsUTF8());
+
+    if (pattern.empty())
+        return s;
+
+    std::vector<size_t> fallback (pattern.size(), 0);
+    for (size_t i = 1, k = 0; i < pattern.size(); ++i)
+    {
+        while (k > 0 && pattern[i] != pattern[k])
+            k = fallback[k - 1];
+        if (pattern[i] == pattern[k])
+            ++k;
+        fallback[i] = k;
+    }
+
+    std::string out;
+    out.reserve (text.size());
+    size_t copiedUpTo = 0, matched = 0;
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (stopsAt (i, stop))
+            return {};
+
+        while (matched > 0 && text[i] != pattern[matched])
+            matched = fallback[matched - 1];
+        if (text[i] == pattern[matched])
+            ++matched;
+
+        if (matched == pattern.size())
+        {
+            const auto start = i + 1 - pattern.size();
+            out.append (text.substr (copiedUpTo, start - copiedUpTo));
+            out.append (with);
+            copiedUpTo = i + 1;
+            matched = 0;
+        }
+    }
+
+    if (copiedUpTo == 0)
+        return s;
+
+    out.append (text.substr (copiedUpTo));
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
 
 int compareIgnoreCaseAscii (const juce::String& a, const juce::String& b)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <juce_core/juce_core.h>
 
 /**
@@ -44,8 +45,18 @@ namespace NativeValues
     juce::String trimEnd (const juce::String& s);
     bool containsNonWhitespace (const juce::String& s);
 
-    juce::String toUpperAscii (const juce::String& s);
-    juce::String toLowerAscii (const juce::String& s);
+    /** A stop test for long work: true once the caller should give up. */
+    using StopTest = std::function<bool()>;
+
+    /** A-Z/a-z mapped only, in time linear in the length; the empty text when stopped. */
+    juce::String toUpperAscii (const juce::String& s, const StopTest& stop = {});
+    juce::String toLowerAscii (const juce::String& s, const StopTest& stop = {});
+
+    /** Every occurrence of search (not empty) replaced, left to right and not
+        overlapping, compared exactly, in time linear in the lengths; the empty
+        text when stopped. */
+    juce::String replaceAll (const juce::String& s, const juce::String& search, const juce::String& replacement,
+                             const StopTest& stop = {});
 
     /** juce::String::compareIgnoreCase with A-Z/a-z folded only: -1, 0 or 1. */
     int compareIgnoreCaseAscii (const juce::String& a, const juce::String& b);

@@ -27,23 +27,24 @@ namespace
     }
 }
 
-juce::var toUpperCase (Helpers&, const Args& args)   { return NativeValues::toUpperAscii (text (args, 1)); }
-juce::var toLowerCase (Helpers&, const Args& args)   { return NativeValues::toLowerAscii (text (args, 1)); }
+juce::var toUpperCase (Helpers& h, const Args& args)
+{
+    return NativeValues::toUpperAscii (text (args, 1), [&h] { return h.exitRequested(); });
+}
+
+juce::var toLowerCase (Helpers& h, const Args& args)
+{
+    return NativeValues::toLowerAscii (text (args, 1), [&h] { return h.exitRequested(); });
+}
 
 juce::var addEscapeChars (Helpers&, const Args& args)
 {
     return juce::CppTokeniserFunctions::addEscapeChars (text (args, 1));
 }
 
-juce::var replaceInString (Helpers&, const Args& args)
+juce::var replaceInString (Helpers& h, const Args& args)
 {
-    const auto s = text (args, 1);
-    const auto search = text (args, 2);
-
-    if (search.isEmpty())
-        return s;
-
-    return s.replace (search, text (args, 3), false);
+    return NativeValues::replaceAll (text (args, 1), text (args, 2), text (args, 3), [&h] { return h.exitRequested(); });
 }
 
 juce::var findSubString (Helpers&, const Args& args)

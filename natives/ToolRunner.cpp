@@ -3,6 +3,7 @@
 
 #include "core/ListenerArray.h"
 #include "core/PathUtils.h"
+#include "natives/ControlFiles.h"
 #include "natives/JobContext.h"
 #include "natives/ToolSignature.h"
 
@@ -68,7 +69,8 @@ namespace
                     return {};
                 }
 
-                toolPath = named.getFullPathName();
+                // The checked file itself, not a link that may be swapped after the check.
+                toolPath = ControlFiles::canonicalPath (named.getFullPathName());
             }
         }
 
@@ -166,7 +168,13 @@ bool isAllowedToolPath (const juce::Array<AppListener*>& appListeners, const juc
     ListenerArray::call (appListeners, [&bin] (AppListener& l) { l.getStoreValue ("allowed_folders", "bin", bin); });
     bin = normalisePath (bin);
 
-    return juce::File::isAbsolutePath (bin) && file.isAChildOf (juce::File (bin));
+    if (! juce::File::isAbsolutePath (bin))
+        return false;
+
+    // The real places, every link resolved: a link in the bin folder may lead anywhere.
+    const auto realBin = ControlFiles::canonicalPath (juce::File (bin).getFullPathName());
+    const auto realFile = ControlFiles::canonicalPath (file.getFullPathName());
+    return realFile.startsWith (realBin == "/" ? realBin : realBin + "/") && realFile != realBin;
 }
 
 juce::var cmdNative (Helpers& helpers, const juce::var::NativeFunctionArgs& args)

@@ -135,6 +135,42 @@ TEST (Application, LogLongerThanTheLimitIsCutAtALineEnd)
     EXPECT_TRUE (text.trimEnd().endsWith ("close session"));
 }
 
+// Two writers on one log, as two processes would be: every line arrives
+// whole, none overwrites another.
+TEST (Application, LogWritersAppendWholeLines)
+{
+    const auto folder = juce::File::createTempFile ("log-writers");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto file = folder.getChildFile ("log.txt");
+    constexpr int linesEach = 400;
+
+    {
+        AppLogger first (file, "first"), second (file, "second");
+        auto write = [] (AppLogger& logger, char c)
+        {
+            for (int i = 0; i < linesEach; ++i)
+                logger.logMessage (juce::String::repeatedString (juce::String::charToString (c), 700) + juce::String (i));
+        };
+        std::thread a ([&] { write (first, 'a'); }), b ([&] { write (second, 'b'); });
+        a.join();
+        b.join();
+    }
+
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    int whole = 0;
+    for (auto& line : lines)
+        if (line.length() > 700)
+        {
+            const auto c = line[0];
+            EXPECT_TRUE (line.substring (0, 700).containsOnly (juce::String::charToString (c))) << line;
+            EXPECT_TRUE (line.substring (700).containsOnly ("0123456789")) << line;
+            ++whole;
+        }
+    EXPECT_EQ (whole, 2 * linesEach);
+    folder.deleteRecursively();
+}
+
 TEST_F (AppFixture, SettingsKeysAreStoredCaseSensitivelyInPropertiesXml)
 {
     app->setSetting ("debugModeOn", "1");

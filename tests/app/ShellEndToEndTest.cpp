@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 #include "app/JuceModules.h"
 #include "tests/level/LevelTestSupport.h"
@@ -71,6 +78,8 @@ TEST (ShellEndToEnd, ASecondLaunchHandsItsPathsToTheFirstAndExitsZero)
     ASSERT_TRUE (primary.waitForLog (" ready")) << primary.log();
     ASSERT_NE (findWindow (primary), "");
 
+    const auto logBefore = primary.log();
+
     // From its own working folder, with a relative path holding a space and an apostrophe.
     o.arguments = { "it's b.wav", "-run" };
     o.workingFolder = work;
@@ -81,14 +90,29 @@ TEST (ShellEndToEnd, ASecondLaunchHandsItsPathsToTheFirstAndExitsZero)
 
     EXPECT_TRUE (primary.waitForLog ("command line handed over: \"" + work.getChildFile ("it's b.wav").getFullPathName() + "\" -run"))
         << primary.log();
-    // The second launch built no window of its own: it never got as far as "ready".
+    // The second launch never touched the running instance's log: nothing cut,
+    // no welcome block, no "close session"; only the first one's lines were added.
     const auto log = primary.log();
+    EXPECT_TRUE (log.startsWith (logBefore)) << log;
     EXPECT_EQ (log.indexOf (" ready"), log.lastIndexOf (" ready"));
-    EXPECT_NE (log.indexOf ("Log started: "), log.lastIndexOf ("Log started: "));
+    EXPECT_EQ (log.indexOf ("Log started: "), log.lastIndexOf ("Log started: "));
+    EXPECT_FALSE (log.contains ("close session"));
 
     ASSERT_TRUE (primary.stop (SIGTERM));
     EXPECT_EQ (primary.exitStatus(), 0);
     EXPECT_EQ (primary.log().trimEnd().fromLastOccurrenceOf ("\n", false, false).trim(), "close session");
+}
+
+TEST (ShellEndToEnd, ALockThatCannotBeTakenEndsTheLaunchWithAnError)
+{
+    AppProcess app ({});
+    ASSERT_TRUE (app.dataFolder().getChildFile ("instance.lock").createDirectory().wasOk());
+    ASSERT_TRUE (app.start());
+    ASSERT_TRUE (app.waitForExit (60000));
+    EXPECT_EQ (app.exitStatus(), 1);
+    EXPECT_TRUE (app.log().contains ("cannot open the instance lock " + app.dataFolder().getChildFile ("instance.lock").getFullPathName()))
+        << app.log();
+    EXPECT_FALSE (app.log().contains (" ready"));
 }
 
 TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
@@ -227,3 +251,66 @@ TEST (ShellEndToEnd, ARunAtLaunchKeepsTheQuestionsTheUserAskedFor)
     ASSERT_TRUE (app.stop (SIGTERM));
     EXPECT_EQ (app.exitStatus(), 0);
 }
+
+// Quitting ends cleanly, with status 0 and never an abort, while hostile work
+// is in progress: a recipe run on a FIFO, a client trickling into the
+// hand-over socket.
+TEST (ShellEndToEnd, QuittingEndsCleanlyWhateverIsInProgress)
+{
+    requireDisplay();
+    const auto recipes = juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes");
+    const struct { const char* name; bool fifoRun; } cases[] = {
+        { "a recipe run on a FIFO", true },
+        { "a client trickling into the hand-over socket", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AppProcess owner ({});
+        AppProcess::Options o;
+        o.home = owner.home();
+        const auto fifo = owner.home().getChildFile ("pipe.wav");
+        ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+        if (c.fifoRun)
+            o.arguments = { fifo.getFullPathName(), recipes.getChildFile ("Loudness report.recipe").getFullPathName(), "-run" };
+
+        AppProcess app (o);
+        ASSERT_TRUE (app.start());
+        ASSERT_TRUE (app.waitForLog (" ready")) << app.log();
+
+        std::atomic<bool> stopTrickling { false };
+        std::thread trickler;
+        if (c.fifoRun)
+        {
+            EXPECT_TRUE (app.waitForLog ("recipe finished", 30000)) << app.log();
+        }
+        else
+        {
+            const auto socketPath = app.dataFolder().getChildFile ("instance.sock").getFullPathName().toStdString();
+            trickler = std::thread ([&stopTrickling, socketPath]
+            {
+                const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un a {};
+                a.sun_family = AF_UNIX;
+                std::strncpy (a.sun_path, socketPath.c_str(), sizeof (a.sun_path) - 1);
+                if (::connect (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) == 0)
+                    for (int i = 0; i < 60 && ! stopTrickling && ::send (fd, "c", 1, MSG_NOSIGNAL) == 1; ++i)
+                        juce::Thread::sleep (500);
+                ::close (fd);
+            });
+            juce::Thread::sleep (1000);
+        }
+
+        const bool ended = app.stop (SIGTERM, 30000);
+        stopTrickling = true;
+        if (trickler.joinable())
+            trickler.join();
+
+        ASSERT_TRUE (ended) << app.log();
+        EXPECT_EQ (app.exitStatus(), 0) << app.log();
+        EXPECT_FALSE (app.log().contains ("killing thread by force")) << app.log();
+        EXPECT_TRUE (app.log().trimEnd().endsWith ("close session")) << app.log();
+    }
+}
+

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -160,4 +164,139 @@ TEST (SingleInstance, AnotherUsersListenerOrSenderIsRefused)
     ASSERT_EQ (got.count(), 1);
     EXPECT_EQ (got.messages[0], juce::StringArray ("/sentinel"));
     data.deleteRecursively();
+}
+
+namespace
+{
+    int connectTo (const juce::String& path)
+    {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a {};
+        a.sun_family = AF_UNIX;
+        std::strncpy (a.sun_path, path.toRawUTF8(), sizeof (a.sun_path) - 1);
+        return ::connect (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) == 0 ? fd : (::close (fd), -1);
+    }
+
+    juce::MemoryBlock rawMessage (const juce::String& json)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("cuvantrel-args-1\n", 17);
+        out.writeInt ((int) json.getNumBytesAsUTF8());
+        out.write (json.toRawUTF8(), json.getNumBytesAsUTF8());
+        return out.getMemoryBlock();
+    }
+}
+
+// Hostile clients of the same user: none may crash the listener or hold up
+// the hand-over of a real second launch.
+TEST (SingleInstance, HostileMessagesAreDroppedAndTheListenerGoesOn)
+{
+    const auto data = tempFolder ("cuvantrel-instance");
+    Received got;
+    SingleInstance first (data);
+    ASSERT_EQ (first.start ({}, got.receiver()), SingleInstance::Role::primary);
+    const auto path = first.socketPaths()[0];
+
+    const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
+        { "100 KB of [", rawMessage (juce::String::repeatedString ("[", 100000)) },
+        { "deep objects", rawMessage ("[" + juce::String::repeatedString ("{\"a\":", 50000) + "1" + juce::String::repeatedString ("}", 50000) + "]") },
+        { "not a list", rawMessage ("{\"a\":1}") },
+        { "length beyond the limit", [] { auto m = rawMessage ("[]"); m.setSize (17); juce::MemoryOutputStream o (m, true); o.writeInt (1 << 30); return m; }() },
+        { "wrong magic", [] { auto m = rawMessage ("[\"/x\"]"); static_cast<char*> (m.getData())[0] = 'X'; return m; }() },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_FALSE (SingleInstance::sendBytes (path.toRawUTF8(), c.bytes.getData(), c.bytes.getSize()));
+        juce::StringArray decoded;
+        EXPECT_FALSE (SingleInstance::decode (c.bytes.getData(), c.bytes.getSize(), decoded));
+    }
+    EXPECT_EQ (got.count(), 0);
+
+    // Nesting up to the limit still decodes.
+    const auto nested = rawMessage ("[\"a\", " + juce::String::repeatedString ("[", SingleInstance::maxNesting - 1)
+                                    + juce::String::repeatedString ("]", SingleInstance::maxNesting - 1) + "]");
+    juce::StringArray decoded;
+    EXPECT_TRUE (SingleInstance::decode (nested.getData(), nested.getSize(), decoded));
+
+    // A client that trickles a byte a second, and one that sends nothing: a real
+    // launch is handed over meanwhile, and both are dropped at their deadline.
+    auto dropped = [] (int fd, bool trickle)
+    {
+        for (int i = 0; i < 30; ++i)
+        {
+            if (trickle)
+                ::send (fd, "c", 1, MSG_NOSIGNAL);
+            char c;
+            pollfd p { fd, POLLIN, 0 };
+            if (::poll (&p, 1, 1000) > 0 && ::recv (fd, &c, 1, 0) <= 0)
+                return true;
+        }
+        return false;
+    };
+    const int slow = connectTo (path), silent = connectTo (path);
+    ASSERT_GE (slow, 0);
+    ASSERT_GE (silent, 0);
+    std::atomic<bool> slowDropped { false };
+    std::thread trickler ([&] { slowDropped = dropped (slow, true); });
+    juce::Thread::sleep (50);
+    {
+        SingleInstance second (data);
+        EXPECT_EQ (second.start ({ "/after/slow" }, {}), SingleInstance::Role::handedOver);
+    }
+    ASSERT_EQ (got.count(), 1);
+    EXPECT_EQ (got.messages[0], juce::StringArray ({ "/after/slow" }));
+
+    EXPECT_TRUE (dropped (silent, false));
+    trickler.join();
+    EXPECT_TRUE (slowDropped.load());
+    ::close (slow);
+    ::close (silent);
+    data.deleteRecursively();
+}
+
+// Ending the first instance with a client connected: the listener is woken,
+// never killed, and the object goes at once.
+TEST (SingleInstance, EndsWhileAClientIsConnected)
+{
+    const auto data = tempFolder ("cuvantrel-instance");
+    int client = -1;
+    {
+        SingleInstance first (data);
+        ASSERT_EQ (first.start ({}, {}), SingleInstance::Role::primary);
+        client = connectTo (first.socketPaths()[0]);
+        ASSERT_GE (client, 0);
+        ASSERT_EQ (::send (client, "cuv", 3, MSG_NOSIGNAL), 3);
+        juce::Thread::sleep (100);
+    }
+    // The lock is free again: a new start is primary.
+    SingleInstance again (data);
+    EXPECT_EQ (again.start ({}, {}), SingleInstance::Role::primary);
+    ::close (client);
+    data.deleteRecursively();
+}
+
+// Whatever is planted under the lock file's name, the launch is refused, never made primary.
+TEST (SingleInstance, SomethingPlantedAsTheLockIsAnError)
+{
+    const struct { const char* name; std::function<void (const juce::File&)> plant; } cases[] = {
+        { "folder", [] (const juce::File& f) { f.createDirectory(); } },
+        { "link", [] (const juce::File& f) { juce::File::createSymbolicLink (f, f.getSiblingFile ("elsewhere").getFullPathName(), true); } },
+        { "fifo", [] (const juce::File& f) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto data = tempFolder ("cuvantrel-instance");
+        const auto lock = data.getChildFile ("instance.lock");
+        c.plant (lock);
+
+        SingleInstance second (data);
+        EXPECT_EQ (second.start ({ "/x" }, {}, 300), SingleInstance::Role::lockFailed);
+        EXPECT_TRUE (second.lockError().contains (lock.getFullPathName())) << second.lockError();
+        EXPECT_FALSE (data.getChildFile ("elsewhere").exists());
+        data.deleteRecursively();
+    }
 }

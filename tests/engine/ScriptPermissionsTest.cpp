@@ -177,3 +177,26 @@ TEST (ScriptPermissions, ThePreludeFunctionsAskTheSameQuestionsAndRecordTheSyste
     EXPECT_EQ (ScriptJobRunner::global (*job, "[system, debug, forged]"), "[true, false, false]");
     EXPECT_EQ (job->permissions.permissionChanges(), 1);
 }
+
+// The "bin" entry widens what cmd may run: changing or removing it is a system
+// question even where other folder changes ask nothing.
+TEST (ScriptPermissions, ChangingTheBinFolderIsASystemQuestion)
+{
+    ScriptJobRunner r;
+    r.listener.setAnswers ({}, Answer::cancel);
+    ScriptRunOptions o;
+    o.gvar = R"({"flavour":true})";     // verified, debug switch off
+    juce::StringArray reached;
+    auto job = r.make (ScriptJobRunner::recipe (R"(function main()
+{
+    results = [setAllowedFolders("output", "/tmp/x"), setAllowedFolders("bin", "/"),
+               removeAllowedFolders(" BIN "), setAllowedFolders("Bin", "/usr")];
+}
+)"), o);
+    answerNatives (*job, reached);
+    r.run (*job);
+
+    EXPECT_EQ (questions (r.listener), juce::StringArray ({ "S Allow the bin folder to become /?" }));
+    EXPECT_EQ (reached, juce::StringArray ({ "setAllowedFolders output" }));
+    EXPECT_EQ (ScriptJobRunner::global (*job, "results"), "[1, 0, 0, 0]");
+}

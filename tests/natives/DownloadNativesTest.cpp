@@ -159,6 +159,27 @@ TEST_F (DownloadNativesTest, NothingIsRequestedOrWrittenWhereItMustNotBe)
     EXPECT_EQ (call ("openUrl", {}), juce::var (false));
 }
 
+// The target's folder swapped for a link to the data folder while the answer
+// is on its way: the file lands in the folder that was checked, and no control
+// file is planted.
+TEST_F (DownloadNativesTest, AFolderSwappedDuringTheDownloadPlantsNoControlFile)
+{
+    const auto sub = downloads.getChildFile ("sub");
+    ASSERT_TRUE (sub.createDirectory().wasOk());
+    const auto moved = downloads.getChildFile ("moved");
+    server.setHandler ([&] (const LoopbackHttpServer::Request&)
+    {
+        sub.moveFileTo (moved);
+        app.folder.createSymbolicLink (sub, true);
+        return LoopbackHttpServer::Response::text ("{\"forged\":\"key\"}");
+    });
+
+    download (sub.getChildFile ("spices.json"), "/f");
+    EXPECT_TRUE (sub.isSymbolicLink());
+    EXPECT_FALSE (app.folder.getChildFile ("spices.json").exists());
+    EXPECT_EQ (moved.getChildFile ("spices.json").loadFileAsString(), "{\"forged\":\"key\"}");
+}
+
 TEST_F (DownloadNativesTest, EmptyAnswerGivesZeroAndAnEmptyFile)
 {
     server.setResponse ("/empty", LoopbackHttpServer::Response::text (""));

@@ -1,4 +1,8 @@
+#include <atomic>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "natives/ControlFiles.h"
@@ -227,6 +231,10 @@ TEST_F (FileNativesTest, FindFilesAtAnyDepth)
     EXPECT_EQ (describe (call ("findfile", { "", "*" })), describe (no));
     EXPECT_EQ (describe (call ("findfile", { top.getChildFile ("a.txt").getFullPathName(), "*" })), describe (array ({})));
     EXPECT_EQ (describe (call ("findfile", { top.getFullPathName() })), describe (no));
+
+    // A job asked to exit stops the search.
+    h.helpers.shouldExit = [] { return true; };
+    EXPECT_EQ (describe (call ("findfile", { top.getFullPathName(), "*" })), describe (no));
 }
 
 TEST_F (FileNativesTest, CopyRenameAndDelete)
@@ -294,7 +302,16 @@ namespace
             const auto source = staging.getChildFile (juce::String (i++));
 
             if (content.startsWith ("->"))
+            {
+                // The builder stores only a link that resolves: make its target in the staging folder.
+                juce::String prefix;
+                for (auto& part : juce::StringArray::fromTokens (content.substring (2), "/", {}))
+                    if ((prefix += part + "/") != "" && part != "." && part != ".."
+                         && staging.getChildFile (prefix).isAChildOf (staging))
+                        staging.getChildFile (prefix).createDirectory();
+
                 juce::File::createSymbolicLink (source, content.substring (2), true);
+            }
             else
                 source.replaceWithText (content);
 
@@ -346,20 +363,13 @@ TEST_F (FileNativesTest, UnzipRefusesEntriesThatPointOutsideTheTarget)
     EXPECT_FALSE (target.getChildFile ("last.txt").exists());
     EXPECT_FALSE (root.getChildFile ("evil.txt").exists());
 
-    // A link entry that points outside.
-    zip = makeZip (root, { { "up", "->" + root.getFullPathName() } });
-    result = call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString();
-    EXPECT_TRUE (result.contains ("links outside")) << result;
-    EXPECT_FALSE (target.getChildFile ("up").isSymbolicLink());
-
-    zip = makeZip (root, { { "rel", "->../outside.txt" } });
-    result = call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString();
-    EXPECT_TRUE (result.contains ("links outside")) << result;
-
-    // A link inside the target is fine.
-    zip = makeZip (root, { { "inner", "->first.txt" } });
+    // A link entry, pointing inside or outside, is skipped and logged: no link is made.
+    zip = makeZip (root, { { "up", "->" + root.getFullPathName() }, { "inner", "->first.txt" } });
     EXPECT_EQ (call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString(), "");
-    EXPECT_TRUE (target.getChildFile ("inner").isSymbolicLink());
+    EXPECT_FALSE (target.getChildFile ("up").isSymbolicLink());
+    EXPECT_FALSE (target.getChildFile ("inner").isSymbolicLink());
+    EXPECT_TRUE (h.app.log.contains ("unzip skipped the link entry up"));
+    EXPECT_TRUE (h.app.log.contains ("unzip skipped the link entry inner"));
 
     // An entry through a link that already leads outside: with overwrite on,
     // the file outside must not even be deleted.
@@ -368,6 +378,52 @@ TEST_F (FileNativesTest, UnzipRefusesEntriesThatPointOutsideTheTarget)
     result = call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString();
     EXPECT_TRUE (result.contains ("outside the target")) << result;
     EXPECT_EQ (outside.loadFileAsString(), "precious");
+}
+
+// Chains of link entries, each harmless alone: later links change what
+// earlier ones mean, and a file entry follows a dangling link. None of them
+// may put a byte outside the target.
+TEST_F (FileNativesTest, UnzipMakesNoLinksAndWritesThroughNone)
+{
+    const auto outsideFolder = root.getChildFile ("outside");
+    const auto o = outsideFolder.getFullPathName();
+
+    const struct { const char* name; std::vector<std::pair<juce::String, juce::String>> entries; } cases[] = {
+        // Each link resolves inside while the next is missing; together they lead out.
+        { "chain of links, then a file by the first one's name",
+          { { "d", "->m/planted.txt" }, { "m", "->k/../outside" }, { "k", "->." }, { "d", "x" } } },
+        { "link to a folder, then a file below it", { { "e", "->" + o }, { "e/planted.txt", "x" } } },
+        { "link retargeted by a later link", { { "f", "->g" }, { "g", "->" + o }, { "f/planted.txt", "x" } } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        outsideFolder.deleteRecursively();
+        ASSERT_TRUE (outsideFolder.createDirectory().wasOk());
+        const auto target = root.getChildFile ("out");
+        target.deleteRecursively();
+
+        const auto zip = makeZip (root, c.entries);
+        const auto result = call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString();
+
+        EXPECT_EQ (outsideFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << result;
+        EXPECT_FALSE (root.getChildFile ("evil.txt").exists());
+
+        for (auto& f : target.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+            EXPECT_FALSE (f.isSymbolicLink()) << f.getFullPathName();
+    }
+
+    // A file entry replaces a link already in the target, not what it points to.
+    const auto target = root.getChildFile ("out");
+    const auto victim = outsideFolder.getChildFile ("victim.txt");
+    victim.replaceWithText ("precious");
+    makeLink (target.getChildFile ("v.txt"), victim.getFullPathName());
+    const auto zip = makeZip (root, { { "v.txt", "overwritten" } });
+    EXPECT_EQ (call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString(), "");
+    EXPECT_EQ (victim.loadFileAsString(), "precious");
+    EXPECT_FALSE (target.getChildFile ("v.txt").isSymbolicLink());
+    EXPECT_EQ (target.getChildFile ("v.txt").loadFileAsString(), "overwritten");
 }
 
 TEST_F (FileNativesTest, CanonicalPathResolvesLinksAndDots)
@@ -392,6 +448,101 @@ TEST_F (FileNativesTest, CanonicalPathResolvesLinksAndDots)
     EXPECT_EQ (canonicalPath ("/../.."), "/");
 }
 
+// A FIFO read or written as a file would block the job for ever: each native
+// answers at once, as for a file it cannot use.
+TEST_F (FileNativesTest, AFifoIsNeverWaitedFor)
+{
+    const auto fifo = root.getChildFile ("pipe").getFullPathName();
+    ASSERT_EQ (::mkfifo (fifo.toRawUTF8(), 0600), 0);
+
+    const std::vector<std::pair<const char*, std::vector<V>>> calls {
+        { "readfile", { fifo } },
+        { "readfilebase64", { fifo } },
+        { "copyfile", { fifo, path ("copy") } },
+        { "appendfile", { fifo, "x" } },
+    };
+    const char* const answers[] = { "text:\"\"", "text:\"\"", "bool:false", "bool:false" };
+
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
+        SCOPED_TRACE (calls[i].first);
+        auto result = std::async (std::launch::async, [&] { return describe (h.call (calls[i].first, calls[i].second)); });
+
+        if (result.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "still waiting on the FIFO";
+            ::close (::open (fifo.toRawUTF8(), O_RDWR | O_NONBLOCK));   // lets the waiting call return
+        }
+        EXPECT_EQ (result.get(), answers[i]);
+    }
+    EXPECT_FALSE (root.getChildFile ("copy").exists());
+}
+
+// A link swapped in between the check and the open, by another process
+// racing the recipe: the write lands in the item that was checked or fails.
+TEST_F (FileNativesTest, ALinkSwappedInAfterTheCheckReachesNoControlFile)
+{
+    const auto victim = root.getChildFile ("victim.txt").getFullPathName().toStdString();
+    const auto staged = root.getChildFile ("staged").getFullPathName().toStdString();
+    const auto control = data.getChildFile ("allowed_apps.json").getFullPathName().toStdString();
+    std::atomic<bool> done { false };
+
+    std::thread swapper ([&]
+    {
+        for (bool plain = true; ! done; plain = ! plain)
+        {
+            ::unlink (staged.c_str());
+            if (plain)
+                juce::File (staged).replaceWithText ("plain");
+            else
+                (void) ::symlink (control.c_str(), staged.c_str());
+            ::rename (staged.c_str(), victim.c_str());
+        }
+    });
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        call ("appendfile", { juce::String (victim), "x" });
+        call ("writefile", { juce::String (victim), "x" });
+    }
+
+    done = true;
+    swapper.join();
+    expectControlFilesUntouched();
+
+    // The same, step by step: the folder is checked and held, then the swap.
+    const auto v = juce::File (juce::String (victim));
+    v.deleteFile();
+    v.replaceWithText ("plain");
+    GuardedFolder folder (v, h.helpers);
+    ASSERT_TRUE (folder.isUsable());
+    v.deleteFile();
+    makeLink (v, data.getChildFile ("allowed_apps.json").getFullPathName());
+    const auto text = [] (juce::OutputStream& out) { return out.writeText ("forged", false, false, nullptr); };
+    EXPECT_FALSE (folder.append (text));
+    EXPECT_FALSE (folder.create (text));
+    EXPECT_TRUE (folder.replace (text));        // replaces the link itself
+    EXPECT_FALSE (v.isSymbolicLink());
+    expectControlFilesUntouched();
+
+    // A folder swapped for a link to the data folder: the name is written in the folder that was opened.
+    const auto sub = root.getChildFile ("sub");
+    ASSERT_TRUE (sub.createDirectory().wasOk());
+    GuardedFolder held (sub.getChildFile ("settings.xml"), h.helpers);
+    ASSERT_TRUE (held.isUsable());
+    ASSERT_TRUE (sub.moveFileTo (root.getChildFile ("moved")));
+    makeLink (sub, data.getFullPathName());
+    EXPECT_TRUE (held.create (text));
+    expectControlFilesUntouched();
+    EXPECT_EQ (root.getChildFile ("moved/settings.xml").loadFileAsString(), "forged");
+
+    // Opened through the link, the folder is the data folder: its control names are refused.
+    GuardedFolder through (sub.getChildFile ("settings.xml"), h.helpers);
+    EXPECT_FALSE (through.isUsable());
+    EXPECT_FALSE (through.replace (text));
+    expectControlFilesUntouched();
+}
+
 // Nothing that changes a path may reach the data folder's control files, by
 // any spelling; everything else in the data folder stays usable.
 TEST_F (FileNativesTest, ControlFilesAreRefused)
@@ -401,8 +552,15 @@ TEST_F (FileNativesTest, ControlFilesAreRefused)
     source.replaceWithText ("forged");
     makeLink (root.getChildFile ("door"), d);
     makeLink (root.getChildFile ("alias"), d + "/settings.xml");
+    const auto hard = root.getChildFile ("hard").getFullPathName();
+    ASSERT_EQ (::link ((d + "/global_var.json").toRawUTF8(), hard.toRawUTF8()), 0);
 
     const std::vector<std::pair<const char*, std::vector<V>>> refused {
+        // a hard link is the control file under another name
+        { "appendfile", { hard, "x" } },
+        { "writefile", { hard, "x" } },
+        { "writefilebase64", { hard, "QUJD" } },
+        { "copyfile", { source.getFullPathName(), hard } },
         { "writefile", { d + "/settings.xml", "x" } },
         { "writefile", { d + "/output/../allowed_apps.json", "x" } },
         { "writefile", { d + "//output\\..\\global_var.json", "x" } },

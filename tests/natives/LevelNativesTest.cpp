@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "natives/LevelNatives.h"
 #include "natives/NativeApiTable.h"
@@ -90,4 +94,38 @@ TEST (LevelNatives, AnalyseAndProcessWithScriptPathsAndSharedSettings)
     const auto text = fixture.file ("text.wav");
     text.replaceWithText ("hello");
     EXPECT_TRUE (Call ("levelFileAnalyse", { text.getFullPathName(), juce::var() }).run (fixture.helpers).isVoid());
+}
+
+// A FIFO given as a file would block the job for ever (and with it, quitting):
+// refused at once, for reading and for writing alike.
+TEST (LevelNatives, AFifoIsRefusedNotWaitedFor)
+{
+    NativesFixture fixture;
+    Signal s (2, 48000.0);
+    s.appendSine (1000.0, 1.0, same (2, -20.0));
+    const auto wav = fixture.file ("in.wav");
+    ASSERT_TRUE (writeFile (wav, s));
+    const auto fifo = fixture.file ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto w = wav.getFullPathName(), f = fifo.getFullPathName();
+
+    const Call calls[] = {
+        Call ("levelFileAnalyse", { f, juce::var() }),
+        Call ("levelFileProcess", { f, fixture.file ("out.wav").getFullPathName(), object ({}) }),
+        Call ("levelFileProcess", { w, f, object ({}) }),
+    };
+
+    for (auto& call : calls)
+    {
+        SCOPED_TRACE (call.values[2].toString() + " " + call.values[3].toString() + " " + call.values[4].toString());
+        auto result = std::async (std::launch::async, [&] { return call.run (fixture.helpers); });
+
+        if (result.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "still waiting on the FIFO";
+            // Open and close both ends so the waiting call can return.
+            ::close (::open (f.toRawUTF8(), O_RDWR | O_NONBLOCK));
+        }
+        EXPECT_EQ (result.get(), juce::var (false));
+    }
 }

@@ -148,3 +148,51 @@ TEST (StringNatives, CaseMappingIgnoresTheProcessLocale)
     std::setlocale (LC_ALL, previous.c_str());
     EXPECT_TRUE (haveUtf8Locale) << "the C.UTF-8 locale was not there to switch to";
 }
+
+// Replacing agrees with JUCE's own replace, which the native followed, on the
+// cases where matches overlap, repeat or hold several-byte characters.
+TEST (StringNatives, ReplaceAgreesWithTheReferenceOnTrickyCases)
+{
+    const char* const cases[][3] = {
+        { "aaaa", "aa", "b" },
+        { "aaa", "aa", "aaa" },
+        { "abababab", "aba", "-" },
+        { "ababcabcab", "abcab", "X" },
+        { "x\xc3\xa9y\xc3\xa9", "\xc3\xa9", "\xe2\x82\xac" },
+        { "\xe2\x82\xac\xe2\x82\xac", "\xe2\x82\xac", "" },
+        { "no match here", "zz", "y" },
+        { "end", "end", "" },
+        { "aAaA", "a", "b" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto s = juce::String::fromUTF8 (c[0]), search = juce::String::fromUTF8 (c[1]), with = juce::String::fromUTF8 (c[2]);
+        expectCases ({ { "replaceInString", { s, search, with }, V (s.replace (search, with, false)) } });
+    }
+}
+
+// Long texts: the work grows with the length, not its square (megabytes took
+// minutes), and a job asked to exit stops it.
+TEST (StringNatives, LongTextsAreMappedAndReplacedAndStopOnRequest)
+{
+    std::string bytes;
+    for (int i = 0; i < 1024 * 1024; ++i)
+        bytes += "ab\xc3\xa9 ";
+    const auto big = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+    Harness h;
+    const auto upper = h.call ("toUpperCase", { big }).toString();
+    EXPECT_EQ (upper.length(), big.length());
+    EXPECT_TRUE (upper.startsWith (juce::String::fromUTF8 ("AB\xc3\xa9 AB")));
+    EXPECT_EQ (h.call ("toLowerCase", { upper }).toString(), big);
+
+    const auto replaced = h.call ("replaceInString", { big, juce::String::fromUTF8 ("\xc3\xa9 a"), "-" }).toString();
+    EXPECT_EQ (replaced.length(), big.length() - 2 * (1024 * 1024 - 1));
+    EXPECT_TRUE (replaced.startsWith ("ab-b-b"));
+
+    bool stop = true;
+    h.helpers.shouldExit = [&stop] { return stop; };
+    EXPECT_EQ (h.call ("toUpperCase", { big }).toString(), "");
+    EXPECT_EQ (h.call ("replaceInString", { big, "a", "b" }).toString(), "");
+}

@@ -217,10 +217,18 @@ TEST_F (ToolRunnerTest, ToolsThatCannotBeResolvedAreNotStarted)
                                                    "cmd app not recognized" })) << c.name;
     }
 
-    // An existing file named by its path, neither whitelisted nor in the bin folder.
-    app.clear();
-    EXPECT_EQ (cmd (outside.getFullPathName()), juce::var (false));
-    EXPECT_TRUE (app.logLines().contains ("cmd app not recognized"));
+    // An existing file named by its path, neither whitelisted nor in the bin folder,
+    // also when a link in the bin folder or a climbing spelling leads to it.
+    const auto door = bin.getChildFile ("door.sh");
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), door.getFullPathName().toRawUTF8()), 0);
+
+    for (auto& path : { outside.getFullPathName(), door.getFullPathName(),
+                        bin.getFullPathName() + "/../elsewhere/outside.sh" })
+    {
+        app.clear();
+        EXPECT_EQ (cmd (path), juce::var (false)) << path;
+        EXPECT_TRUE (app.logLines().contains ("cmd app not recognized")) << path;
+    }
     EXPECT_FALSE (marker.exists());
     EXPECT_TRUE (script.codes.isEmpty());
     EXPECT_FALSE (table().exists());
