@@ -21,7 +21,7 @@ namespace
 
 juce::var levelFileAnalyse (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 2 || helpers.level == nullptr)
+    if (helpers.level == nullptr)
         return false;
 
     return LevelEngine::levelFileAnalyse (*helpers.level, scriptPath (NativeArgs::text (args, 1)),
@@ -30,7 +30,7 @@ juce::var levelFileAnalyse (Helpers& helpers, const juce::var::NativeFunctionArg
 
 juce::var levelFileProcess (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 3 || helpers.level == nullptr)
+    if (helpers.level == nullptr)
         return false;
 
     return LevelEngine::levelFileProcess (*helpers.level, scriptPath (NativeArgs::text (args, 1)),
