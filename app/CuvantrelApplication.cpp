@@ -214,6 +214,8 @@ void CuvantrelApplication::writeSystemLines()
 
 void CuvantrelApplication::shutdown()
 {
+    commandLineHandler.reset();     // the rest of a long command line is dropped
+
     if (interfaceUser != nullptr)
         interfaceUser->stopTimer();
 

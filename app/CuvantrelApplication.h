@@ -5,6 +5,7 @@
 #include "app/AppLogger.h"
 #include "app/AppSettings.h"
 #include "app/MenuCommand.h"
+#include "app/CommandLine.h"
 #include "app/SharedIconTypeface.h"
 #include "app/SingleInstance.h"
 #include "core/platform/SystemOpener.h"
@@ -215,6 +216,7 @@ private:
     bool handedOver = false;
 
     juce::String commandLine;
+    std::unique_ptr<CommandLine::Handler> commandLineHandler;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<UserWindow> mainWindow;
     InterfaceUser* interfaceUser = nullptr;

@@ -101,6 +101,21 @@ TEST (FileListModel, RecordSequencesGiveTheListAndItsJson)
               m.clearFileProperties(); },
           R"([{"file_icon": "FileSoundO", "path": "$D/a.wav", "index": 0}, {"file_icon": "FileSoundO", "path": "$D/b.flac", "index": 0}])" },
 
+        { "resetting every file reaches files still queued before it and none queued after; a script's reset names one file",
+          [] (M& m, const F& d) {
+              const auto a = d.make ("a.wav"), b = d.make ("b.flac");
+              m.addFile (a, -1, 2);
+              m.setFileProperty (a, 0, "file_status", "done");
+              m.clearFileProperties();
+              m.addFile (b, -1, -1);
+              m.setFileProperty (b, 0, "file_status", "kept");
+              m.setFileProperty (a, 0, "note", "n");
+              m.removeFileProperty ({}, 0, "RemoveFileProperties");
+              m.removeFileProperty ("undefined", 0, "RemoveFileProperties");
+              m.queueFileOperation (record ({}, 0, "RemoveFileProperties", {}, true)); },
+          R"([{"file_icon": "FileSoundO", "path": "$D/a.wav", "index": 0, "note": "n"},
+              {"path": "$D/b.flac", "file_icon": "FileSoundO", "index": 0, "file_status": "kept"}])" },
+
         { "removing the group key ungroups the file",
           [] (M& m, const F& d) {
               const auto a = d.make ("a.wav");
