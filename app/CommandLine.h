@@ -69,7 +69,7 @@ namespace CommandLine
         bool isIdle() const noexcept        { return pending.empty(); }
 
         static constexpr int minimumPerTurn = 64;
-        static constexpr double budgetMs = 20.0;
+        static constexpr double budgetMs = 10.0;
 
     private:
         struct Pending

@@ -54,7 +54,7 @@ public:
     void timerCallback() override;
 
     /** The longest the file operations of one drain may take (message thread). */
-    static constexpr double drainBudgetMs = 20.0;
+    static constexpr double drainBudgetMs = 10.0;
 
     // InterfaceUserListener
     void refreshSettings() override {}
