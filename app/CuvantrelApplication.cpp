@@ -268,10 +268,10 @@ CuvantrelApplication* CuvantrelApplication::getApp()
 juce::Typeface::Ptr CuvantrelApplication::getSharedTypeface()
 {
     if (auto* app = getApp())
-        return app->sharedTypeface->typeface;
+        return app->sharedTypeface->getTypeface();
 
     static juce::SharedResourcePointer<SharedIconTypeface> holder;
-    return holder->typeface;
+    return holder->getTypeface();
 }
 
 //==============================================================================

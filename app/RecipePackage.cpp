@@ -21,6 +21,44 @@ namespace RecipePackage
         {
             return v.isVoid() || v.isInt() || v.isInt64() || v.isDouble() || v.isBool() || v.isString();
         }
+
+        InstalledRecipe readInstalled (const juce::Array<AppListener*>& parserListeners, const juce::File& file)
+        {
+            InstalledRecipe r;
+            r.file = file;
+            bool unknown = false;
+            readRecipe (r.error, parserListeners, file, unknown, r.recipeId, r.header, true, false);
+            return r;
+        }
+    }
+
+    const std::vector<InstalledRecipe>& InstalledRecipes::get (const juce::Array<AppListener*>& parserListeners,
+                                                              const juce::File& folder)
+    {
+        if (! read || folder != recipesFolder)
+        {
+            recipesFolder = folder;
+            recipes.clear();
+            for (auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.recipe"))
+                recipes.push_back (readInstalled (parserListeners, file));
+            read = true;
+        }
+        return recipes;
+    }
+
+    void InstalledRecipes::update (const juce::Array<AppListener*>& parserListeners, const juce::File& file)
+    {
+        if (! read)
+            return;
+
+        auto reading = readInstalled (parserListeners, file);
+        for (auto& r : recipes)
+            if (r.file == file)
+            {
+                r = reading;
+                return;
+            }
+        recipes.push_back (reading);
     }
 
     juce::MemoryBlock builtIn()
@@ -49,7 +87,7 @@ namespace RecipePackage
     }
 
     bool installRecipe (AppListener& app, const juce::Array<AppListener*>& parserListeners, const juce::File& extracted,
-                        bool& moveFailed)
+                        InstalledRecipes& installedRecipes, bool& moveFailed)
     {
         const auto fileName = extracted.getFileName();
         juce::String message;
@@ -79,17 +117,17 @@ namespace RecipePackage
 
             const juce::File recipesFolder (recipesPath);
             auto destination = recipesFolder.getChildFile (fileName);
+            const auto& present = installedRecipes.get (parserListeners, recipesFolder);
 
             // An installed copy of the same recipe may live under another name or in a subfolder.
-            for (auto& candidate : recipesFolder.findChildFiles (juce::File::findFiles, true, "*.recipe"))
-            {
-                juce::String candidateError, candidateId;
-                bool candidateUnknown = false;
-                juce::var candidateHeader;
-                readRecipe (candidateError, parserListeners, candidate, candidateUnknown, candidateId, candidateHeader, true, false);
-                if (candidateId.isNotEmpty() && candidateId == recipeId)
-                    destination = candidate;
-            }
+            const InstalledRecipe* destinationReading = nullptr;
+            for (auto& candidate : present)
+                if (candidate.recipeId.isNotEmpty() && candidate.recipeId == recipeId)
+                    destination = candidate.file;
+
+            for (auto& candidate : present)
+                if (candidate.file == destination)
+                    destinationReading = &candidate;
 
             if (destination.existsAsFile())
             {
@@ -99,10 +137,11 @@ namespace RecipePackage
                     return;
                 }
 
-                juce::String destError, destId;
-                bool destUnknown = false;
-                juce::var destHeader;
-                readRecipe (destError, parserListeners, destination, destUnknown, destId, destHeader, true, false);
+                const auto reading = destinationReading != nullptr ? *destinationReading
+                                                                   : readInstalled (parserListeners, destination);
+                const auto& destError = reading.error;
+                const auto& destId = reading.recipeId;
+                const auto& destHeader = reading.header;
 
                 if (destError.isNotEmpty())
                 {
@@ -134,6 +173,7 @@ namespace RecipePackage
 
             if (extracted.moveFileTo (destination))
             {
+                installedRecipes.update (parserListeners, destination);
                 installed = true;
                 app.writeToLog ("Add recipe ok " + destination.getFullPathName());
             }
@@ -188,6 +228,7 @@ namespace RecipePackage
         extractionFolder.createDirectory();
 
         bool complete = zip.getNumEntries() > 0;
+        InstalledRecipes installedRecipes;
 
         for (int i = 0; i < zip.getNumEntries(); ++i)
         {
@@ -208,7 +249,7 @@ namespace RecipePackage
             }
 
             bool moveFailed = false;
-            installRecipe (app, parserListeners, extracted, moveFailed);
+            installRecipe (app, parserListeners, extracted, installedRecipes, moveFailed);
             if (moveFailed)
                 complete = false;
         }
