@@ -289,7 +289,8 @@ int FileListModel::applyPendingOperations (int maxRecords, double budgetMs)
     int applied = 0;
     FileOperation operation;
 
-    while (applied < limit && (budgetMs < 0 || juce::Time::getMillisecondCounterHiRes() < deadline)
+    // At least one record per call, so that every turn makes progress.
+    while (applied < limit && (budgetMs < 0 || applied == 0 || juce::Time::getMillisecondCounterHiRes() < deadline)
            && popRecord (operation))
     {
         applyFileOperation (operation);

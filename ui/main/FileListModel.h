@@ -115,8 +115,8 @@ public:
     /**
         Pops and applies up to maxRecords records (all that are queued when
         negative), calling onApplied after each, and stops early once
-        budgetMs milliseconds have passed (no limit when negative). Returns
-        how many it applied.
+        budgetMs milliseconds have passed (no limit when negative; at least
+        one record is applied). Returns how many it applied.
     */
     int applyPendingOperations (int maxRecords = -1, double budgetMs = -1.0);
     int getNumPendingOperations() const noexcept

@@ -180,6 +180,36 @@ TEST (FileListModel, RecordSequencesGiveTheListAndItsJson)
     }
 }
 
+// The message thread never waits for the ring: what does not fit is held
+// behind it and applied after it, in order; a drain with a time budget
+// applies at least one record and stops when the budget is spent.
+TEST (FileListModel, RecordsBeyondTheRingAreHeldInOrderAndDrainedByBudget)
+{
+    FileListTestFolder folder;
+    FileListModel model;
+    int backlogSignals = 0;
+    model.onBacklog = [&backlogSignals] { ++backlogSignals; };
+
+    juce::StringArray paths;
+    for (int i = 0; i < 1200; ++i)
+        paths.add (folder.make ("f" + juce::String (i).paddedLeft ('0', 4) + ".wav"));
+    for (auto& p : paths)
+        model.addFile (p, -1, -1);
+
+    EXPECT_EQ (model.getNumPendingOperations(), 1200);
+    EXPECT_EQ (model.getNumFiles(), 0);
+    EXPECT_EQ (backlogSignals, 1200 - 999);
+
+    EXPECT_EQ (model.applyPendingOperations (-1, 0.0), 1);
+    EXPECT_EQ (model.applyPendingOperations (10), 10);
+    EXPECT_EQ (model.getNumPendingOperations(), 1189);
+
+    EXPECT_EQ (model.applyPendingOperations(), 1189);
+    juce::StringArray listed;
+    model.getFilePaths (listed);
+    EXPECT_EQ (listed, paths);
+}
+
 TEST (FileListModel, ReadersAgreeWithTheListAndGetFilesGivesCopies)
 {
     FileListTestFolder folder;
