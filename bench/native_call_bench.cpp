@@ -17,7 +17,7 @@
 namespace
 {
     constexpr int calls = 100000;
-    constexpr int rounds = 11;
+    constexpr int rounds = 21;
 
     struct Case
     {
@@ -112,7 +112,11 @@ int main()
                      ratios.front(), ratios.back(), m / floor);
     }
 
-    std::printf ("\nend of the table against its start (isCanceled / getCurrentEpoch): %.2f\n",
-                 netMedian (cases.size() - 1) / netMedian (4));
+    std::vector<double> endToStart;
+    for (int r = 0; r < rounds; ++r)
+        endToStart.push_back (net (cases.size() - 1, r) / net (4, r));
+    std::sort (endToStart.begin(), endToStart.end());
+    std::printf ("\nend of the table against its start (isCanceled / getCurrentEpoch, per round): median %.2f (%.2f - %.2f)\n",
+                 median (endToStart), endToStart.front(), endToStart.back());
     return 0;
 }
