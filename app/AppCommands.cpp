@@ -168,16 +168,13 @@ void AppCommands::handleCommandLine (const juce::StringArray& arguments)
 {
     commandLine = CommandLine::join (arguments);
 
-    const auto parsed = CommandLine::parse (arguments, juce::File::getCurrentWorkingDirectory());
+    if (commandLineHandler == nullptr)
+        commandLineHandler = std::make_unique<CommandLine::Handler> (CommandLine::Handler::Actions {
+            [this] (const juce::String& path) { app.addFile (path); },
+            [this] (const juce::String& path) { app.setRecipe (path); },
+            [this] { app.runMainFunction(); } });
 
-    for (auto& path : parsed.pathsToAdd)
-        app.addFile (path);
-
-    if (parsed.recipe.isNotEmpty() && juce::File (parsed.recipe).existsAsFile())
-        app.setRecipe (parsed.recipe);
-
-    if (parsed.run)
-        app.runMainFunction();
+    commandLineHandler->handle (arguments, juce::File::getCurrentWorkingDirectory());
 }
 
 void AppCommands::loadLastOpenFolder()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/CommandLine.h"
+
 #include <functional>
 
 #include "core/AppListener.h"
@@ -67,6 +69,7 @@ private:
     const AppViews& views;
 
     juce::String commandLine;
+    std::unique_ptr<CommandLine::Handler> commandLineHandler;
     juce::String lastOpenFolder;
 
     bool showCookbookPending = false;

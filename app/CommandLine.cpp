@@ -13,36 +13,39 @@ namespace CommandLine
         }
     }
 
+    void parseArgument (const juce::String& argument, const juce::File& workingFolder, Parsed& parsed)
+    {
+        // Linux names are bytes: arguments are taken exactly as given.
+        if (argument.isEmpty())
+            return;
+
+        if (isOption (argument))
+        {
+            if (argument.equalsIgnoreCase ("-run"))
+                parsed.run = true;
+            return;
+        }
+
+        const auto file = resolve (argument, workingFolder);
+        if (! file.exists())
+            return;
+
+        if (file.getFileExtension().equalsIgnoreCase (".recipe"))
+        {
+            if (file.existsAsFile())
+                parsed.recipe = file.getFullPathName();
+            return;
+        }
+
+        parsed.pathsToAdd.add (file.getFullPathName());
+    }
+
     Parsed parse (const juce::StringArray& arguments, const juce::File& workingFolder)
     {
         Parsed parsed;
 
-        // Linux names are bytes: arguments are taken exactly as given.
         for (auto& argument : arguments)
-        {
-            if (argument.isEmpty())
-                continue;
-
-            if (isOption (argument))
-            {
-                if (argument.equalsIgnoreCase ("-run"))
-                    parsed.run = true;
-                continue;
-            }
-
-            const auto file = resolve (argument, workingFolder);
-            if (! file.exists())
-                continue;
-
-            if (file.getFileExtension().equalsIgnoreCase (".recipe"))
-            {
-                if (file.existsAsFile())
-                    parsed.recipe = file.getFullPathName();
-                continue;
-            }
-
-            parsed.pathsToAdd.add (file.getFullPathName());
-        }
+            parseArgument (argument, workingFolder, parsed);
 
         return parsed;
     }
@@ -77,5 +80,62 @@ namespace CommandLine
                 arguments.add (trimmed.unquoted());
         }
         return arguments;
+    }
+
+    //==============================================================================
+    Handler::Handler (Actions a) : actions (std::move (a)) {}
+
+    Handler::~Handler()
+    {
+        cancelPendingUpdate();
+    }
+
+    void Handler::handle (const juce::StringArray& arguments, const juce::File& workingFolder)
+    {
+        pending.push_back ({ arguments, workingFolder, 0, {} });
+        work();
+    }
+
+    void Handler::work()
+    {
+        // An action that hands over another command line (a nested call) only queues it.
+        if (working)
+            return;
+
+        const juce::ScopedValueSetter<bool> busy (working, true);
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + budgetMs;
+        int done = 0;
+
+        while (! pending.empty())
+        {
+            auto& p = pending.front();
+
+            while (p.next < p.arguments.size())
+            {
+                if (done >= minimumPerTurn && juce::Time::getMillisecondCounterHiRes() >= deadline)
+                {
+                    triggerAsyncUpdate();
+                    return;
+                }
+
+                // Paths are added as they are read, so the list fills while the rest is read.
+                p.parsed.pathsToAdd.clearQuick();
+                parseArgument (p.arguments[p.next++], p.workingFolder, p.parsed);
+                ++done;
+
+                for (auto& path : p.parsed.pathsToAdd)
+                    if (actions.addFile != nullptr)
+                        actions.addFile (path);
+            }
+
+            const auto parsed = p.parsed;
+            pending.pop_front();
+
+            if (parsed.recipe.isNotEmpty() && juce::File (parsed.recipe).existsAsFile() && actions.selectRecipe != nullptr)
+                actions.selectRecipe (parsed.recipe);
+
+            if (parsed.run && actions.run != nullptr)
+                actions.run();
+        }
     }
 }

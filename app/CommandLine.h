@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <deque>
+#include <functional>
+#include <juce_events/juce_events.h>
 
 /**
     Reading the program's arguments. They come from argv, one argument per
@@ -25,6 +27,9 @@ namespace CommandLine
 
     Parsed parse (const juce::StringArray& arguments, const juce::File& workingFolder);
 
+    /** Reads one argument into parsed, as parse does for each in turn. */
+    void parseArgument (const juce::String& argument, const juce::File& workingFolder, Parsed& parsed);
+
     /** The arguments with every path made absolute against the working folder,
         as they are handed to the running instance. */
     juce::StringArray makePathsAbsolute (const juce::StringArray& arguments, const juce::File& workingFolder);
@@ -35,4 +40,51 @@ namespace CommandLine
     /** Splits a command-line text at spaces, keeping text between double or single quotes
         together and removing one enclosing pair of quotes from each argument. */
     juce::StringArray split (const juce::String& text);
+
+    /**
+        Carries out command lines on the message thread: each path is added
+        in order, then the last recipe named is selected and "-run" runs it.
+
+        A long command line is worked through a slice at a time: at least
+        minimumPerTurn arguments and then as many as fit in budgetMs per turn
+        of the message loop, so ten thousand paths never hold the window
+        still. A command line that arrives while one is under way waits for
+        it. Message thread only.
+    */
+    class Handler : private juce::AsyncUpdater
+    {
+    public:
+        struct Actions
+        {
+            std::function<void (const juce::String&)> addFile, selectRecipe;
+            std::function<void()> run;
+        };
+
+        explicit Handler (Actions actions);
+        ~Handler() override;
+
+        void handle (const juce::StringArray& arguments, const juce::File& workingFolder);
+
+        /** True when every command line handed over is carried out. */
+        bool isIdle() const noexcept        { return pending.empty(); }
+
+        static constexpr int minimumPerTurn = 64;
+        static constexpr double budgetMs = 10.0;
+
+    private:
+        struct Pending
+        {
+            juce::StringArray arguments;
+            juce::File workingFolder;
+            int next = 0;
+            Parsed parsed;
+        };
+
+        void work();
+        void handleAsyncUpdate() override   { work(); }
+
+        Actions actions;
+        std::deque<Pending> pending;
+        bool working = false;
+    };
 }

@@ -228,6 +228,8 @@ void CuvantrelApplication::writeSystemLines()
 
 void CuvantrelApplication::shutdown()
 {
+    commandLineHandler.reset();     // the rest of a long command line is dropped
+
     if (interfaceUser != nullptr)
         interfaceUser->stopTimer();
 
@@ -278,10 +280,10 @@ CuvantrelApplication* CuvantrelApplication::getApp()
 juce::Typeface::Ptr CuvantrelApplication::getSharedTypeface()
 {
     if (auto* app = getApp())
-        return app->sharedTypeface->typeface;
+        return app->sharedTypeface->getTypeface();
 
     static juce::SharedResourcePointer<SharedIconTypeface> holder;
-    return holder->typeface;
+    return holder->getTypeface();
 }
 
 //==============================================================================

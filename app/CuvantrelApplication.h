@@ -8,6 +8,7 @@
 #include "app/AppViews.h"
 #include "app/RecipeSession.h"
 #include "app/MenuCommand.h"
+#include "app/CommandLine.h"
 #include "app/SharedIconTypeface.h"
 #include "app/SingleInstance.h"
 #include "app/UserWindow.h"

@@ -21,6 +21,47 @@ namespace RecipePackage
         {
             return v.isVoid() || v.isInt() || v.isInt64() || v.isDouble() || v.isBool() || v.isString();
         }
+
+        InstalledRecipe readInstalled (const juce::Array<AppListener*>& parserListeners, const juce::File& file)
+        {
+            const auto reading = RecipeReader::read (parserListeners, file, true, false);
+
+            InstalledRecipe r;
+            r.file = file;
+            r.error = reading.error;
+            r.recipeId = reading.recipeId.value_or (juce::String());
+            r.header = reading.header;
+            return r;
+        }
+    }
+
+    const std::vector<InstalledRecipe>& InstalledRecipes::get (const juce::Array<AppListener*>& parserListeners,
+                                                              const juce::File& folder)
+    {
+        if (! read || folder != recipesFolder)
+        {
+            recipesFolder = folder;
+            recipes.clear();
+            for (auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.recipe"))
+                recipes.push_back (readInstalled (parserListeners, file));
+            read = true;
+        }
+        return recipes;
+    }
+
+    void InstalledRecipes::update (const juce::Array<AppListener*>& parserListeners, const juce::File& file)
+    {
+        if (! read)
+            return;
+
+        auto reading = readInstalled (parserListeners, file);
+        for (auto& r : recipes)
+            if (r.file == file)
+            {
+                r = reading;
+                return;
+            }
+        recipes.push_back (reading);
     }
 
     juce::MemoryBlock builtIn()
@@ -49,7 +90,7 @@ namespace RecipePackage
     }
 
     bool installRecipe (AppListener& app, const juce::Array<AppListener*>& parserListeners, const juce::File& extracted,
-                        bool& moveFailed)
+                        InstalledRecipes& installedRecipes, bool& moveFailed)
     {
         const auto fileName = extracted.getFileName();
         juce::String message;
@@ -79,14 +120,17 @@ namespace RecipePackage
 
             const juce::File recipesFolder (recipesPath);
             auto destination = recipesFolder.getChildFile (fileName);
+            const auto& present = installedRecipes.get (parserListeners, recipesFolder);
 
             // An installed copy of the same recipe may live under another name or in a subfolder.
-            for (auto& candidate : recipesFolder.findChildFiles (juce::File::findFiles, true, "*.recipe"))
-            {
-                const auto candidateId = RecipeReader::read (parserListeners, candidate, true, false).recipeId.value_or (juce::String());
-                if (candidateId.isNotEmpty() && candidateId == recipeId)
-                    destination = candidate;
-            }
+            const InstalledRecipe* destinationReading = nullptr;
+            for (auto& candidate : present)
+                if (candidate.recipeId.isNotEmpty() && candidate.recipeId == recipeId)
+                    destination = candidate.file;
+
+            for (auto& candidate : present)
+                if (candidate.file == destination)
+                    destinationReading = &candidate;
 
             if (destination.existsAsFile())
             {
@@ -96,10 +140,11 @@ namespace RecipePackage
                     return;
                 }
 
-                const auto dest = RecipeReader::read (parserListeners, destination, true, false);
-                const auto& destError = dest.error;
-                const auto destId = dest.recipeId.value_or (juce::String());
-                const auto& destHeader = dest.header;
+                const auto reading = destinationReading != nullptr ? *destinationReading
+                                                                   : readInstalled (parserListeners, destination);
+                const auto& destError = reading.error;
+                const auto& destId = reading.recipeId;
+                const auto& destHeader = reading.header;
 
                 if (destError.isNotEmpty())
                 {
@@ -131,6 +176,7 @@ namespace RecipePackage
 
             if (extracted.moveFileTo (destination))
             {
+                installedRecipes.update (parserListeners, destination);
                 installed = true;
                 app.writeToLog ("Add recipe ok " + destination.getFullPathName());
             }
@@ -185,6 +231,7 @@ namespace RecipePackage
         extractionFolder.createDirectory();
 
         bool complete = zip.getNumEntries() > 0;
+        InstalledRecipes installedRecipes;
 
         for (int i = 0; i < zip.getNumEntries(); ++i)
         {
@@ -205,7 +252,7 @@ namespace RecipePackage
             }
 
             bool moveFailed = false;
-            installRecipe (app, parserListeners, extracted, moveFailed);
+            installRecipe (app, parserListeners, extracted, installedRecipes, moveFailed);
             if (moveFailed)
                 complete = false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vector>
 #include "core/AppListener.h"
 
 /**
@@ -24,9 +25,33 @@ namespace RecipePackage
     /** Installs the package when needed, with the log lines of each outcome. */
     void install (AppListener& app, const juce::Array<AppListener*>& parserListeners, const juce::MemoryBlock& package);
 
+    /** One recipe in the recipes folder as it was read. */
+    struct InstalledRecipe
+    {
+        juce::File file;
+        juce::String recipeId, error;
+        juce::var header;
+    };
+
+    /** The recipes in the recipes folder and its subfolders, read once per install
+        when first needed and kept up to date with the recipes the install moves in. */
+    class InstalledRecipes
+    {
+    public:
+        const std::vector<InstalledRecipe>& get (const juce::Array<AppListener*>& parserListeners,
+                                                 const juce::File& recipesFolder);
+        /** Reads the file again (a recipe was moved there). */
+        void update (const juce::Array<AppListener*>& parserListeners, const juce::File& file);
+
+    private:
+        juce::File recipesFolder;
+        std::vector<InstalledRecipe> recipes;
+        bool read = false;
+    };
+
     /** Installs one extracted recipe file; true when it was moved into the recipes folder. */
     bool installRecipe (AppListener& app, const juce::Array<AppListener*>& parserListeners, const juce::File& extracted,
-                        bool& moveFailed);
+                        InstalledRecipes& installed, bool& moveFailed);
 
     /** Header time comparison: texts as texts, numbers, booleans and void (as 0) as
         numbers; objects, arrays and undefined are neither lower nor higher.

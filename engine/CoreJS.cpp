@@ -365,6 +365,10 @@ juce::var CoreJS::bridgeCall (const juce::var::NativeFunctionArgs& args)
 bool CoreJS::allowsNative (Helpers& helpers, const juce::String& nativeName,
                            const juce::var::NativeFunctionArgs& args, juce::var& refusal)
 {
+    // The request's question texts are built only when a question may follow.
+    if (permissions.asksNothing())
+        return true;
+
     const auto request = permissions.requestFor (nativeName, args);
 
     if (permissions.allows (helpers, request))

@@ -42,6 +42,14 @@ public:
     /** Asks when the request needs it; true when the native may run. */
     bool allows (Helpers& helpers, const Request& request);
 
+    /** True when no gated native would ask anything now (a verified recipe without
+        debug dialogs, after a system grant): every request is allowed unasked. */
+    bool asksNothing() const noexcept
+    {
+        const auto grant = systemGrant.load();
+        return flavour && ! debugDialogs && grant != -1 && grant != 0;
+    }
+
     /** The debug check: asks when the recipe is unverified or debug dialogs are on. */
     bool checkDebug (Helpers& helpers, const juce::String& cmdname, const juce::String& question);
 

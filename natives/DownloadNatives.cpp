@@ -20,7 +20,7 @@ namespace DownloadNatives
 {
 juce::var openUrl (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 1 || ! helpers.online)
+    if (! helpers.online)
         return false;
 
     juce::URL url (NativeArgs::text (args, 1));
@@ -41,7 +41,7 @@ juce::var downloadFile (Helpers& helpers, const juce::var::NativeFunctionArgs& a
 
 juce::var Helpers::DownloadFile (const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 2 || ! online)
+    if (! online)
         return false;
 
     // A relative path would land wherever the program happens to run.

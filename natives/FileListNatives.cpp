@@ -10,11 +10,6 @@ namespace
     {
         ListenerArray::call (helpers.appListeners, std::forward<Callback> (callback));
     }
-
-    bool hasArgs (const juce::var::NativeFunctionArgs& args, int needed)
-    {
-        return NativeArgs::count (args) >= needed;
-    }
 }
 
 juce::var getFiles (Helpers& helpers, const juce::var::NativeFunctionArgs&)
@@ -26,9 +21,6 @@ juce::var getFiles (Helpers& helpers, const juce::var::NativeFunctionArgs&)
 
 juce::var setFiles (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (! hasArgs (args, 1))
-        return false;
-
     const auto files = NativeArgs::get (args, 1);
     callApp (helpers, [&] (AppListener& l) { l.setFiles (files); });
     return true;
@@ -43,9 +35,6 @@ juce::var getItems (Helpers& helpers, const juce::var::NativeFunctionArgs&)
 
 juce::var setItems (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (! hasArgs (args, 1))
-        return false;
-
     const auto items = NativeArgs::get (args, 1);
     callApp (helpers, [&] (AppListener& l) { l.setItems (items); });
     return true;
@@ -53,9 +42,6 @@ juce::var setItems (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 
 juce::var setMainMessage (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (! hasArgs (args, 1))
-        return false;
-
     const auto text = NativeArgs::text (args, 1);
     callApp (helpers, [&] (AppListener& l) { l.setMainMessage (text); });
     return true;
@@ -63,11 +49,8 @@ juce::var setMainMessage (Helpers& helpers, const juce::var::NativeFunctionArgs&
 
 juce::var getFileProperty (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (! hasArgs (args, 3))
-        return false;
-
     const auto path = NativeArgs::text (args, 1);
-    const int index = NativeArgs::get (args, 2);
+    const int index = NativeArgs::integer (args, 2);
     const auto key = NativeArgs::text (args, 3);
 
     juce::String value;
@@ -77,11 +60,8 @@ juce::var getFileProperty (Helpers& helpers, const juce::var::NativeFunctionArgs
 
 juce::var setFileProperty (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (! hasArgs (args, 4))
-        return false;
-
     const auto path = NativeArgs::text (args, 1);
-    const int index = NativeArgs::get (args, 2);
+    const int index = NativeArgs::integer (args, 2);
     const auto key = NativeArgs::text (args, 3);
     const auto value = NativeArgs::text (args, 4);   // numbers and bools are stored as their text
 
@@ -91,11 +71,8 @@ juce::var setFileProperty (Helpers& helpers, const juce::var::NativeFunctionArgs
 
 juce::var removeFileProperty (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (! hasArgs (args, 3))
-        return false;
-
     const auto path = NativeArgs::text (args, 1);
-    const int index = NativeArgs::get (args, 2);
+    const int index = NativeArgs::integer (args, 2);
     const auto key = NativeArgs::text (args, 3);
 
     callApp (helpers, [&] (AppListener& l) { l.removeFileProperty (path, index, key); });

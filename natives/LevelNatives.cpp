@@ -32,7 +32,7 @@ juce::var levelFileAnalyse (Helpers& helpers, const juce::var::NativeFunctionArg
 {
     const auto in = scriptPath (NativeArgs::text (args, 1));
 
-    if (NativeArgs::count (args) < 2 || helpers.level == nullptr || ! isNeitherFifoNorDevice (in))
+    if (helpers.level == nullptr || ! isNeitherFifoNorDevice (in))
         return false;
 
     return LevelEngine::levelFileAnalyse (*helpers.level, in, NativeArgs::get (args, 2));
@@ -43,7 +43,7 @@ juce::var levelFileProcess (Helpers& helpers, const juce::var::NativeFunctionArg
     const auto in = scriptPath (NativeArgs::text (args, 1));
     const auto out = scriptPath (NativeArgs::text (args, 2));
 
-    if (NativeArgs::count (args) < 3 || helpers.level == nullptr
+    if (helpers.level == nullptr
          || ! isNeitherFifoNorDevice (in) || ! isNeitherFifoNorDevice (out))
         return false;
 

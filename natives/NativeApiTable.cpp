@@ -1,4 +1,5 @@
 #include "natives/NativeApiTable.h"
+#include <cstring>
 #include "natives/NativeDispatcher.h"
 #include "natives/ToolRunner.h"
 #include "natives/LevelNatives.h"
@@ -15,9 +16,11 @@
 
 namespace NativeApi
 {
-const std::vector<Entry>& table()
+namespace
 {
-    static const std::vector<Entry> entries {
+std::vector<Entry> makeEntries()
+{
+    std::vector<Entry> entries {
     { "levelFileAnalyse", 2, Fewer::falseValue, &LevelNatives::levelFileAnalyse },
     { "levelFileProcess", 3, Fewer::falseValue, &LevelNatives::levelFileProcess },
     { "echo", -1, Fewer::none, DispatcherNatives::echo },
@@ -131,12 +134,126 @@ const std::vector<Entry>& table()
     { "isCanceled", -1, Fewer::none, DispatcherNatives::isCanceled },
     { "cmd", -1, Fewer::none, ToolRunner::cmdNative },
     };
+
+    // The natives that ask before they run (their questions: ScriptPermissions).
+    for (auto* gated : { "cmd", "shellExecute", "setAllowedApps", "removeAllowedApps", "downloadFile", "unzipfile",
+                         "deletefile", "copyfile", "renamefile", "deletefolder", "makeFolder", "setGlobalVar",
+                         "removeGlobalVar", "setAllowedFolders", "removeAllowedFolders", "launchInDefaultBrowser" })
+        for (auto& e : entries)
+            if (juce::String (e.name) == gated)
+                e.gated = true;
+
     return entries;
+}
+
+constexpr unsigned char lowerAscii (unsigned char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') ? (unsigned char) (c + ('a' - 'A')) : c;
+}
+
+// An open-addressed hash of the lower-cased names; a slot holds an entry's
+// position in the table plus one (0: empty).
+class NameIndex
+{
+public:
+    explicit NameIndex (const std::vector<Entry>& entries)
+    {
+        jassert (entries.size() * 2 <= numSlots);
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto length = std::strlen (entries[i].name);
+            auto slot = hash (entries[i].name, length) & (numSlots - 1);
+
+            while (slots[slot] != 0)
+                slot = (slot + 1) & (numSlots - 1);
+
+            slots[slot] = (unsigned short) (i + 1);
+            lengths[i] = length;
+        }
+    }
+
+    // Returns false when the name holds a byte outside ASCII (the caller then
+    // compares it the slow way); otherwise true, with found set or null.
+    bool find (const std::vector<Entry>& entries, const char* name, const Entry*& found) const noexcept
+    {
+        size_t length = 0;
+        juce::uint32 h = offsetBasis;
+
+        for (; name[length] != 0; ++length)
+        {
+            const auto c = (unsigned char) name[length];
+            if (c >= 0x80)
+                return false;
+            h = (h ^ lowerAscii (c)) * prime;
+        }
+
+        found = nullptr;
+
+        for (auto slot = h & (numSlots - 1); slots[slot] != 0; slot = (slot + 1) & (numSlots - 1))
+        {
+            const auto i = (size_t) slots[slot] - 1;
+
+            if (lengths[i] == length && equalAsciiIgnoringCase (entries[i].name, name, length))
+            {
+                found = &entries[i];
+                break;
+            }
+        }
+
+        return true;
+    }
+
+private:
+    static constexpr juce::uint32 numSlots = 256, offsetBasis = 2166136261u, prime = 16777619u;
+
+    static juce::uint32 hash (const char* text, size_t length) noexcept
+    {
+        juce::uint32 h = offsetBasis;
+        for (size_t i = 0; i < length; ++i)
+            h = (h ^ lowerAscii ((unsigned char) text[i])) * prime;
+        return h;
+    }
+
+    static bool equalAsciiIgnoringCase (const char* a, const char* b, size_t length) noexcept
+    {
+        for (size_t i = 0; i < length; ++i)
+            if (lowerAscii ((unsigned char) a[i]) != lowerAscii ((unsigned char) b[i]))
+                return false;
+        return true;
+    }
+
+    unsigned short slots[numSlots] {};
+    size_t lengths[numSlots] {};
+};
+
+struct Table
+{
+    std::vector<Entry> entries = makeEntries();
+    NameIndex index { entries };
+};
+
+const Table& theTable()
+{
+    static const Table t;
+    return t;
+}
+}
+
+const std::vector<Entry>& table()
+{
+    return theTable().entries;
 }
 
 const Entry* find (const juce::String& name)
 {
-    for (auto& e : table())
+    const auto& t = theTable();
+    const Entry* found = nullptr;
+
+    if (t.index.find (t.entries, name.toRawUTF8(), found))
+        return found;
+
+    for (auto& e : t.entries)
         if (name.equalsIgnoreCase (e.name))
             return &e;
 

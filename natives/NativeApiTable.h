@@ -4,10 +4,16 @@
 #include "natives/NativeCall.h"
 
 /**
-    The script API table: every native name in the order the dispatcher tests
-    them, the number of script arguments each needs, the value a call with too
-    few arguments answers at once, and the handler (null for the form-dialog
-    names, which answer undefined).
+    The script API table: every native name in table order, the number of
+    script arguments each needs, the value a call with too few arguments
+    answers at once, and the handler (the form natives have none and answer
+    undefined).
+
+    A name is found by a hash of its ASCII-lower-cased text; names that hold
+    other characters are compared with every entry, ignoring case, in table
+    order. No two names are equal ignoring case, so either way finds the one
+    entry a name can match. The table is built once and then only read, from
+    any thread.
 */
 namespace NativeApi
 {
@@ -19,12 +25,13 @@ namespace NativeApi
         int needs;          // -1: no minimum, absent arguments read as void
         Fewer fewer;
         NativeHandler handler;
+        bool gated = false; // asks a permission question before it runs
     };
 
     /** All 112 entries, "levelFileAnalyse" first and "cmd" last. */
     const std::vector<Entry>& table();
 
-    /** The entry whose name equals the given one ignoring case, or null. */
+    /** The entry whose name equals the given one ignoring case, or null. No allocation for an ASCII name. */
     const Entry* find (const juce::String& name);
 
     /** The value answered for a call with too few arguments. */

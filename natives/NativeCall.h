@@ -6,6 +6,7 @@
 
 #include "core/AppListener.h"
 #include "core/CoreJSListener.h"
+#include "natives/NativeValues.h"
 
 class JobContext;
 struct LevelEngineState;
@@ -53,6 +54,12 @@ namespace NativeArgs
     }
 
     inline juce::String text (const juce::var::NativeFunctionArgs& a, int k)  { return get (a, k).toString(); }
+
+    // The one number rule of the natives: doubles cut toward zero and
+    // saturated, NaN as 0, texts by their leading decimal number, absent as 0.
+    inline int integer (const juce::var::NativeFunctionArgs& a, int k)            { return NativeValues::toInt (get (a, k)); }
+    inline juce::int64 integer64 (const juce::var::NativeFunctionArgs& a, int k)  { return NativeValues::toInt64 (get (a, k)); }
+    inline double number (const juce::var::NativeFunctionArgs& a, int k)          { return NativeValues::toDouble (get (a, k)); }
 }
 
 /** A handler of one native: reads its arguments, does its work, answers a value. */

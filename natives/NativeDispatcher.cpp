@@ -1,5 +1,6 @@
 #include "natives/NativeDispatcher.h"
 #include "natives/NativeApiTable.h"
+#include <limits>
 #include <juce_events/juce_events.h>
 #include "core/ListenerArray.h"
 #include "natives/JobContext.h"
@@ -16,10 +17,13 @@ namespace
 
         if (auto* job = helpers.job)
         {
-            juce::var refusal;
+            if (entry.gated)
+            {
+                juce::var refusal;
 
-            if (! job->allowsNative (helpers, entry.name, args, refusal))
-                return refusal;
+                if (! job->allowsNative (helpers, entry.name, args, refusal))
+                    return refusal;
+            }
 
             juce::var hooked;
 
@@ -30,15 +34,14 @@ namespace
         return entry.handler != nullptr ? entry.handler (helpers, args) : juce::var();
     }
 
-    int indexOf (const NativeApi::Entry* entry)
-    {
-        return entry != nullptr ? (int) (entry - NativeApi::table().data()) : -1;
-    }
-
     // The table runs "levelFileAnalyse", "levelFileProcess", then the helper
     // natives "echo" .. "getFormDialog", then "isCanceled" and "cmd".
-    constexpr int firstHelperIndex = 2;
-    int lastHelperIndex()   { return (int) NativeApi::table().size() - 3; }
+    bool isHelperNative (const NativeApi::Entry& entry)
+    {
+        const auto& table = NativeApi::table();
+        const auto index = &entry - table.data();
+        return index >= 2 && index < (std::ptrdiff_t) table.size() - 2;
+    }
 
     // The prelude's two permission functions ask through these; a script may
     // call them directly and gets the same questions. The answer is a text,
@@ -67,19 +70,11 @@ juce::var dispatchNativeCall (JobContext& job, const juce::var::NativeFunctionAr
     if (args.numArguments < 3)
         return {};
 
+    // No two names are equal ignoring case, so the one entry found is the one
+    // the table order would reach first.
     const auto name = args.arguments[2].toString();
-    const auto* entry = NativeApi::find (name);
-    const int index = indexOf (entry);
 
-    if (entry != nullptr && index < firstHelperIndex)
-        return runEntry (*entry, natives, args);
-
-    juce::var result;
-
-    if (dispatchHelperCall (natives, args, result))
-        return result;
-
-    if (entry != nullptr)
+    if (const auto* entry = NativeApi::find (name))
         return runEntry (*entry, natives, args);
 
     if (name.equalsIgnoreCase ("checkDebugPermission") || name.equalsIgnoreCase ("checkSystemPermission"))
@@ -99,9 +94,8 @@ bool dispatchHelperCall (Helpers& helpers, const juce::var::NativeFunctionArgs& 
         return false;
 
     const auto* entry = NativeApi::find (args.arguments[2].toString());
-    const int index = indexOf (entry);
 
-    if (index < firstHelperIndex || index > lastHelperIndex())
+    if (entry == nullptr || ! isHelperNative (*entry))
         return false;
 
     result = runEntry (*entry, helpers, args);
@@ -120,7 +114,7 @@ juce::var echo (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 juce::var setProgress (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
     // The progress travels as a float: 0.1 arrives as 0.100000001490116.
-    const double percent = (double) (float) (double) NativeArgs::get (args, 1);
+    const double percent = (double) (float) NativeArgs::number (args, 1);
     ListenerArray::call (helpers.appListeners, [percent] (AppListener& l) { l.setProgress (percent); });
     return true;
 }
@@ -142,7 +136,7 @@ juce::var abort (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 
 juce::var sleepMs (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    const int ms = (int) NativeArgs::get (args, 1);
+    const int ms = NativeArgs::integer (args, 1);
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, ms);
 
     // Waits in short steps so that a cancelled or aborted job is not held up
@@ -165,7 +159,9 @@ juce::var getCurrentEpoch (Helpers&, const juce::var::NativeFunctionArgs&)
 
 juce::var epochToISO8601 (Helpers&, const juce::var::NativeFunctionArgs& args)
 {
-    const auto seconds = (juce::int64) NativeArgs::get (args, 1);
+    // Saturated so that the milliseconds cannot overflow.
+    constexpr juce::int64 limit = std::numeric_limits<juce::int64>::max() / 1000;
+    const auto seconds = juce::jlimit (-limit, limit, NativeArgs::integer64 (args, 1));
     return juce::Time (seconds * 1000).toISO8601 (true);
 }
 

@@ -5,9 +5,6 @@ namespace
 {
     juce::var get (Helpers& helpers, const char* section, const juce::var::NativeFunctionArgs& args)
     {
-        if (NativeArgs::count (args) < 1)
-            return false;
-
         const auto name = NativeArgs::text (args, 1);
         juce::String value;
         ListenerArray::call (helpers.appListeners, [&] (AppListener& l) { l.getStoreValue (section, name, value); });
@@ -16,9 +13,6 @@ namespace
 
     juce::var set (Helpers& helpers, const char* section, const juce::var::NativeFunctionArgs& args)
     {
-        if (NativeArgs::count (args) < 2)
-            return false;
-
         const auto name = NativeArgs::text (args, 1);
         const auto value = NativeArgs::text (args, 2);
         ListenerArray::call (helpers.appListeners, [&] (AppListener& l) { l.setStoreValue (section, name, value); });
@@ -27,9 +21,6 @@ namespace
 
     juce::var remove (Helpers& helpers, const char* section, const juce::var::NativeFunctionArgs& args)
     {
-        if (NativeArgs::count (args) < 1)
-            return false;
-
         const auto name = NativeArgs::text (args, 1);
         ListenerArray::call (helpers.appListeners, [&] (AppListener& l) { l.removeStoreValue (section, name); });
         return true;

@@ -44,9 +44,6 @@ namespace SystemNatives
 {
 juce::var shellExecute (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 1)
-        return false;
-
     const auto name = NativeArgs::text (args, 1);
 
     juce::NamedValueSet apps;
@@ -80,9 +77,6 @@ juce::var shellExecute (Helpers& helpers, const juce::var::NativeFunctionArgs& a
 
 juce::var launchInDefaultBrowser (Helpers&, const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 1)
-        return false;
-
     auto address = juce::URL (NativeArgs::text (args, 1)).toString (true);
 
     if (address.containsChar ('@') && ! address.containsChar (':'))
@@ -93,9 +87,6 @@ juce::var launchInDefaultBrowser (Helpers&, const juce::var::NativeFunctionArgs&
 
 juce::var revealPath (Helpers&, const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 1)
-        return false;
-
     const auto path = NativeArgs::text (args, 1);
 
     if (juce::File::isAbsolutePath (path))
@@ -113,9 +104,6 @@ juce::var revealPath (Helpers&, const juce::var::NativeFunctionArgs& args)
 
 juce::var getFileSHA256 (Helpers&, const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 1)
-        return false;
-
     const auto path = normalisePath (NativeArgs::text (args, 1));
 
     // Only regular files: a device such as /dev/zero would never end.
@@ -127,9 +115,6 @@ juce::var getFileSHA256 (Helpers&, const juce::var::NativeFunctionArgs& args)
 
 juce::var checkDependencies (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
 {
-    if (NativeArgs::count (args) < 1)
-        return false;
-
     juce::StringArray names;
     names.addTokens (NativeArgs::text (args, 1), ",", "");
 

@@ -121,3 +121,38 @@ TEST_F (CommandLineTest, CookbookOpensAtTheFirstTickUnlessTheCommandLineNamesARe
         EXPECT_EQ (ui.get(), named ? juce::StringArray() : juce::StringArray ("showCookbook"));
     }
 }
+
+// A long command line is carried out a slice per turn of the message loop:
+// its paths in order, then its recipe and its run; a command line handed over
+// meanwhile waits for it.
+TEST_F (CommandLineTest, ALongCommandLineIsWorkedThroughInTurnsAndInOrder)
+{
+    juce::StringArray first, done;
+    for (int i = 0; i < 300; ++i)
+        first.add (path ("a.wav"));
+    first.add (path ("x.recipe"));
+    first.add ("-run");
+
+    CommandLine::Handler handler ({
+        [&done] (const juce::String& p) { done.add ("add " + juce::File (p).getFileName()); juce::Thread::sleep (1); },
+        [&done] (const juce::String& p) { done.add ("select " + juce::File (p).getFileName()); },
+        [&done] { done.add ("run"); } });
+
+    handler.handle (first, root);
+    EXPECT_FALSE (handler.isIdle());
+    EXPECT_GE (done.size(), CommandLine::Handler::minimumPerTurn);
+    EXPECT_LT (done.size(), 300);
+
+    handler.handle ({ "b c.wav" }, root);
+
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (! handler.isIdle() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_TRUE (handler.isIdle());
+
+    juce::StringArray expected;
+    for (int i = 0; i < 300; ++i)
+        expected.add ("add a.wav");
+    expected.addArray ({ "select x.recipe", "run", "add b c.wav" });
+    EXPECT_EQ (done, expected);
+}

@@ -168,6 +168,31 @@ TEST_F (RecipePackageTest, OutcomesOfEachRecipeWithTheirLogTexts)
     EXPECT_EQ (storedHash(), hashOf (package));
 }
 
+// An install reads each installed recipe once, and each recipe it moves in once
+// more, however many recipes the package holds (installed copies are read
+// with the user's keys, so each read asks for the "spices" store once).
+TEST_F (RecipePackageTest, EachInstalledRecipeIsReadOncePerInstall)
+{
+    struct SpiceReads : public AppListener
+    {
+        void getStore (const juce::String& store, juce::NamedValueSet&) override    { reads += store == "spices" ? 1 : 0; }
+        int reads = 0;
+    };
+    SpiceReads counter;
+    listeners.add (&counter);
+
+    const juce::String uuidC ("cccccccccccccccccccccccccccccccc");
+    install (makeZip ({ { "a.recipe", signedRecipe ("A", uuidA) }, { "b.recipe", signedRecipe ("B", uuidB) } }));
+    EXPECT_EQ (counter.reads, 2);
+
+    counter.reads = 0;
+    const auto logged = install (makeZip ({ { "a.recipe", signedRecipe ("A", uuidA) }, { "b.recipe", signedRecipe ("B", uuidB) },
+                                            { "c.recipe", signedRecipe ("C", uuidC) } }));
+    EXPECT_EQ (logged, lines ({ "no copy needed, hash match a.recipe", "no copy needed, hash match b.recipe",
+                                "Add recipe ok " + recipes.getChildFile ("c.recipe").getFullPathName() }));
+    EXPECT_EQ (counter.reads, 3);
+}
+
 TEST_F (RecipePackageTest, AnUnreadableInstalledCopyIsReplaced)
 {
     recipes.createDirectory();

@@ -2,6 +2,7 @@
 
 #include "natives/FileListNatives.h"
 #include "natives/NativeApiTable.h"
+#include "natives/NativeDispatcher.h"
 #include "ui/main/InterfaceUser.h"
 #include "tests/support/RecordingAppListener.h"
 #include "tests/ui/main/FileListTestFolder.h"
@@ -16,7 +17,8 @@ namespace
             ui.stopTimer();   // getFiles on this (the message) thread applies what is queued itself
         }
 
-        // Calls a native by name through the table, as the dispatcher does, with the bridge's three leading values.
+        // Calls a native by name through the dispatcher (its table's argument
+        // rule included), with the bridge's three leading values.
         juce::var call (const char* name, juce::Array<juce::var> userArgs = {})
         {
             juce::Array<juce::var> all { "entry", "job", name };
@@ -26,9 +28,9 @@ namespace
             const auto* entry = NativeApi::find (name);
             EXPECT_NE (entry, nullptr);
             EXPECT_NE (entry->handler, nullptr) << name;
-            if (entry == nullptr || entry->handler == nullptr)
-                return {};
-            return entry->handler (helpers, args);
+            juce::var result;
+            EXPECT_TRUE (dispatchHelperCall (helpers, args, result)) << name;
+            return result;
         }
 
         FileListTestFolder folder;

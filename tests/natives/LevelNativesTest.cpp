@@ -50,9 +50,8 @@ TEST (LevelNatives, AreTheFirstTwoRowsOfTheTableAndAnswerFalseWithTooFewArgument
     EXPECT_EQ (NativeApi::table()[1].handler, &LevelNatives::levelFileProcess);
 
     NativesFixture fixture;
-    const juce::var::NativeFunctionArgs none ({}, nullptr, 0);
-    EXPECT_EQ (LevelNatives::levelFileAnalyse (fixture.helpers, none), juce::var (false));
-    EXPECT_EQ (LevelNatives::levelFileProcess (fixture.helpers, none), juce::var (false));
+    EXPECT_EQ (Call ("levelFileAnalyse", {}).run (fixture.helpers), juce::var (false));
+    EXPECT_EQ (Call ("levelFileProcess", {}).run (fixture.helpers), juce::var (false));
     EXPECT_EQ (Call ("levelFileAnalyse", { "a.wav" }).run (fixture.helpers), juce::var (false));
     EXPECT_EQ (Call ("LEVELFILEPROCESS", { "a.wav", "b.wav" }).run (fixture.helpers), juce::var (false));
     EXPECT_TRUE (fixture.job.calls.isEmpty());

@@ -219,3 +219,101 @@ TEST (NativeDispatcher, EachJobHasItsOwnBridgeTokens)
     juce::var own[] = { a.getCallToken(), a.getApiToken(), "sleepMs", 1 };
     EXPECT_TRUE (sameValue (a.bridgeCall ({ {}, own, 4 }), 1));
 }
+
+// The hash of lower-cased names finds exactly what a case-insensitive
+// comparison with every name finds: each name in any case, nothing else.
+TEST (NativeDispatcher, FindMatchesEveryNameIgnoringCaseAndNothingElse)
+{
+    for (auto& e : NativeApi::table())
+    {
+        const juce::String name (e.name);
+
+        for (auto& variant : { name, name.toUpperCase(), name.toLowerCase(),
+                               name.substring (0, 1).toUpperCase() + name.substring (1) })
+            EXPECT_EQ (NativeApi::find (variant), &e) << variant;
+
+        for (auto& other : { name + "x", name.dropLastCharacters (1), " " + name, name + juce::String::fromUTF8 ("\xc3\xa9"),
+                             name.replaceCharacter (name[0], (juce::juce_wchar) 0xe9) })
+            EXPECT_EQ (NativeApi::find (other), nullptr) << other;
+    }
+
+    EXPECT_EQ (NativeApi::find ({}), nullptr);
+    EXPECT_EQ (NativeApi::find ("checkDebugPermission"), nullptr);
+}
+
+// Whether a native asks before it runs is known from the table; it must be
+// exactly the natives that have a permission question.
+TEST (NativeDispatcher, TheGatedNativesAreThoseWithAQuestion)
+{
+    const ScriptPermissions permissions (0, true, false, "title");
+    juce::var args[] = { "1a", "1a", "name", "a", "b" };
+
+    for (auto& e : NativeApi::table())
+    {
+        const auto request = permissions.requestFor (e.name, { {}, args, 5 });
+        EXPECT_EQ (e.gated, request.kind != ScriptPermissions::Kind::none) << e.name;
+    }
+}
+
+// What a name at the start, the middle and the end of the table answers, in
+// any case, and which questions it asks; names with other than ASCII reach nothing.
+TEST (NativeDispatcher, ResultsAndQuestionsForNamesAcrossTheTable)
+{
+    struct Case { const char* call; const char* result; const char* question; };
+    const Case cases[] = {
+        { R"("levelFileAnalyse", "a")",                      "false",     nullptr },
+        { R"("LEVELFILEPROCESS", "a", "b")",                 "false",     nullptr },
+        { R"("ECHO", "logged")",                             "true",      nullptr },
+        { R"("epochToIso8601", 0)",                          nullptr,     nullptr },
+        { R"("getObjectSize", {a: 1, b: 2})",                "2",         nullptr },
+        { R"("getobjectkeyindex", {a: 1, b: 2}, "b")",       "1",         nullptr },
+        { R"("makefolder", "/x/y")",                         "undefined", "D Create folder?\n/x/y" },
+        { R"("SetGlobalVar", "k", "v")",                     "0",         "D Update Global Variable?\nSet 'k' to v" },
+        { R"("trimString", "  t ")",                         "t",         nullptr },
+        { R"("GETSTRINGTOKENS", "a b", " ", "")",           "[\"a\", \"b\"]", nullptr },
+        { R"("iscanceled")",                                 "false",     nullptr },
+        { R"("Cmd", "tool", "")",                            "undefined", "S Do you want to run : tool ?" },
+        { R"("cmd", "again", "")",                           "undefined", nullptr },
+        { "\"\xc3\xa9\x63ho\", \"accented\"",                "undefined", nullptr },
+        { "\"echo\xc3\xb6\", \"accented\"",                  "undefined", nullptr },
+        { "\"\xc4\xb0SCANCELED\"",                           "undefined", nullptr },
+    };
+
+    juce::String script ("function main()\n{\n    results = [];\n");
+    for (auto& c : cases)
+        script << "    results.push(api.call(callptr, apiptr, " << juce::String::fromUTF8 (c.call) << "));\n";
+    script << "}\n";
+
+    ScriptJobRunner r;
+    r.listener.setAnswers ({}, RecordingAppListener::Answer::cancel);
+    ScriptJobRunner::Options o;
+    o.gvar = R"({"flavour":false})";
+    auto job = r.runRecipe (ScriptJobRunner::recipe (script), o);
+
+    const auto results = job->engine->evaluate ("results");
+    ASSERT_EQ (results.size(), (int) std::size (cases)) << r.listener.logLines().joinIntoString ("\n");
+
+    juce::StringArray expectedQuestions, asked;
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto& v = results[i];
+        const auto shown = v.isVoid() || v.isUndefined() ? juce::String ("undefined")
+                         : v.isString() ? v.toString() : juce::JSON::toString (v, true);
+        if (cases[i].result != nullptr)
+        {
+            EXPECT_EQ (shown, cases[i].result) << cases[i].call;
+        }
+        if (cases[i].question != nullptr)
+            expectedQuestions.add (cases[i].question);
+    }
+    EXPECT_EQ (results[3].toString(), juce::Time (0).toISO8601 (true));
+
+    for (auto& d : r.listener.dialogs())
+        asked.add (d.form.getProperty ("header", {}).getProperty ("label", {}).toString().substring (0, 1) + " "
+                   + d.form.getProperty ("header2", {}).getProperty ("label", {}).toString());
+    EXPECT_EQ (asked, expectedQuestions);
+
+    const auto lines = r.listener.logLines();
+    EXPECT_TRUE (lines.contains ("logged"));
+    EXPECT_FALSE (lines.contains ("accented"));
+}

@@ -74,21 +74,48 @@ FileOperation FileListModel::makeRecord (const juce::String& path, int index, co
 
 bool FileListModel::tryPushRecord (const FileOperation& operation)
 {
-    if (! fileOperationQueue.tryPush (operation))
+    // Records the message thread holds behind the ring are older: they go first.
+    if (heldCount.load() > 0 || ! fileOperationQueue.tryPush (operation))
         return false;
 
     ++pushedCount;
     return true;
 }
 
+bool FileListModel::popRecord (FileOperation& operation)
+{
+    if (fileOperationQueue.pop (operation))
+        return true;
+
+    if (heldRecords.empty())
+        return false;
+
+    operation = std::move (heldRecords.front());
+    heldRecords.pop_front();
+    --heldCount;
+    return true;
+}
+
+void FileListModel::signalBacklog()
+{
+    if (onBacklog != nullptr)
+        onBacklog();
+}
+
 bool FileListModel::queueFileOperation (const FileOperation& operation)
 {
     // The message thread is the ring's only reader: waiting here would never
-    // end, so it makes room by applying what is already queued (in order).
+    // end, and applying the whole backlog here would hold it for as long as
+    // the backlog is. It keeps what does not fit, in order, for the reader.
     if (isMessageThread())
     {
-        while (! tryPushRecord (operation))
-            applyPendingOperations();
+        if (heldRecords.empty() && tryPushRecord (operation))
+            return true;
+
+        heldRecords.push_back (operation);
+        ++heldCount;
+        ++pushedCount;
+        signalBacklog();
         return true;
     }
 
@@ -97,6 +124,7 @@ bool FileListModel::queueFileOperation (const FileOperation& operation)
         if (callerShouldStopWaiting())
             return false;
 
+        signalBacklog();
         roomEvent.wait (5);
     }
     return true;
@@ -148,31 +176,20 @@ void FileListModel::removeFileProperty (const juce::String& path, int index, con
         queueFileOperation (makeRecord (path, index, toIdentifier (key), {}, true));
 }
 
-void FileListModel::queueForEachNode (const juce::Identifier& property)
-{
-    // Let files still waiting in the ring be part of "every file".
-    if (isMessageThread())
-        applyPendingOperations();
-
-    juce::StringArray idpaths;
-    {
-        const juce::ScopedLock sl (treeLock);
-        for (const auto& child : fileListTree)
-            idpaths.add (child[FileListKeys::idpath].toString());
-    }
-
-    for (auto& idpath : idpaths)
-        queueFileOperation (makeRecord (pathOfIdPath (idpath), indexOfIdPath (idpath), property, {}, true));
-}
-
+// "Every file" is every file listed when the record is applied, so files
+// still queued before it are part of it, and nothing is read ahead of time.
 void FileListModel::removeAllFiles()
 {
-    queueForEachNode ({});
+    auto record = makeRecord ({}, 0, {}, {}, true);
+    record.nodeType = FileListKeys::root;
+    queueFileOperation (record);
 }
 
 void FileListModel::clearFileProperties()
 {
-    queueForEachNode (FileListKeys::removeFileProperties);
+    auto record = makeRecord ({}, 0, FileListKeys::removeFileProperties, {}, true);
+    record.nodeType = FileListKeys::root;
+    queueFileOperation (record);
 }
 
 void FileListModel::removeFiles (const juce::StringArray& idpaths)
@@ -265,13 +282,16 @@ int FileListModel::getNumFiles() const
 }
 
 //==============================================================================
-int FileListModel::applyPendingOperations (int maxRecords)
+int FileListModel::applyPendingOperations (int maxRecords, double budgetMs)
 {
-    const int limit = maxRecords < 0 ? fileOperationQueue.getNumReady() : maxRecords;
+    const int limit = maxRecords < 0 ? getNumPendingOperations() : maxRecords;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + budgetMs;
     int applied = 0;
     FileOperation operation;
 
-    while (applied < limit && fileOperationQueue.pop (operation))
+    // At least one record per call, so that every turn makes progress.
+    while (applied < limit && (budgetMs < 0 || applied == 0 || juce::Time::getMillisecondCounterHiRes() < deadline)
+           && popRecord (operation))
     {
         applyFileOperation (operation);
         ++appliedCount;
@@ -300,6 +320,16 @@ void FileListModel::applyFileOperation (const FileOperation& operation)
     using namespace FileListKeys;
     const juce::ScopedLock sl (treeLock);
 
+    if (operation.nodeType == root)
+    {
+        if (operation.remove && operation.property.isNull())
+            fileListTree.removeAllChildren (nullptr);
+        else if (operation.remove && operation.property == removeFileProperties)
+            for (auto child : fileListTree)
+                resetProperties (child);
+        return;
+    }
+
     const auto path = operation.path == "undefined" ? juce::String() : operation.path;
 
     if (operation.remove && path.isEmpty() && operation.property.isNull())
@@ -314,14 +344,9 @@ void FileListModel::applyFileOperation (const FileOperation& operation)
         if (operation.index < 0)
             return;
 
-        const auto p = normalisePath (path);
-        auto node = findNode (makeIdPath (p, operation.index));
+        auto node = findNode (makeIdPath (normalisePath (path), operation.index));
         if (node.isValid())
-        {
-            juce::var fresh (new juce::DynamicObject());
-            makeFileEntry (fresh, fileFor (p), operation.index);
-            node.setProperty (props, fresh, nullptr);
-        }
+            resetProperties (node);
         return;
     }
 
@@ -403,6 +428,18 @@ void FileListModel::applyFileOperation (const FileOperation& operation)
     added.setProperty (props, newProps, nullptr);
     fileListTree.addChild (added, validInsert ? operation.insertIndex : -1, nullptr);
     fileListChangedPending = true;
+}
+
+void FileListModel::resetProperties (juce::ValueTree& node)
+{
+    const auto idpath = node[FileListKeys::idpath].toString();
+    const int index = indexOfIdPath (idpath);
+    if (index < 0)
+        return;
+
+    juce::var fresh (new juce::DynamicObject());
+    makeFileEntry (fresh, fileFor (normalisePath (pathOfIdPath (idpath))), index);
+    node.setProperty (FileListKeys::props, fresh, nullptr);
 }
 
 //==============================================================================

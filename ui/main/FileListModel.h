@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 #include <juce_core/juce_core.h>
@@ -12,9 +13,11 @@
 
 /**
     One change of the file list, queued by a producer and applied on the
-    message thread. nodeType is "file" for every producer; property names a key
-    of the file's "props", or "RemoveFileProperties" (reset the file), or is
-    empty (the file itself); remove selects remove/clear over add/set.
+    message thread. nodeType is "file" for a record about one file (the only
+    kind a script can make) and "root" for one about every listed file;
+    property names a key of the file's "props", or "RemoveFileProperties"
+    (reset the file), or is empty (the file itself); remove selects
+    remove/clear over add/set.
 */
 struct FileOperation
 {
@@ -45,14 +48,18 @@ extern const char* const fileIconTable[];
     The list is a ValueTree of type "root" with one "file" child per listed file
     ("idpath" = normalised path + ":" + index, "props" = the file's properties).
     Every change is a FileOperation pushed onto a 1000-slot ring and applied in
-    order on the message thread (the window's timer calls applyPendingOperations).
+    order on the message thread (the window calls applyPendingOperations with
+    a time budget per turn, so a long backlog never holds the thread long).
 
     Threads: the producers, the readers, the item cache and the UI state may be
     used from any thread. Only the message thread changes the tree, and it does
     so under getTreeLock(); readers on other threads read under the same lock.
     A record is never dropped: a producer on another thread waits for room
-    (until its job is asked to exit), and the message thread, which is the
-    ring's reader, applies what is queued to make room itself.
+    (until its job is asked to exit), calling onBacklog first so the reader
+    wakes at once. The message thread, which is the ring's reader, never
+    waits: when the ring is full it keeps its records, in order, in a list of
+    its own behind the ring, and producers on other threads wait until that
+    list has been applied too.
 */
 class FileListModel : private juce::ValueTree::Listener
 {
@@ -107,10 +114,15 @@ public:
 
     /**
         Pops and applies up to maxRecords records (all that are queued when
-        negative), calling onApplied after each. Returns how many it applied.
+        negative), calling onApplied after each, and stops early once
+        budgetMs milliseconds have passed (no limit when negative; at least
+        one record is applied). Returns how many it applied.
     */
-    int applyPendingOperations (int maxRecords = -1);
-    int getNumPendingOperations() const noexcept        { return fileOperationQueue.getNumReady(); }
+    int applyPendingOperations (int maxRecords = -1, double budgetMs = -1.0);
+    int getNumPendingOperations() const noexcept
+    {
+        return fileOperationQueue.getNumReady() + heldCount.load();
+    }
 
     /** Returns once every record queued before the call is applied: on the message
         thread by applying them, elsewhere by waiting for the timer (unless it is
@@ -127,6 +139,9 @@ public:
     std::function<void()> onApplied;
     /** Whether the ring is being drained (the window's timer runs); read by waiting readers. */
     std::function<bool()> isDraining;
+    /** Called, from the producer's thread, when records wait for the reader: the ring
+        is full or the message thread holds records behind it. */
+    std::function<void()> onBacklog;
 
     //==============================================================================
     // Item cache and UI state (any thread).
@@ -172,8 +187,11 @@ private:
     static FileOperation makeRecord (const juce::String& path, int index, const juce::Identifier& property,
                                      const juce::var& value, bool remove, int insertIndex = -1, int group = -1);
     bool tryPushRecord (const FileOperation& operation);
-    void queueForEachNode (const juce::Identifier& property);
+    bool popRecord (FileOperation& operation);
+    void signalBacklog();
     juce::ValueTree findNode (const juce::String& idpath) const;
+    /** Gives the node a new "props" holding only its default keys (caller holds the tree lock). */
+    void resetProperties (juce::ValueTree& node);
 
     void rebuildIndex();
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -186,6 +204,8 @@ private:
     juce::CriticalSection treeLock;
 
     Ring<FileOperation> fileOperationQueue;
+    std::deque<FileOperation> heldRecords;          // message thread only: its records behind a full ring
+    std::atomic<int> heldCount { 0 };
     std::atomic<juce::uint64> pushedCount { 0 }, appliedCount { 0 };
     juce::WaitableEvent roomEvent, appliedEvent;
     std::atomic<bool> fileListChangedPending { false };

@@ -7,6 +7,16 @@ namespace
     public:
         FileRowItem (juce::String n, juce::String s) : name (std::move (n)), status (std::move (s)) {}
 
+        void show (const juce::String& newName, const juce::String& newStatus)
+        {
+            if (newName == name && newStatus == status)
+                return;
+
+            name = newName;
+            status = newStatus;
+            repaintItem();
+        }
+
         bool mightContainSubItems() override    { return false; }
         int getItemHeight() const override      { return 24; }
         juce::String getUniqueName() const override { return name; }
@@ -73,17 +83,16 @@ void FileListRootItem::rebuild()
         }
     }
 
-    // Keep the selection by row across the rebuild.
-    juce::Array<int> selected;
-    for (int i = 0; i < getNumSubItems(); ++i)
-        if (getSubItem (i)->isSelected())
-            selected.add (i);
+    // Rows that stay keep their item (and with it their selection); only the
+    // rows that changed are redrawn, so a growing list costs what it grew by.
+    const int kept = juce::jmin (rows.size(), getNumSubItems());
 
-    clearSubItems();
-    for (auto& [name, status] : rows)
-        addSubItem (new FileRowItem (name, status));
+    for (int i = 0; i < kept; ++i)
+        static_cast<FileRowItem*> (getSubItem (i))->show (rows.getReference (i).first, rows.getReference (i).second);
 
-    for (auto row : selected)
-        if (auto* item = getSubItem (row))
-            item->setSelected (true, false);
+    for (int i = getNumSubItems(); --i >= rows.size();)
+        removeSubItem (i);
+
+    for (int i = kept; i < rows.size(); ++i)
+        addSubItem (new FileRowItem (rows.getReference (i).first, rows.getReference (i).second));
 }

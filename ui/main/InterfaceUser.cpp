@@ -24,6 +24,7 @@ InterfaceUser::InterfaceUser()
         setFileListEmpty (fileList.getNumFiles() <= 0);
     };
     fileList.isDraining = [this] { return isTimerRunning(); };
+    fileList.onBacklog = [this] { triggerAsyncUpdate(); };
 
     // The files as a plain list: one tree item per file under a hidden root.
     filesTreeView = std::make_unique<juce::TreeView> ("filesTreeView");
@@ -61,6 +62,8 @@ InterfaceUser::~InterfaceUser()
         filesTreeView->deleteRootItem();
     fileList.onApplied = nullptr;
     fileList.isDraining = nullptr;
+    fileList.onBacklog = nullptr;
+    cancelPendingUpdate();
 }
 
 void InterfaceUser::paint (juce::Graphics& g)
@@ -110,13 +113,8 @@ void InterfaceUser::timerCallback()
 
     shownProgress = progressValue.load();
 
-    // Main messages: each in turn, the last one stays.
-    juce::String text;
-    while (mainMessageQueue.pop (text))
-        statusTextLabel.setText (text, juce::dontSendNotification);
-
-    // Log lines are only drained.
-    while (logLineQueue.pop (text)) {}
+    // Main messages (each in turn, the last one stays), then log lines.
+    drainMessages();
 
     // On the first tick only: the cookbook header's mode and the colours.
     if (firstTickPending)
@@ -135,19 +133,50 @@ void InterfaceUser::timerCallback()
     if (fileList.consumeFileListChanged())
         ListenerArray::call (appListeners, [] (AppListener& l) { l.fileListChanged(); });
 
-    // File operations queued so far (at most a full ring per tick).
-    fileList.applyPendingOperations (fileList.getNumPendingOperations());
+    // File operations, as many as the budget allows.
+    drainFileOperations();
+}
+
+void InterfaceUser::handleAsyncUpdate()
+{
+    // A stopped timer (shutdown, or a caller that drains by hand) drains nothing.
+    if (! isTimerRunning())
+        return;
+
+    drainMessages();
+    drainFileOperations();
+}
+
+void InterfaceUser::drainMessages()
+{
+    // Main messages each in turn (the last one stays); log lines are only drained.
+    juce::String text;
+    while (mainMessageQueue.pop (text))
+        statusTextLabel.setText (text, juce::dontSendNotification);
+
+    while (logLineQueue.pop (text)) {}
+}
+
+void InterfaceUser::drainFileOperations()
+{
+    // The rest, when the budget ran out, at once in a turn of its own.
+    fileList.applyPendingOperations (-1, drainBudgetMs);
+
+    if (fileList.getNumPendingOperations() > 0)
+        triggerAsyncUpdate();
 }
 
 //==============================================================================
 void InterfaceUser::logMessage (const juce::String& line)
 {
-    logLineQueue.tryPush (line);
+    if (! logLineQueue.tryPush (line) || logLineQueue.isFull())
+        triggerAsyncUpdate();
 }
 
 void InterfaceUser::setMainMessage (juce::String text)
 {
-    mainMessageQueue.tryPush (text);
+    if (! mainMessageQueue.tryPush (text) || mainMessageQueue.isFull())
+        triggerAsyncUpdate();
 }
 
 void InterfaceUser::setProgress (double percent)

@@ -15,9 +15,14 @@
     The main window's content component. It owns the file list and the three
     rings that carry log lines, main messages and file-list operations from
     the "Pool" thread, and drains them with its 100 ms timer on the message
-    thread. The files show in a tree view; the members that stand for the
-    recipe buttons and the cookbook's header may be null, and every step that
-    uses one passes over a null one.
+    thread. A ring that fills, or a file list with records waiting behind its
+    ring, wakes the drain at once instead of waiting for the next tick; the
+    file operations are applied for at most drainBudgetMs per turn, and a
+    turn that leaves some behind asks for the next turn at once, so a long
+    backlog is applied quickly without holding the message thread. The files
+    show in a tree view; the members that stand for the recipe buttons and
+    the cookbook's header may be null, and every step that uses one passes
+    over a null one.
 
     Threads: construction, layout, painting and the timer run on the message
     thread. logMessage, setMainMessage, setProgress, refreshSettings, the
@@ -27,6 +32,7 @@
 class InterfaceUser : public juce::Component,
                       public InterfaceUserListener,
                       public juce::Timer,
+                      private juce::AsyncUpdater,
                       public juce::FileDragAndDropTarget
 {
 public:
@@ -46,6 +52,9 @@ public:
 
     // juce::Timer: the rings, the job state and the file-list notice (message thread)
     void timerCallback() override;
+
+    /** The longest the file operations of one drain may take (message thread). */
+    static constexpr double drainBudgetMs = 10.0;
 
     // InterfaceUserListener
     void refreshSettings() override {}
@@ -113,6 +122,11 @@ protected:
     virtual void showItemCacheCleared();
 
 private:
+    // juce::AsyncUpdater: a drain between ticks (message thread).
+    void handleAsyncUpdate() override;
+    void drainMessages();
+    void drainFileOperations();
+
     /** The selected rows' "idpath" texts, top row first (rows are the files in list order). */
     juce::StringArray getSelectedIdPaths() const;
 

@@ -101,6 +101,21 @@ TEST (FileListModel, RecordSequencesGiveTheListAndItsJson)
               m.clearFileProperties(); },
           R"([{"file_icon": "FileSoundO", "path": "$D/a.wav", "index": 0}, {"file_icon": "FileSoundO", "path": "$D/b.flac", "index": 0}])" },
 
+        { "resetting every file reaches files still queued before it and none queued after; a script's reset names one file",
+          [] (M& m, const F& d) {
+              const auto a = d.make ("a.wav"), b = d.make ("b.flac");
+              m.addFile (a, -1, 2);
+              m.setFileProperty (a, 0, "file_status", "done");
+              m.clearFileProperties();
+              m.addFile (b, -1, -1);
+              m.setFileProperty (b, 0, "file_status", "kept");
+              m.setFileProperty (a, 0, "note", "n");
+              m.removeFileProperty ({}, 0, "RemoveFileProperties");
+              m.removeFileProperty ("undefined", 0, "RemoveFileProperties");
+              m.queueFileOperation (record ({}, 0, "RemoveFileProperties", {}, true)); },
+          R"([{"file_icon": "FileSoundO", "path": "$D/a.wav", "index": 0, "note": "n"},
+              {"path": "$D/b.flac", "file_icon": "FileSoundO", "index": 0, "file_status": "kept"}])" },
+
         { "removing the group key ungroups the file",
           [] (M& m, const F& d) {
               const auto a = d.make ("a.wav");
@@ -163,6 +178,36 @@ TEST (FileListModel, RecordSequencesGiveTheListAndItsJson)
         const auto expected = juce::JSON::toString (juce::JSON::parse (folder.expand (c.expected)), true);
         EXPECT_EQ (listAsJson (model), expected) << c.name;
     }
+}
+
+// The message thread never waits for the ring: what does not fit is held
+// behind it and applied after it, in order; a drain with a time budget
+// applies at least one record and stops when the budget is spent.
+TEST (FileListModel, RecordsBeyondTheRingAreHeldInOrderAndDrainedByBudget)
+{
+    FileListTestFolder folder;
+    FileListModel model;
+    int backlogSignals = 0;
+    model.onBacklog = [&backlogSignals] { ++backlogSignals; };
+
+    juce::StringArray paths;
+    for (int i = 0; i < 1200; ++i)
+        paths.add (folder.make ("f" + juce::String (i).paddedLeft ('0', 4) + ".wav"));
+    for (auto& p : paths)
+        model.addFile (p, -1, -1);
+
+    EXPECT_EQ (model.getNumPendingOperations(), 1200);
+    EXPECT_EQ (model.getNumFiles(), 0);
+    EXPECT_EQ (backlogSignals, 1200 - 999);
+
+    EXPECT_EQ (model.applyPendingOperations (-1, 0.0), 1);
+    EXPECT_EQ (model.applyPendingOperations (10), 10);
+    EXPECT_EQ (model.getNumPendingOperations(), 1189);
+
+    EXPECT_EQ (model.applyPendingOperations(), 1189);
+    juce::StringArray listed;
+    model.getFilePaths (listed);
+    EXPECT_EQ (listed, paths);
 }
 
 TEST (FileListModel, ReadersAgreeWithTheListAndGetFilesGivesCopies)

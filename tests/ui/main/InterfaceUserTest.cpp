@@ -309,3 +309,58 @@ TEST (InterfaceUserFileList, ClearItemCacheLogsAndEmptiesTheCache)
     ASSERT_NE (after.getDynamicObject(), nullptr);
     EXPECT_EQ (after.getDynamicObject()->getProperties().size(), 0);
 }
+
+// Ten thousand files, from the message thread (the command line, a drop) and
+// from a script's setFiles, are listed in their order with their keys. The
+// message thread's own call returns before the backlog is applied: applying
+// it there would hold the window still for as long as the backlog is.
+TEST (InterfaceUserFileList, TenThousandFilesKeepTheirOrderAndKeys)
+{
+    FileListTestFolder folder;
+    const auto paths = makeFiles (folder, "t", 10000);
+
+    juce::StringArray entries;
+    for (auto& p : paths)
+        entries.add ("{\"path\": " + p.quoted() + ", \"file_icon\": \"FileSoundO\", \"index\": 0}");
+    const auto expected = juce::JSON::toString (juce::JSON::parse ("[" + entries.joinIntoString (", ") + "]"), true);
+
+    for (bool fromScript : { false, true })
+    {
+        SCOPED_TRACE (fromScript ? "setFiles on a worker" : "addFiles on the message thread");
+        InterfaceUser ui;
+        std::atomic<bool> done { false };
+        std::thread worker;
+
+        if (fromScript)
+        {
+            juce::Array<juce::var> list;
+            for (auto& p : paths)
+            {
+                juce::var element (new juce::DynamicObject());
+                element.getDynamicObject()->setProperty ("path", p);
+                list.add (element);
+            }
+            worker = std::thread ([&ui, &done, list] { ui.setFiles (list); juce::var seen; ui.getFiles (seen); done = true; });
+        }
+        else
+        {
+            ui.addFiles (paths, -1, -1);
+            EXPECT_LT (ui.getFileList().getNumFiles(), paths.size());
+            done = true;
+        }
+
+        const bool listed = pumpUntil ([&] { return done && ui.getFileList().getNumPendingOperations() == 0; });
+        if (worker.joinable())
+            worker.join();
+        ASSERT_TRUE (listed);
+
+        juce::var files;
+        ui.getFiles (files);
+        EXPECT_TRUE (juce::JSON::toString (files, true) == expected);
+
+        const auto tree = ui.getFileList().getTree();
+        ASSERT_EQ (tree.getNumChildren(), paths.size());
+        for (int i : { 0, 4999, 9999 })
+            EXPECT_EQ (tree.getChild (i)["idpath"].toString(), paths[i] + ":0");
+    }
+}
