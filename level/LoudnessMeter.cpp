@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
@@ -128,16 +129,21 @@ void LoudnessMeter::processBlock (const float* interleaved)
 
     // Non-finite samples are measured as silence: one of them must not poison
     // the filters (and so every later value) or the peaks.
+    // (An all-ones exponent is infinity or NaN; the test over the whole block vectorises.)
     const float* input = interleaved;
+    uint32_t nonFinite = 0;
     for (int i = 0; i < samples; ++i)
     {
-        if (! std::isfinite (interleaved[i]))
-        {
-            for (int j = 0; j < samples; ++j)
-                sanitised[(size_t) j] = std::isfinite (interleaved[j]) ? interleaved[j] : 0.0f;
-            input = sanitised.data();
-            break;
-        }
+        uint32_t bits;
+        std::memcpy (&bits, interleaved + i, sizeof (bits));
+        nonFinite |= (uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+
+    if (nonFinite != 0)
+    {
+        for (int j = 0; j < samples; ++j)
+            sanitised[(size_t) j] = std::isfinite (interleaved[j]) ? interleaved[j] : 0.0f;
+        input = sanitised.data();
     }
 
     // Sub-block by sub-block: peak programme meter and sample peak on the
@@ -158,13 +164,15 @@ void LoudnessMeter::processBlock (const float* interleaved)
             default: weighSegment<6> (segment, n); break;
         }
 
-        measureTruePeaks (segment, n);
         subBlockFill += n;
         frame += n;
 
         if (subBlockFill >= subBlockLength)
             finishSubBlock();
     }
+
+    // The whole block at once: its true peaks join the sub-block still open at its end.
+    measureTruePeaks (input);
 
     if (dialogueEnabled && dialogueDetector != nullptr)
     {
@@ -234,7 +242,7 @@ void LoudnessMeter::weighSegment (const float* frames, int n)
     }
 }
 
-void LoudnessMeter::measureTruePeaks (const float* frames, int n)
+void LoudnessMeter::measureTruePeaks (const float* frames)
 {
     const int channels = numChannels;
 
@@ -243,9 +251,12 @@ void LoudnessMeter::measureTruePeaks (const float* frames, int n)
 
     for (int c = 0; c < channels; ++c)
     {
+        for (int i = 0; i < blockFrames; ++i)
+            channelBlock[(size_t) i] = frames[i * channels + c];
+
         // Values that cannot raise the file's maximum or this sub-block's need not be computed exactly.
         const double floor = std::max (history->maxTruePeak, subTruePeak);
-        const float peak = (float) resamplers[(size_t) c].process (frames + c, channels, n, floor);
+        const float peak = (float) resamplers[(size_t) c].process (channelBlock.data(), blockFrames, floor);
 
         if (peak > subTruePeak)
         {

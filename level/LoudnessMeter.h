@@ -85,12 +85,13 @@ public:
 
 private:
     template <int N> void weighSegment (const float* frames, int n);
-    void measureTruePeaks (const float* frames, int n);
+    void measureTruePeaks (const float* frames);
     void finishSubBlock();
 
     std::array<float, numBins> binEnergy {};
     std::unique_ptr<LoudnessHistory> history;
     std::vector<float> sanitised;
+    std::array<float, blockFrames> channelBlock {};
 
     struct FilterSet
     {
