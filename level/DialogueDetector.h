@@ -56,8 +56,9 @@ private:
 
     int rate = 0;
     int upFactor = 1, downFactor = 1, inputPerFrame = 0;
-    std::vector<std::vector<float>> phaseFilters;   // prototype taps split by phase
-    std::vector<float> history;                      // doubled ring for contiguous dot products
+    std::vector<std::vector<double>> phaseFilters;  // prototype taps (floats) split by phase, oldest input first
+    bool folded = false;                             // one symmetric phase (no up-sampling)
+    std::vector<double> history;                     // doubled ring for contiguous dot products
     int historySize = 0, historyWrite = 0, phase = 0;
 
     std::vector<float> inputRing;                    // 16-bit-scaled mono input
