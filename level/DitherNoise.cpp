@@ -1,5 +1,7 @@
 #include "level/DitherNoise.h"
 
+#include <algorithm>
+
 void DitherNoise::reseed (unsigned int seed)
 {
     if (seed == 0)
@@ -28,6 +30,31 @@ void DitherNoise::reseed (unsigned int seed)
 
 void DitherNoise::fill (int32_t* out, int n) noexcept
 {
+    // In a straight buffer, oldest value first: x[i] = x[i - 31] + x[i - 3].
+    const auto total = (size_t) degree + (size_t) std::max (0, n);
+    if (straight.size() < total)
+        straight.resize (total);
+
+    for (int k = 0; k < degree; ++k)
+        straight[(size_t) k] = state[(size_t) ((front + k) % degree)];
+
+    // The last three values ride in registers: reading them back from the
+    // buffer right after writing them stalls the loads.
+    uint32_t* x = straight.data();
+    uint32_t back3 = x[degree - 3], back2 = x[degree - 2], back1 = x[degree - 1];
+    static_assert (separation == 3);
+
     for (int i = 0; i < n; ++i)
-        out[i] = next();
+    {
+        const uint32_t value = x[i] + back3;
+        x[i + degree] = value;
+        out[i] = (int32_t) (value >> 1);
+        back3 = back2;
+        back2 = back1;
+        back1 = value;
+    }
+
+    std::copy (x + n, x + n + degree, state.begin());
+    front = 0;
+    rear = degree - separation;
 }

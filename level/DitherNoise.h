@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 /**
     The C library's rand() sequence (glibc's additive feedback generator: 31
@@ -36,6 +37,7 @@ public:
 
 private:
     static constexpr int degree = 31, separation = 3;
-    std::array<uint32_t, degree> state {};
+    std::array<uint32_t, degree> state {};     // a ring: front holds the oldest value
     int front = separation, rear = 0;
+    std::vector<uint32_t> straight;             // fill()'s work space
 };
