@@ -197,6 +197,9 @@ DialogueDetector::DialogueDetector (int sampleRate) : rate (sampleRate)
 
 void DialogueDetector::fft (double* re, double* im, int n)
 {
+    if (n < 2 || n > maxFftSize)
+        return;
+
     for (int i = 1, j = 0; i < n; ++i)
     {
         int bit = n >> 1;
@@ -210,27 +213,59 @@ void DialogueDetector::fft (double* re, double* im, int n)
         }
     }
 
+    const double* w = twiddleTable().data();
+
     for (int len = 2; len <= n; len <<= 1)
     {
-        const double angle = -2.0 * M_PI / len;
-        const double wRe = std::cos (angle), wIm = std::sin (angle);
+        const int half = len / 2;
 
         for (int start = 0; start < n; start += len)
         {
+            double* aRe = re + start;
+            double* aIm = im + start;
+            double* bRe = aRe + half;
+            double* bIm = aIm + half;
+
+            for (int k = 0; k < half; ++k)
+            {
+                const double cRe = w[2 * k], cIm = w[2 * k + 1];
+                const double tRe = bRe[k] * cRe - bIm[k] * cIm;
+                const double tIm = bRe[k] * cIm + bIm[k] * cRe;
+                bRe[k] = aRe[k] - tRe;  bIm[k] = aIm[k] - tIm;
+                aRe[k] += tRe;          aIm[k] += tIm;
+            }
+        }
+
+        w += 2 * half;
+    }
+}
+
+const std::vector<double>& DialogueDetector::twiddleTable()
+{
+    // Stage by stage (len = 2, 4, ..., 1024), each from a rotation recurrence:
+    // a transform of n points uses the stages up to len = n, a prefix.
+    static const auto table = []
+    {
+        std::vector<double> t;
+        for (int len = 2; len <= maxFftSize; len <<= 1)
+        {
+            const double angle = -2.0 * M_PI / len;
+            const double wRe = std::cos (angle), wIm = std::sin (angle);
             double cRe = 1.0, cIm = 0.0;
+
             for (int k = 0; k < len / 2; ++k)
             {
-                const int a = start + k, b = a + len / 2;
-                const double tRe = re[b] * cRe - im[b] * cIm;
-                const double tIm = re[b] * cIm + im[b] * cRe;
-                re[b] = re[a] - tRe;  im[b] = im[a] - tIm;
-                re[a] += tRe;         im[a] += tIm;
+                t.push_back (cRe);
+                t.push_back (cIm);
                 const double nRe = cRe * wRe - cIm * wIm;
                 cIm = cRe * wIm + cIm * wRe;
                 cRe = nRe;
             }
         }
-    }
+        return t;
+    }();
+
+    return table;
 }
 
 void DialogueDetector::feed (const float* interleaved, int frames, int numChannels, int centreChannel,
