@@ -185,10 +185,14 @@ bool TruePeakOversampler::ensureConverter()
         if ((size_t) std::abs ((long) i - (long) (2 * impulseAt)) / 2 + 1 > extent)
             farSum += std::abs ((double) response[i]);
 
-    // The second stage reaches 8 first-stage samples further: 4 inputs, with room to spare.
     const bool measured = largest > 0.5 && extent > 0 && extent < impulseAt / 2;
     chainGainBound = std::max (phaseSums[0], phaseSums[1]) * phaseGainBound * 1.001;
     farTailGain = farSum * phaseGainBound * 1.001;
+
+    // The second stage reaches 8 first-stage samples further (4 inputs), with
+    // room to spare. A restart feeds twice the reach again: the outputs it
+    // cannot make exactly, and those the first stage held back when it came to
+    // rest, then all depend on quiet inputs only.
     reach = (long long) extent + 16;
     primeLength = measured ? (size_t) (2 * reach + 64) : 0;
     return true;
