@@ -48,7 +48,7 @@ public:
 
     /**
         End of the file: takes in the peaks of the unfinished last sub-block and
-        what the true-peak oversamplers still hold (up to about 0.1 s).
+        what the true-peak oversamplers still hold (a few thousand samples).
     */
     void finish();
 
