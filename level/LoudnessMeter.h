@@ -84,7 +84,7 @@ public:
     std::array<float, maxChannels> ppmMax {};
 
 private:
-    template <int N> void weighSegment (const float* frames, int n);
+    void weighSegment (const float* frames, int n);
     void measureTruePeaks (const float* frames);
     void finishSubBlock();
 
