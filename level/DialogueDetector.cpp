@@ -67,7 +67,11 @@ namespace
         std::memcpy (&hv, h, sizeof (hv));
         std::memcpy (&xv, x, sizeof (xv));
         std::memcpy (&mv, mirror - 3, sizeof (mv));
+       #if defined (__clang__)
+        sum += hv * (xv + __builtin_shufflevector (mv, mv, 3, 2, 1, 0));
+       #else
         sum += hv * (xv + __builtin_shuffle (mv, Lanes4 { 3, 2, 1, 0 }));
+       #endif
     }
 
     inline double sumOf (const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d)
