@@ -1,18 +1,34 @@
-// Times the level engine against reference tools on one generated file:
-// 10 minutes of stereo programme at 48 kHz, 24 bits.
+// Times the level engine against reference tools on two generated files of
+// 10 minutes of stereo 48 kHz 24-bit audio: pink noise and a programme-like
+// signal with sections of different loudness.
 //
-//   analysis:   levelFileAnalyse  vs  libebur128 (integrated, range, true peak)
-//                                 vs  ffmpeg -af ebur128=peak=true
-//   processing: levelFileProcess (gain, dither, FLAC)  vs  sox gain to FLAC
+//   analysis (integrated, range, true peak):
+//       ours in process, level_tool, and the application running a recipe
+//       (minus the same application running a recipe that analyses nothing)
+//     vs libebur128 in process, ffmpeg -af ebur128=peak=true
+//   dialogue detection: ours with DialogGate vs ours without
+//   processing (gain, dither, FLAC): ours in process vs sox in.wav out.flac gain -n -3
 //
-// Each measurement is the best of three runs. Ratios above 1 mean we are faster.
-// It also prints the memory a job's level state takes.
+// All measurements of one round run one after the other, and the rounds are
+// repeated (5 by default, `level_bench ROUNDS`), so a load that comes and goes
+// falls on all of them alike. Each line gives the median time and the spread
+// (fastest .. slowest); each ratio is the reference's median over ours, with
+// the spread of the per-round ratios. Above 1 means we are faster.
+//
+// The application runs need a display (run under xvfb-run); without one they
+// are left out.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ebur128.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -21,28 +37,33 @@
 #include "level/LevelFileOperations.h"
 #include "level/LevelProcessor.h"
 
+extern char** environ;
+
 namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int seconds = 600;
 
-    double bestOf (int runs, const std::function<void()>& work)
+    double timeOf (const std::function<bool()>& work, bool& ok)
     {
-        double best = 1e300;
-        for (int i = 0; i < runs; ++i)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            work();
-            best = std::min (best, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
+        const auto start = std::chrono::steady_clock::now();
+        ok = work() && ok;
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
-    long residentKiB()
+    double median (std::vector<double> v)
     {
-        const auto statm = juce::File ("/proc/self/statm").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (statm, " ", "");
-        return fields.size() > 1 ? (long) (fields[1].getLargeIntValue() * (juce::int64) getpagesize() / 1024) : -1;
+        if (v.empty())
+            return 0.0;
+        std::sort (v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    }
+
+    juce::File siblingProgram (const juce::String& folder, const juce::String& name)
+    {
+        return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                   .getParentDirectory().getSiblingFile (folder).getChildFile (name);
     }
 
     bool commandExists (const juce::String& name)
@@ -51,17 +72,43 @@ namespace
         return which.start ("which " + name) && which.readAllProcessOutput().trim().isNotEmpty();
     }
 
-    bool runCommand (const juce::StringArray& command)
+    bool runCommand (const juce::StringArray& command, juce::String* output = nullptr)
     {
         juce::ChildProcess process;
-        if (! process.start (command, 0))
+        if (! process.start (command, output != nullptr ? juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr
+                                                        : 0))
             return false;
+        if (output != nullptr)
+            *output = process.readAllProcessOutput();
         return process.waitForProcessToFinish (600000) && process.getExitCode() == 0;
     }
 
-    // Programme-like material: a melody over chords with a beat and noise, in
-    // sections of different loudness, with a few hot inter-sample peaks.
-    bool writeProgramme (const juce::File& file)
+    // Runs a program with HOME replaced, to its end; true when it exited with 0.
+    bool runWithHome (const juce::StringArray& command, const juce::File& home)
+    {
+        juce::StringArray env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (! juce::String (*e).startsWith ("HOME=") && ! juce::String (*e).startsWith ("XDG_CONFIG_HOME="))
+                env.add (*e);
+        env.add ("HOME=" + home.getFullPathName());
+
+        std::vector<char*> cArgs, cEnv;
+        for (auto& a : command) cArgs.push_back (const_cast<char*> (a.toRawUTF8()));
+        cArgs.push_back (nullptr);
+        for (auto& e : env) cEnv.push_back (const_cast<char*> (e.toRawUTF8()));
+        cEnv.push_back (nullptr);
+
+        pid_t pid = -1;
+        if (::posix_spawn (&pid, cArgs[0], nullptr, nullptr, cArgs.data(), cEnv.data()) != 0)
+            return false;
+
+        int status = 0;
+        if (::waitpid (pid, &status, 0) != pid)
+            return false;
+        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    }
+
+    bool writeWav (const juce::File& file, const std::function<void (juce::AudioBuffer<float>&, int)>& fill)
     {
         juce::WavAudioFormat wav;
         file.deleteFile();
@@ -71,15 +118,53 @@ namespace
             return false;
         stream.release();
 
-        std::mt19937 random (11);
-        std::normal_distribution<float> noise (0.0f, 1.0f);
         const int block = 4800;
         juce::AudioBuffer<float> buffer (2, block);
+        for (int b = 0; b < seconds * (int) sampleRate / block; ++b)
+        {
+            fill (buffer, b);
+            if (! writer->writeFromAudioSampleBuffer (buffer, 0, block))
+                return false;
+        }
+        return true;
+    }
+
+    // Pink noise (a sum of first-order filtered white noise), about -20 dBFS RMS.
+    bool writePinkNoise (const juce::File& file)
+    {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+        float b[2][7] {};
+
+        return writeWav (file, [&] (juce::AudioBuffer<float>& buffer, int)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    auto* s = b[c];
+                    const float w = white (random);
+                    s[0] = 0.99886f * s[0] + w * 0.0555179f;  s[1] = 0.99332f * s[1] + w * 0.0750759f;
+                    s[2] = 0.96900f * s[2] + w * 0.1538520f;  s[3] = 0.86650f * s[3] + w * 0.3104856f;
+                    s[4] = 0.55000f * s[4] + w * 0.5329522f;  s[5] = -0.7616f * s[5] - w * 0.0168980f;
+                    const float pink = s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6] + w * 0.5362f;
+                    s[6] = w * 0.115926f;
+                    buffer.setSample (c, i, pink * 0.05f);
+                }
+        });
+    }
+
+    // Programme-like material: a melody over chords with a beat and noise, in
+    // sections of different loudness, with a few hot inter-sample peaks.
+    bool writeProgramme (const juce::File& file)
+    {
+        std::mt19937 random (11);
+        std::normal_distribution<float> noise (0.0f, 1.0f);
         double phase[4] { 0, 0, 0, 0 };
         const double freqs[4] { 110.0, 220.0 * 1.25, 330.0, 3520.0 };
 
-        for (int b = 0; b < seconds * (int) sampleRate / block; ++b)
+        return writeWav (file, [&] (juce::AudioBuffer<float>& buffer, int b)
         {
+            const int block = buffer.getNumSamples();
             const double section = 0.15 + 0.85 * std::abs (std::sin (b * 0.0021));
             for (int i = 0; i < block; ++i)
             {
@@ -96,10 +181,7 @@ namespace
                 buffer.setSample (0, i, (float) (section * v) + n);
                 buffer.setSample (1, i, (float) (section * v * 0.8) - n);
             }
-            if (! writer->writeFromAudioSampleBuffer (buffer, 0, block))
-                return false;
-        }
-        return true;
+        });
     }
 
     struct Libebur128Result { double integrated = 0, range = 0, truePeak = 0; };
@@ -137,77 +219,219 @@ namespace
         ebur128_destroy (&state);
         return r;
     }
+
+    // A home folder whose application trusts a throw-away maker key, and two
+    // recipes signed with it: one analyses the listed file, one does nothing.
+    struct AppSetup
+    {
+        juce::File home, analyseRecipe, emptyRecipe;
+        bool ok = false;
+
+        explicit AppSetup (const juce::File& folder)
+        {
+            home = folder.getChildFile ("home");
+            const auto data = home.getChildFile (".config/cuvantrel.app_data");
+            data.createDirectory();
+            const auto key = folder.getChildFile ("maker.pem");
+            const auto signer = siblingProgram ("tools", "recipe_sign").getFullPathName();
+
+            juce::String spice;
+            if (! runCommand ({ "openssl", "genrsa", "-traditional", "-out", key.getFullPathName(), "2048" })
+                 || ! runCommand ({ signer, "--key", key.getFullPathName(), "--print-spice" }, &spice))
+                return;
+
+            data.getChildFile ("settings.xml").replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                                                "  <VALUE name=\"builtInSpices\" val=\"" + spice.trim()
+                                                                + "\"/>\n</PROPERTIES>\n");
+
+            auto sign = [&] (const juce::String& body, const juce::String& name)
+            {
+                const auto text = (juce::String ("header={\n  \"title\": \"Bench\",\n  \"description\": \"Level benchmark.\",\n"
+                                                 "  \"functions\": \"main\",\n  \"os\": \"macos,linux\",\n"
+                                                 "  \"core_version\": \"0.6.5\"\n};\n\nfunction main()\n{\n")
+                                   + body + "    quit(\"done\");\n}\n").replace ("\n", "\r\n");
+                const auto in = folder.getChildFile (name + ".txt"), out = folder.getChildFile (name + ".recipe");
+                in.replaceWithText (text);
+                return runCommand ({ signer, "--key", key.getFullPathName(), "--chef", "cuvantrel",
+                                     in.getFullPathName(), out.getFullPathName() }) ? out : juce::File();
+            };
+
+            analyseRecipe = sign ("    var r = levelFileAnalyse (getFiles()[0].path, {});\n"
+                                  "    echo (\"analysed \" + r.LUFS + \" LUFS, \" + r.TruePeak + \" dBTP\");\n", "analyse");
+            emptyRecipe = sign ("    echo (\"listed \" + getFiles().length);\n", "empty");
+            ok = analyseRecipe.existsAsFile() && emptyRecipe.existsAsFile();
+        }
+
+        bool run (const juce::File& recipe, const juce::File& audio) const
+        {
+            return runWithHome ({ siblingProgram ("", "cuvantrel").getFullPathName(), audio.getFullPathName(),
+                                  recipe.getFullPathName(), "-run" }, home);
+        }
+
+        juce::String log() const
+        {
+            return home.getChildFile (".config/cuvantrel.app_data/log.txt").loadFileAsString();
+        }
+    };
+
+    struct Series
+    {
+        std::map<juce::String, std::vector<double>> times;
+
+        void print (const juce::String& name, const char* label) const
+        {
+            const auto it = times.find (name);
+            if (it == times.end() || it->second.empty())
+                return;
+            const auto& v = it->second;
+            std::printf ("  %-34s %7.3f s   (%.3f .. %.3f)\n", label, median (v),
+                         *std::min_element (v.begin(), v.end()), *std::max_element (v.begin(), v.end()));
+        }
+
+        void ratio (const juce::String& reference, const juce::String& ours, const char* label) const
+        {
+            const auto r = times.find (reference), o = times.find (ours);
+            if (r == times.end() || o == times.end() || r->second.empty() || r->second.size() != o->second.size())
+                return;
+            std::vector<double> perRound;
+            for (size_t i = 0; i < r->second.size(); ++i)
+                perRound.push_back (r->second[i] / o->second[i]);
+            std::printf ("  %-34s %6.2f    (rounds %.2f .. %.2f)\n", label, median (r->second) / median (o->second),
+                         *std::min_element (perRound.begin(), perRound.end()),
+                         *std::max_element (perRound.begin(), perRound.end()));
+        }
+    };
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    const int rounds = argc > 1 ? std::max (1, atoi (argv[1])) : 5;
+
     juce::TemporaryFile folderName;
     const auto folder = folderName.getFile();
     folder.createDirectory();
-    const auto input = folder.getChildFile ("programme.wav");
 
-    std::printf ("generating 10 minutes of stereo 48 kHz 24-bit programme...\n");
-    if (! writeProgramme (input))
+    struct Input { const char* name; juce::File file; };
+    std::vector<Input> inputs { { "pink noise", folder.getChildFile ("pink.wav") },
+                                { "programme", folder.getChildFile ("programme.wav") } };
+
+    std::printf ("generating 2 x %d s of stereo 48 kHz 24-bit audio...\n", seconds);
+    if (! writePinkNoise (inputs[0].file) || ! writeProgramme (inputs[1].file))
     {
-        std::printf ("could not write %s\n", input.getFullPathName().toRawUTF8());
+        std::printf ("could not write the audio files in %s\n", folder.getFullPathName().toRawUTF8());
         return 1;
     }
 
-    // Memory of one job's level state.
-    const long before = residentKiB();
+    const bool haveFfmpeg = commandExists ("ffmpeg"), haveSox = commandExists ("sox");
+    const auto levelTool = siblingProgram ("tools", "level_tool");
+    const bool haveDisplay = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+    std::unique_ptr<AppSetup> app;
+    if (haveDisplay && siblingProgram ("", "cuvantrel").existsAsFile())
+    {
+        app = std::make_unique<AppSetup> (folder);
+        if (! app->ok)
+        {
+            std::printf ("could not sign the benchmark recipes: the application runs are left out\n");
+            app.reset();
+        }
+    }
+    else
+    {
+        std::printf ("no display (run under xvfb-run): the application runs are left out\n");
+    }
+
+    // A job keeps its level settings between calls: every analysis says whether it gates dialogue.
     auto state = std::make_unique<LevelEngineState>();
-    state->processor->getMeter().setSampleRate (44100);
-    state->processor->getMeter().resetHistory();
-    const long afterConstruction = residentKiB();
-
-    juce::var ours;
-    const double ourAnalysis = bestOf (3, [&] { ours = LevelEngine::levelFileAnalyse (*state, input, juce::var (new juce::DynamicObject())); });
-    const long afterAnalysis = residentKiB();
-
-    Libebur128Result reference;
-    const double libebur128Time = bestOf (3, [&] { reference = analyseWithLibebur128 (input); });
-
-    double ffmpegTime = -1.0;
-    if (commandExists ("ffmpeg"))
-        ffmpegTime = bestOf (3, [&] { runCommand ({ "ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error",
-                                                     "-i", input.getFullPathName(), "-af", "ebur128=peak=true",
-                                                     "-f", "null", "-" }); });
-
-    const auto ourOutput = folder.getChildFile ("ours.flac");
-    const auto processProps = juce::var (new juce::DynamicObject());
+    auto plainProps = juce::var (new juce::DynamicObject());
+    plainProps.getDynamicObject()->setProperty ("DialogGate", false);
+    auto dialogueProps = juce::var (new juce::DynamicObject());
+    dialogueProps.getDynamicObject()->setProperty ("DialogGate", true);
+    auto processProps = juce::var (new juce::DynamicObject());
     processProps.getDynamicObject()->setProperty ("AdjustLevel_NoLimit", -3.0);
     processProps.getDynamicObject()->setProperty ("NeedLimiting", false);
-    const double ourProcessing = bestOf (3, [&] { LevelEngine::levelFileProcess (*state, input, ourOutput, processProps); });
 
-    double soxTime = -1.0;
-    if (commandExists ("sox"))
-        soxTime = bestOf (3, [&] { runCommand ({ "sox", input.getFullPathName(), folder.getChildFile ("sox.flac").getFullPathName(),
-                                                  "gain", "-3" }); });
+    std::vector<Series> series (inputs.size());
+    Series processing;
+    std::vector<juce::var> ours (inputs.size());
+    std::vector<Libebur128Result> reference (inputs.size());
+    bool ok = true;
 
-    std::printf ("\nanalysis of %d s stereo 48 kHz 24-bit (best of 3)\n", seconds);
-    std::printf ("  ours        %7.3f s   LUFS %.2f  LRA %.2f  TruePeak %.2f dBTP\n", ourAnalysis,
-                 (double) ours["LUFS"], (double) ours["LRA"], (double) ours["TruePeak"]);
-    std::printf ("  libebur128  %7.3f s   LUFS %.2f  LRA %.2f  TruePeak %.2f dBTP\n", libebur128Time,
-                 reference.integrated, reference.range, 20.0 * std::log10 (reference.truePeak));
-    if (ffmpegTime > 0)
-        std::printf ("  ffmpeg      %7.3f s\n", ffmpegTime);
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::printf ("round %d of %d\n", round + 1, rounds);
+        std::fflush (stdout);
 
-    std::printf ("\nprocessing: gain -3 dB with dither to FLAC (best of 3)\n");
-    std::printf ("  ours        %7.3f s\n", ourProcessing);
-    if (soxTime > 0)
-        std::printf ("  sox         %7.3f s\n", soxTime);
+        for (size_t k = 0; k < inputs.size(); ++k)
+        {
+            const auto& in = inputs[k].file;
+            auto& t = series[k].times;
 
-    std::printf ("\nratios (reference time / our time; above 1 = faster than the reference)\n");
-    std::printf ("  analysis vs libebur128   %.2f\n", libebur128Time / ourAnalysis);
-    if (ffmpegTime > 0)
-        std::printf ("  analysis vs ffmpeg       %.2f\n", ffmpegTime / ourAnalysis);
-    if (soxTime > 0)
-        std::printf ("  processing vs sox        %.2f\n", soxTime / ourProcessing);
+            t["ours"].push_back (timeOf ([&] { ours[k] = LevelEngine::levelFileAnalyse (*state, in, plainProps);
+                                               return ours[k].isObject(); }, ok));
+            t["libebur128"].push_back (timeOf ([&] { reference[k] = analyseWithLibebur128 (in); return true; }, ok));
+            t["level_tool"].push_back (timeOf ([&] { return runCommand ({ levelTool.getFullPathName(), "analyse", in.getFullPathName() }); }, ok));
+            if (haveFfmpeg)
+                t["ffmpeg"].push_back (timeOf ([&] { return runCommand ({ "ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error",
+                                                                           "-i", in.getFullPathName(), "-af", "ebur128=peak=true",
+                                                                           "-f", "null", "-" }); }, ok));
+            if (app != nullptr)
+            {
+                t["app"].push_back (timeOf ([&] { return app->run (app->analyseRecipe, in); }, ok));
+                t["app empty"].push_back (timeOf ([&] { return app->run (app->emptyRecipe, in); }, ok));
+                t["app analysis"].push_back (t["app"].back() - t["app empty"].back());
+            }
+            t["ours dialogue"].push_back (timeOf ([&] { return LevelEngine::levelFileAnalyse (*state, in, dialogueProps).isObject(); }, ok));
+        }
 
-    std::printf ("\nlevel state of one job: %.1f MB after construction, %.1f MB after analysing the file\n",
-                 (afterConstruction - before) / 1024.0, (afterAnalysis - before) / 1024.0);
+        const auto& in = inputs[0].file;
+        processing.times["ours"].push_back (timeOf ([&] { return LevelEngine::levelFileProcess (*state, in, folder.getChildFile ("ours.flac"),
+                                                                                                processProps).isObject(); }, ok));
+        if (haveSox)
+            processing.times["sox"].push_back (timeOf ([&] { return runCommand ({ "sox", in.getFullPathName(), folder.getChildFile ("sox.flac").getFullPathName(),
+                                                                                  "gain", "-n", "-3" }); }, ok));
+    }
+
+    for (size_t k = 0; k < inputs.size(); ++k)
+    {
+        const auto& s = series[k];
+        std::printf ("\nanalysis of %d s of %s, stereo 48 kHz 24-bit: median of %d rounds (fastest .. slowest)\n",
+                     seconds, inputs[k].name, rounds);
+        s.print ("ours", "ours, in process");
+        s.print ("level_tool", "ours, level_tool");
+        s.print ("app analysis", "ours, application minus empty run");
+        s.print ("app empty", "  (application, empty recipe)");
+        s.print ("libebur128", "libebur128, in process");
+        s.print ("ffmpeg", "ffmpeg ebur128=peak=true");
+        s.print ("ours dialogue", "ours with DialogGate, in process");
+        std::printf ("  results: ours LUFS %.2f LRA %.2f TruePeak %.3f dBTP; libebur128 LUFS %.2f LRA %.2f TruePeak %.3f dBTP\n",
+                     (double) ours[k]["LUFS"], (double) ours[k]["LRA"], (double) ours[k]["TruePeak"],
+                     reference[k].integrated, reference[k].range, 20.0 * std::log10 (reference[k].truePeak));
+        std::printf ("ratios (reference median / our median; above 1 = we are faster)\n");
+        s.ratio ("libebur128", "ours", "libebur128 / ours in process");
+        s.ratio ("libebur128", "level_tool", "libebur128 / level_tool");
+        s.ratio ("libebur128", "app analysis", "libebur128 / application");
+        s.ratio ("ffmpeg", "ours", "ffmpeg / ours in process");
+        s.ratio ("ffmpeg", "level_tool", "ffmpeg / level_tool");
+        s.ratio ("ffmpeg", "app analysis", "ffmpeg / application");
+        s.ratio ("ours dialogue", "ours", "with DialogGate / without");
+    }
+
+    std::printf ("\nprocessing of the pink noise: gain -3 dB with dither to FLAC: median of %d rounds\n", rounds);
+    processing.print ("ours", "ours, in process");
+    processing.print ("sox", "sox in.wav out.flac gain -n -3");
+    processing.ratio ("sox", "ours", "sox / ours");
+
+    if (app != nullptr)
+    {
+        const auto log = app->log();
+        std::printf ("\nthe application's last analysis: %s\n",
+                     log.fromLastOccurrenceOf ("analysed ", true, false).upToFirstOccurrenceOf ("\n", false, false).trim().toRawUTF8());
+    }
 
     state.reset();
     folder.deleteRecursively();
-    return 0;
+
+    if (! ok)
+        std::printf ("\nsome runs failed: the times above include failures\n");
+    return ok ? 0 : 1;
 }

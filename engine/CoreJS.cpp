@@ -149,6 +149,7 @@ CoreJS::CoreJS (const juce::String& script, const juce::String& folders, const j
         juce::var ignored;
         callScriptFunction (call, ignored);
     };
+    level.hearsProgress = [this] (const juce::String& function) { return declaresFunction (function); };
 
     addListener (this);
 }
@@ -162,6 +163,7 @@ CoreJS::~CoreJS()
     }
 
     level.reportProgress = nullptr;
+    level.hearsProgress = nullptr;
     engine.reset();
     removeListener (this);
 }
@@ -448,6 +450,20 @@ void CoreJS::callScriptFunction (juce::String code, juce::var& result)
 
     if (error.isNotEmpty())
         log (error + " :\n" + code);
+}
+
+bool CoreJS::declaresFunction (const juce::String& name)
+{
+    if (declaredFunctions.contains (name))
+        return true;
+
+    if (! missingFunctionsLogged.contains (name))
+    {
+        missingFunctionsLogged.add (name);
+        log (name + " does not exist");
+    }
+
+    return false;
 }
 
 void CoreJS::abortScript (const juce::String& message)

@@ -46,6 +46,9 @@ public:
     void abortScript (const juce::String& message) override;
     void callScriptFunction (juce::String code, juce::var& result) override;
 
+    /** True for a function the recipe declares; for any other name logs "<name> does not exist", once per job. */
+    bool declaresFunction (const juce::String& name);
+
     /** Stops the script for good at its next check, without a log line or dialog (shutdown). */
     void stopScript();
 
@@ -100,6 +103,7 @@ public:
     int permissionChanges = 0;                          // the run's permission value, as constructed
     bool debugDialogs = true;
     juce::HashMap<juce::String, bool> declaredFunctions { 101 };
+    juce::StringArray missingFunctionsLogged;           // names declaresFunction reported missing
     juce::HashMap<juce::String, juce::String> toolFingerprints { 101 };   // tool path to fingerprint
 
     Helpers natives;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace
@@ -41,6 +42,87 @@ namespace
         for (float v : ring)
             sum += std::pow ((double) v - m, order);
         return sum / (double) N;
+    }
+
+    // Taps and inputs are floats held as doubles, so every product is exact and
+    // the sums below differ from a single running sum only in the order of their
+    // roundings. Four vectors of partial sums keep the vector units busy
+    // instead of waiting on one addition chain. (Vectors are only ever passed
+    // by reference: their by-value ABI differs between the clones.)
+    using Vec4 = double __attribute__ ((vector_size (32)));
+    using Lanes4 = long long __attribute__ ((vector_size (32)));
+
+    inline void multiplyAdd (Vec4& sum, const double* h, const double* x)
+    {
+        Vec4 hv, xv;
+        std::memcpy (&hv, h, sizeof (hv));
+        std::memcpy (&xv, x, sizeof (xv));
+        sum += hv * xv;
+    }
+
+    // h[0..3] times (x[0..3] + the mirrored inputs mirror[0], mirror[-1], ...).
+    inline void multiplyAddPairs (Vec4& sum, const double* h, const double* x, const double* mirror)
+    {
+        Vec4 hv, xv, mv;
+        std::memcpy (&hv, h, sizeof (hv));
+        std::memcpy (&xv, x, sizeof (xv));
+        std::memcpy (&mv, mirror - 3, sizeof (mv));
+       #if defined (__clang__)
+        sum += hv * (xv + __builtin_shufflevector (mv, mv, 3, 2, 1, 0));
+       #else
+        sum += hv * (xv + __builtin_shuffle (mv, Lanes4 { 3, 2, 1, 0 }));
+       #endif
+    }
+
+    inline double sumOf (const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d)
+    {
+        const Vec4 v = (a + b) + (c + d);
+        return (v[0] + v[1]) + (v[2] + v[3]);
+    }
+
+    #if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__) && ! defined (__SANITIZE_THREAD__)
+    __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+    #endif
+    double dotProduct (const double* h, const double* x, int n)
+    {
+        Vec4 a {}, b {}, c {}, d {};
+        int j = 0;
+        for (; j + 16 <= n; j += 16)
+        {
+            multiplyAdd (a, h + j, x + j);
+            multiplyAdd (b, h + j + 4, x + j + 4);
+            multiplyAdd (c, h + j + 8, x + j + 8);
+            multiplyAdd (d, h + j + 12, x + j + 12);
+        }
+        double tail = 0.0;
+        for (; j < n; ++j)
+            tail += h[j] * x[j];
+        return sumOf (a, b, c, d) + tail;
+    }
+
+    // The same for a symmetric filter of odd length: each pair of inputs that
+    // share a tap is added first (exactly, for samples of 16-bit scale) and
+    // multiplied once.
+    #if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__) && ! defined (__SANITIZE_THREAD__)
+    __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+    #endif
+    double foldedDotProduct (const double* h, const double* x, int n)
+    {
+        const int half = n / 2;
+        const double* mirror = x + n - 1;
+        Vec4 a {}, b {}, c {}, d {};
+        int j = 0;
+        for (; j + 16 <= half; j += 16)
+        {
+            multiplyAddPairs (a, h + j, x + j, mirror - j);
+            multiplyAddPairs (b, h + j + 4, x + j + 4, mirror - j - 4);
+            multiplyAddPairs (c, h + j + 8, x + j + 8, mirror - j - 8);
+            multiplyAddPairs (d, h + j + 12, x + j + 12, mirror - j - 12);
+        }
+        double tail = h[half] * x[half];
+        for (; j < half; ++j)
+            tail += h[j] * (x[j] + mirror[-j]);
+        return sumOf (a, b, c, d) + tail;
     }
 
     int nextPowerOfTwo (int n)
@@ -84,13 +166,28 @@ DialogueDetector::DialogueDetector (int sampleRate) : rate (sampleRate)
         sum += prototype[(size_t) n];
     }
 
+    // Each phase's taps are stored oldest input first, for a forward dot product.
     phaseFilters.assign ((size_t) upFactor, {});
     for (int p = 0; p < upFactor; ++p)
+    {
+        auto& h = phaseFilters[(size_t) p];
         for (int n = p; n < taps; n += upFactor)
-            phaseFilters[(size_t) p].push_back ((float) (prototype[(size_t) n] * 0.99 * upFactor / sum));
+            h.push_back ((double) (float) (prototype[(size_t) n] * 0.99 * upFactor / sum));
+        std::reverse (h.begin(), h.end());
+    }
+
+    // Without up-sampling the one phase is the whole symmetric filter: made
+    // exactly symmetric, its mirrored inputs share one multiplication.
+    folded = upFactor == 1;
+    if (folded)
+    {
+        auto& h = phaseFilters[0];
+        for (size_t j = 0; j < h.size() / 2; ++j)
+            h[h.size() - 1 - j] = h[j];
+    }
 
     historySize = nextPowerOfTwo ((taps + upFactor - 1) / upFactor);
-    history.assign ((size_t) historySize * 2, 0.0f);
+    history.assign ((size_t) historySize * 2, 0.0);
     inputRing.assign (8192, 0.0f);
 
     for (int n = 0; n < 512; ++n)
@@ -104,6 +201,9 @@ DialogueDetector::DialogueDetector (int sampleRate) : rate (sampleRate)
 
 void DialogueDetector::fft (double* re, double* im, int n)
 {
+    if (n < 2 || n > maxFftSize)
+        return;
+
     for (int i = 1, j = 0; i < n; ++i)
     {
         int bit = n >> 1;
@@ -117,27 +217,59 @@ void DialogueDetector::fft (double* re, double* im, int n)
         }
     }
 
+    const double* w = twiddleTable().data();
+
     for (int len = 2; len <= n; len <<= 1)
     {
-        const double angle = -2.0 * M_PI / len;
-        const double wRe = std::cos (angle), wIm = std::sin (angle);
+        const int half = len / 2;
 
         for (int start = 0; start < n; start += len)
         {
+            double* aRe = re + start;
+            double* aIm = im + start;
+            double* bRe = aRe + half;
+            double* bIm = aIm + half;
+
+            for (int k = 0; k < half; ++k)
+            {
+                const double cRe = w[2 * k], cIm = w[2 * k + 1];
+                const double tRe = bRe[k] * cRe - bIm[k] * cIm;
+                const double tIm = bRe[k] * cIm + bIm[k] * cRe;
+                bRe[k] = aRe[k] - tRe;  bIm[k] = aIm[k] - tIm;
+                aRe[k] += tRe;          aIm[k] += tIm;
+            }
+        }
+
+        w += 2 * half;
+    }
+}
+
+const std::vector<double>& DialogueDetector::twiddleTable()
+{
+    // Stage by stage (len = 2, 4, ..., 1024), each from a rotation recurrence:
+    // a transform of n points uses the stages up to len = n, a prefix.
+    static const auto table = []
+    {
+        std::vector<double> t;
+        for (int len = 2; len <= maxFftSize; len <<= 1)
+        {
+            const double angle = -2.0 * M_PI / len;
+            const double wRe = std::cos (angle), wIm = std::sin (angle);
             double cRe = 1.0, cIm = 0.0;
+
             for (int k = 0; k < len / 2; ++k)
             {
-                const int a = start + k, b = a + len / 2;
-                const double tRe = re[b] * cRe - im[b] * cIm;
-                const double tIm = re[b] * cIm + im[b] * cRe;
-                re[b] = re[a] - tRe;  im[b] = im[a] - tIm;
-                re[a] += tRe;         im[a] += tIm;
+                t.push_back (cRe);
+                t.push_back (cIm);
                 const double nRe = cRe * wRe - cIm * wIm;
                 cIm = cRe * wIm + cIm * wRe;
                 cRe = nRe;
             }
         }
-    }
+        return t;
+    }();
+
+    return table;
 }
 
 void DialogueDetector::feed (const float* interleaved, int frames, int numChannels, int centreChannel,
@@ -226,11 +358,9 @@ bool DialogueDetector::resampleFrame()
     for (int out = 0; out < frameLength; ++out)
     {
         const auto& h = phaseFilters[(size_t) phase];
-        const float* x = history.data() + historyWrite + historySize;   // newest sample
-        double y = 0.0;
-        for (size_t j = 0; j < h.size(); ++j)
-            y += (double) h[j] * x[-(std::ptrdiff_t) j];
-        frame[(size_t) out] = y;
+        const auto length = (int) h.size();
+        const double* x = history.data() + historyWrite + historySize - (length - 1);   // oldest sample used
+        frame[(size_t) out] = folded ? foldedDotProduct (h.data(), x, length) : dotProduct (h.data(), x, length);
 
         phase += downFactor;
         while (phase >= upFactor)

@@ -38,7 +38,7 @@ public:
     /** The seven features of the latest classification (for tests and tuning). */
     const std::array<double, 7>& getFeatures() const noexcept { return features; }
 
-    /** Radix-2 FFT in place on separate real and imaginary arrays; n a power of two. */
+    /** Radix-2 FFT in place on separate real and imaginary arrays; n a power of two up to 1024 (others are left as they are). */
     static void fft (double* re, double* im, int n);
 
     explicit DialogueDetector (int sampleRate);
@@ -46,6 +46,9 @@ public:
 private:
     static constexpr int frameLength = 1024;
     static constexpr int chunkLength = 512;
+
+    static constexpr int maxFftSize = 1024;
+    static const std::vector<double>& twiddleTable();
 
     void processChunk();
     bool resampleFrame();
@@ -56,8 +59,9 @@ private:
 
     int rate = 0;
     int upFactor = 1, downFactor = 1, inputPerFrame = 0;
-    std::vector<std::vector<float>> phaseFilters;   // prototype taps split by phase
-    std::vector<float> history;                      // doubled ring for contiguous dot products
+    std::vector<std::vector<double>> phaseFilters;  // prototype taps (floats) split by phase, oldest input first
+    bool folded = false;                             // one symmetric phase (no up-sampling)
+    std::vector<double> history;                     // doubled ring for contiguous dot products
     int historySize = 0, historyWrite = 0, phase = 0;
 
     std::vector<float> inputRing;                    // 16-bit-scaled mono input

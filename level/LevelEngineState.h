@@ -23,4 +23,8 @@ struct LevelEngineState
     /** Runs a progress call text (such as LevelFileAnalyse_Progress("path",0.5);)
         in the job's script; empty when no script hears the progress. */
     std::function<void (const juce::String& call)> reportProgress;
+
+    /** Whether the job's script declares a progress function (by name), asked
+        before its call text is built; empty: every call is made. */
+    std::function<bool (const juce::String& function)> hearsProgress;
 };

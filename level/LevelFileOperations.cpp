@@ -13,13 +13,15 @@ namespace
 {
     constexpr int blockFrames = LoudnessMeter::blockFrames;
 
+    // The call text is built only for a job whose script hears the function:
+    // a recipe without it costs one question per block.
     void reportProgress (LevelEngineState& state, const char* function, const juce::File& file, float fraction)
     {
-        const juce::String code = juce::String (function) + "(" + toScriptStringLiteral (file.getFullPathName())
-                                + "," + juce::String (fraction) + ");";
+        if (state.reportProgress == nullptr || (state.hearsProgress != nullptr && ! state.hearsProgress (function)))
+            return;
 
-        if (state.reportProgress != nullptr)
-            state.reportProgress (code);
+        state.reportProgress (juce::String (function) + "(" + toScriptStringLiteral (file.getFullPathName())
+                              + "," + juce::String (fraction) + ");");
     }
 
     bool isUsableInput (const juce::File& file)

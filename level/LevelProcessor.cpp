@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -82,23 +81,33 @@ void LevelProcessor::processBlock (float* x, int frames)
     if (resultsDirty)
         computeResults();
 
-    // Gain, then triangular dither of one step of the prepared word length.
+    // Gain, then triangular dither of one step of the prepared word length:
+    // two draws per sample, taken for the whole block first so that the
+    // arithmetic runs over plain arrays.
     const float gain = gainLinear;
     const float scale = fullScale;
     constexpr float unit = 1.0f / 2147483648.0f;
     const int samples = frames * channels;
 
+    if ((int) noise.size() < 2 * samples)
+        noise.resize ((size_t) (2 * samples));
+    dither.fill (noise.data(), 2 * samples);
+    const int32_t* r = noise.data();
+
     for (int i = 0; i < samples; ++i)
     {
-        const float r1 = (float) std::rand() * unit;
-        const float r2 = (float) std::rand() * unit;
+        const float r1 = (float) r[2 * i] * unit;
+        const float r2 = (float) r[2 * i + 1] * unit;
         x[i] = (x[i] * gain * scale + (r1 + r2 - 1.0f)) / scale;
     }
 
     if (! needLimiting)
     {
         for (int i = 0; i < samples; ++i)
-            x[i] = std::isnan (x[i]) ? 0.0f : juce::jlimit (-1.0f, 1.0f, x[i]);
+        {
+            const float v = x[i];
+            x[i] = v != v ? 0.0f : (v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v));
+        }
         return;
     }
 

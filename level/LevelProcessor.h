@@ -2,7 +2,9 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
+#include "level/DitherNoise.h"
 #include "level/LoudnessMeter.h"
 
 /**
@@ -81,6 +83,10 @@ private:
     void limit (float* interleaved, int frames);
 
     std::unique_ptr<LoudnessMeter> meter;
+
+    // The dither's own rand() sequence, continued over every file of the job.
+    DitherNoise dither;
+    std::vector<int32_t> noise;
 
     // Limiter: a window maximum over the last L + 1 frame peaks (a monotonic
     // queue in fixed rings), an exponential gain that reaches the needed value

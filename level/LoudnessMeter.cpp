@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
@@ -128,16 +129,21 @@ void LoudnessMeter::processBlock (const float* interleaved)
 
     // Non-finite samples are measured as silence: one of them must not poison
     // the filters (and so every later value) or the peaks.
+    // (An all-ones exponent is infinity or NaN; the test over the whole block vectorises.)
     const float* input = interleaved;
+    uint32_t nonFinite = 0;
     for (int i = 0; i < samples; ++i)
     {
-        if (! std::isfinite (interleaved[i]))
-        {
-            for (int j = 0; j < samples; ++j)
-                sanitised[(size_t) j] = std::isfinite (interleaved[j]) ? interleaved[j] : 0.0f;
-            input = sanitised.data();
-            break;
-        }
+        uint32_t bits;
+        std::memcpy (&bits, interleaved + i, sizeof (bits));
+        nonFinite |= (uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+
+    if (nonFinite != 0)
+    {
+        for (int j = 0; j < samples; ++j)
+            sanitised[(size_t) j] = std::isfinite (interleaved[j]) ? interleaved[j] : 0.0f;
+        input = sanitised.data();
     }
 
     // Sub-block by sub-block: peak programme meter and sample peak on the
@@ -148,23 +154,17 @@ void LoudnessMeter::processBlock (const float* interleaved)
         const int n = std::min (blockFrames - frame, subBlockLength - subBlockFill);
         const float* segment = input + frame * channels;
 
-        switch (channels)
-        {
-            case 1:  weighSegment<1> (segment, n); break;
-            case 2:  weighSegment<2> (segment, n); break;
-            case 3:  weighSegment<3> (segment, n); break;
-            case 4:  weighSegment<4> (segment, n); break;
-            case 5:  weighSegment<5> (segment, n); break;
-            default: weighSegment<6> (segment, n); break;
-        }
+        weighSegment (segment, n);
 
-        measureTruePeaks (segment, n);
         subBlockFill += n;
         frame += n;
 
         if (subBlockFill >= subBlockLength)
             finishSubBlock();
     }
+
+    // The whole block at once: its true peaks join the sub-block still open at its end.
+    measureTruePeaks (input);
 
     if (dialogueEnabled && dialogueDetector != nullptr)
     {
@@ -178,63 +178,118 @@ void LoudnessMeter::processBlock (const float* interleaved)
     }
 }
 
-template <int N>
-void LoudnessMeter::weighSegment (const float* frames, int n)
+namespace
 {
+    struct WeighingCoefficients
+    {
+        float shelfA1, shelfA2, shelfB0, shelfB1, shelfB2, highA1, highA2, highB0, highB1, highB2, attack, release;
+    };
+
+    struct ChannelWeighing { float envelope, ppm, sum, peak, s1, s2, h1, h2; };
+
     // The channels' filter chains are independent, so one pass over the frames
     // with all state in registers lets them run side by side.
-    float e[N], ppm[N], sum[N], peak[N];
-    float s1[N], s2[N], h1[N], h2[N];
-    const auto& f = kFilters[0];   // coefficients are the same for every channel
-    const float attack = ppmAttack, release = ppmRelease;
-
-    for (int c = 0; c < N; ++c)
+    template <int N>
+    inline __attribute__ ((always_inline)) void weighFrames (const float* frames, int n, const WeighingCoefficients& f,
+                                                             ChannelWeighing* state)
     {
-        e[c] = ppmEnvelope[(size_t) c];   ppm[c] = ppmMax[(size_t) c];
-        sum[c] = channelSumSq[(size_t) c]; peak[c] = 0.0f;
-        s1[c] = kFilters[(size_t) c].shelfW1;  s2[c] = kFilters[(size_t) c].shelfW2;
-        h1[c] = kFilters[(size_t) c].highW1;   h2[c] = kFilters[(size_t) c].highW2;
-    }
+        float e[N], ppm[N], sum[N], peak[N], s1[N], s2[N], h1[N], h2[N];
+        const float attack = f.attack, release = f.release;
 
-    for (int i = 0; i < n; ++i)
-    {
         for (int c = 0; c < N; ++c)
         {
-            const float x = frames[i * N + c];
-            const float magnitude = std::abs (x);
-
-            e[c] = magnitude + (e[c] - magnitude) * (e[c] < magnitude ? attack : release);
-            ppm[c] = std::max (ppm[c], e[c]);
-            peak[c] = std::max (peak[c], magnitude);
-
-            const float ws = x - f.shelfA1 * s1[c] - f.shelfA2 * s2[c];
-            const float shelved = f.shelfB0 * ws + f.shelfB1 * s1[c] + f.shelfB2 * s2[c];
-            s2[c] = s1[c];  s1[c] = ws;
-            const float wh = shelved - f.highA1 * h1[c] - f.highA2 * h2[c];
-            const float y = f.highB0 * wh + f.highB1 * h1[c] + f.highB2 * h2[c];
-            h2[c] = h1[c];  h1[c] = wh;
-
-            sum[c] += y * y;
+            e[c] = state[c].envelope;  ppm[c] = state[c].ppm;  sum[c] = state[c].sum;  peak[c] = state[c].peak;
+            s1[c] = state[c].s1;  s2[c] = state[c].s2;  h1[c] = state[c].h1;  h2[c] = state[c].h2;
         }
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < N; ++c)
+            {
+                const float x = frames[i * N + c];
+                const float magnitude = std::abs (x);
+
+                e[c] = magnitude + (e[c] - magnitude) * (e[c] < magnitude ? attack : release);
+                ppm[c] = std::max (ppm[c], e[c]);
+                peak[c] = std::max (peak[c], magnitude);
+
+                const float ws = x - f.shelfA1 * s1[c] - f.shelfA2 * s2[c];
+                const float shelved = f.shelfB0 * ws + f.shelfB1 * s1[c] + f.shelfB2 * s2[c];
+                s2[c] = s1[c];  s1[c] = ws;
+                const float wh = shelved - f.highA1 * h1[c] - f.highA2 * h2[c];
+                const float y = f.highB0 * wh + f.highB1 * h1[c] + f.highB2 * h2[c];
+                h2[c] = h1[c];  h1[c] = wh;
+
+                sum[c] += y * y;
+            }
+        }
+
+        for (int c = 0; c < N; ++c)
+            state[c] = { e[c], ppm[c], sum[c], peak[c], s1[c], s2[c], h1[c], h2[c] };
     }
 
-    for (int c = 0; c < N; ++c)
+    // With AVX-512's 32 registers all of that state stays in registers (16 are
+    // too few from two channels on, and the sums then go through memory). No
+    // multiply-add is fused, so every value is rounded as in the plain build.
+    #if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__) && ! defined (__SANITIZE_THREAD__)
+     #define CUVANTREL_WEIGH_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "default"), optimize ("fp-contract=off", "no-tree-slp-vectorize")))
+    #else
+     #define CUVANTREL_WEIGH_CLONES
+    #endif
+
+    CUVANTREL_WEIGH_CLONES void weigh1 (const float* x, int n, const WeighingCoefficients& f, ChannelWeighing* s) { weighFrames<1> (x, n, f, s); }
+    CUVANTREL_WEIGH_CLONES void weigh2 (const float* x, int n, const WeighingCoefficients& f, ChannelWeighing* s) { weighFrames<2> (x, n, f, s); }
+    CUVANTREL_WEIGH_CLONES void weigh3 (const float* x, int n, const WeighingCoefficients& f, ChannelWeighing* s) { weighFrames<3> (x, n, f, s); }
+    CUVANTREL_WEIGH_CLONES void weigh4 (const float* x, int n, const WeighingCoefficients& f, ChannelWeighing* s) { weighFrames<4> (x, n, f, s); }
+    CUVANTREL_WEIGH_CLONES void weigh5 (const float* x, int n, const WeighingCoefficients& f, ChannelWeighing* s) { weighFrames<5> (x, n, f, s); }
+    CUVANTREL_WEIGH_CLONES void weigh6 (const float* x, int n, const WeighingCoefficients& f, ChannelWeighing* s) { weighFrames<6> (x, n, f, s); }
+
+    #undef CUVANTREL_WEIGH_CLONES
+}
+
+void LoudnessMeter::weighSegment (const float* frames, int n)
+{
+    const int channels = numChannels;
+    const auto& k = kFilters[0];   // coefficients are the same for every channel
+    const WeighingCoefficients f { k.shelfA1, k.shelfA2, k.shelfB0, k.shelfB1, k.shelfB2,
+                                   k.highA1, k.highA2, k.highB0, k.highB1, k.highB2, ppmAttack, ppmRelease };
+    ChannelWeighing state[maxChannels];
+
+    for (int c = 0; c < channels; ++c)
     {
-        ppmEnvelope[(size_t) c] = e[c];   ppmMax[(size_t) c] = ppm[c];
-        channelSumSq[(size_t) c] = sum[c];
-        kFilters[(size_t) c].shelfW1 = s1[c];  kFilters[(size_t) c].shelfW2 = s2[c];
-        kFilters[(size_t) c].highW1 = h1[c];   kFilters[(size_t) c].highW2 = h2[c];
+        const auto& filter = kFilters[(size_t) c];
+        state[c] = { ppmEnvelope[(size_t) c], ppmMax[(size_t) c], channelSumSq[(size_t) c], 0.0f,
+                     filter.shelfW1, filter.shelfW2, filter.highW1, filter.highW2 };
+    }
+
+    switch (channels)
+    {
+        case 1:  weigh1 (frames, n, f, state); break;
+        case 2:  weigh2 (frames, n, f, state); break;
+        case 3:  weigh3 (frames, n, f, state); break;
+        case 4:  weigh4 (frames, n, f, state); break;
+        case 5:  weigh5 (frames, n, f, state); break;
+        default: weigh6 (frames, n, f, state); break;
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        ppmEnvelope[(size_t) c] = state[c].envelope;   ppmMax[(size_t) c] = state[c].ppm;
+        channelSumSq[(size_t) c] = state[c].sum;
+        auto& filter = kFilters[(size_t) c];
+        filter.shelfW1 = state[c].s1;  filter.shelfW2 = state[c].s2;
+        filter.highW1 = state[c].h1;   filter.highW2 = state[c].h2;
 
         // A later channel takes the sub-block's sample peak only when strictly larger.
-        if (peak[c] > subPeak)
+        if (state[c].peak > subPeak)
         {
-            subPeak = peak[c];
+            subPeak = state[c].peak;
             subPeakChannel = (uint8_t) c;
         }
     }
 }
 
-void LoudnessMeter::measureTruePeaks (const float* frames, int n)
+void LoudnessMeter::measureTruePeaks (const float* frames)
 {
     const int channels = numChannels;
 
@@ -243,9 +298,12 @@ void LoudnessMeter::measureTruePeaks (const float* frames, int n)
 
     for (int c = 0; c < channels; ++c)
     {
+        for (int i = 0; i < blockFrames; ++i)
+            channelBlock[(size_t) i] = frames[i * channels + c];
+
         // Values that cannot raise the file's maximum or this sub-block's need not be computed exactly.
         const double floor = std::max (history->maxTruePeak, subTruePeak);
-        const float peak = (float) resamplers[(size_t) c].process (frames + c, channels, n, floor);
+        const float peak = (float) resamplers[(size_t) c].process (channelBlock.data(), blockFrames, floor);
 
         if (peak > subTruePeak)
         {

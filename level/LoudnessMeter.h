@@ -48,7 +48,7 @@ public:
 
     /**
         End of the file: takes in the peaks of the unfinished last sub-block and
-        what the true-peak oversamplers still hold (their last 40-110 ms).
+        what the true-peak oversamplers still hold (a few thousand samples).
     */
     void finish();
 
@@ -84,13 +84,14 @@ public:
     std::array<float, maxChannels> ppmMax {};
 
 private:
-    template <int N> void weighSegment (const float* frames, int n);
-    void measureTruePeaks (const float* frames, int n);
+    void weighSegment (const float* frames, int n);
+    void measureTruePeaks (const float* frames);
     void finishSubBlock();
 
     std::array<float, numBins> binEnergy {};
     std::unique_ptr<LoudnessHistory> history;
     std::vector<float> sanitised;
+    std::array<float, blockFrames> channelBlock {};
 
     struct FilterSet
     {

@@ -165,22 +165,25 @@ TEST (DialogueDetector, DialogueGatingShiftsRecordIndicesByOne)
 
 TEST (DialogueDetector, FftMatchesTheDiscreteTransform)
 {
-    const int n = 16;
-    std::vector<double> re (n), im (n, 0.0);
-    for (int i = 0; i < n; ++i)
-        re[(size_t) i] = std::sin (0.3 * i) + 0.5 * std::cos (1.7 * i);
-    const auto input = re;
-
-    DialogueDetector::fft (re.data(), im.data(), n);
-
-    for (int k = 0; k < n; ++k)
+    for (const int n : { 2, 16, 1024 })
     {
-        double sr = 0.0, si = 0.0;
+        SCOPED_TRACE (n);
+        std::vector<double> re ((size_t) n), im ((size_t) n, 0.0);
         for (int i = 0; i < n; ++i)
+            re[(size_t) i] = std::sin (0.3 * i) + 0.5 * std::cos (1.7 * i);
+        const auto input = re;
+
+        DialogueDetector::fft (re.data(), im.data(), n);
+
+        for (int k = 0; k < n; ++k)
         {
-            sr += input[(size_t) i] * std::cos (2.0 * M_PI * k * i / n);
-            si -= input[(size_t) i] * std::sin (2.0 * M_PI * k * i / n);
+            double sr = 0.0, si = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                sr += input[(size_t) i] * std::cos (2.0 * M_PI * k * i / n);
+                si -= input[(size_t) i] * std::sin (2.0 * M_PI * k * i / n);
+            }
+            ASSERT_NEAR (std::hypot (re[(size_t) k], im[(size_t) k]), std::hypot (sr, si), 1e-9 * n) << "bin " << k;
         }
-        EXPECT_NEAR (std::hypot (re[(size_t) k], im[(size_t) k]), std::hypot (sr, si), 1e-9);
     }
 }

@@ -55,3 +55,42 @@ function main()
     EXPECT_EQ (value ("paths[1]").toString(), in.getFullPathName());
     EXPECT_EQ ((double) value ("processed[processed.length - 1]"), 1.0);
 }
+
+// A recipe that leaves out a progress function gets one "does not exist" line
+// per name for the whole job, however many blocks and files it measures; the
+// function it declares still hears of every block.
+TEST (LevelNativesScript, AnUndeclaredProgressFunctionIsLoggedOncePerJob)
+{
+    Fixture files;
+    Signal s (1, 48000.0);
+    s.appendSine (1000.0, 1.0, { -30.0 });
+    const auto in = files.file ("in.wav");
+    ASSERT_TRUE (writeFile (in, s));
+    const auto out = files.file ("out.wav");
+
+    const auto script = juce::String (R"(
+var processed = 0;
+function LevelFileProcess_Progress (file, fraction) { ++processed; }
+function main()
+{
+    for (var i = 0; i < 3; ++i)
+        levelFileProcess (IN, OUT, levelFileAnalyse (IN, {}));
+}
+)").replace ("IN", juce::JSON::toString (in.getFullPathName())).replace ("OUT", juce::JSON::toString (out.getFullPathName()));
+
+    ScriptJobRunner runner;
+    auto job = runner.runRecipe (ScriptJobRunner::recipe (script));
+    ASSERT_NE (job, nullptr);
+
+    const auto lines = runner.listener.logLines();
+    int analyseMissing = 0, processMissing = 0;
+    for (auto& line : lines)
+    {
+        analyseMissing += line == "LevelFileAnalyse_Progress does not exist" ? 1 : 0;
+        processMissing += line == "LevelFileProcess_Progress does not exist" ? 1 : 0;
+    }
+
+    EXPECT_EQ (analyseMissing, 1) << lines.joinIntoString ("\n");
+    EXPECT_EQ (processMissing, 0);
+    EXPECT_EQ ((int) job->engine->evaluate ("processed"), 3 * (2 + 47));   // 0, one per block of 1024 frames, 1
+}
