@@ -39,6 +39,9 @@ public:
     /** The command line last handled. */
     juce::String getCommandLine() const                     { return commandLine; }
 
+    /** Drops the rest of a long command line still being carried out. */
+    void dropPendingCommandLine()                           { commandLineHandler.reset(); }
+
     /** The folder the "Add file/folders" chooser opens in; kept in the setting "lastOpenFolder". */
     void loadLastOpenFolder();
     void saveLastOpenFolder();

@@ -228,12 +228,10 @@ void CuvantrelApplication::writeSystemLines()
 
 void CuvantrelApplication::shutdown()
 {
-    commandLineHandler.reset();     // the rest of a long command line is dropped
+    commands.dropPendingCommandLine();
 
     if (interfaceUser != nullptr)
         interfaceUser->stopTimer();
-
-    session.cleanUpJobs (true);
 
     session.stopPool();
 

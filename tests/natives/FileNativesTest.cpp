@@ -368,8 +368,8 @@ TEST_F (FileNativesTest, UnzipRefusesEntriesThatPointOutsideTheTarget)
     EXPECT_EQ (call ("unzipfile", { zip.getFullPathName(), target.getFullPathName(), true }).toString(), "");
     EXPECT_FALSE (target.getChildFile ("up").isSymbolicLink());
     EXPECT_FALSE (target.getChildFile ("inner").isSymbolicLink());
-    EXPECT_TRUE (h.app.log.contains ("unzip skipped the link entry up"));
-    EXPECT_TRUE (h.app.log.contains ("unzip skipped the link entry inner"));
+    EXPECT_TRUE (h.app.logLines().contains ("unzip skipped the link entry up"));
+    EXPECT_TRUE (h.app.logLines().contains ("unzip skipped the link entry inner"));
 
     // An entry through a link that already leads outside: with overwrite on,
     // the file outside must not even be deleted.
