@@ -1,4 +1,5 @@
 #include "app/SingleInstance.h"
+#include "core/TextRules.h"
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <algorithm>
@@ -93,35 +94,6 @@ juce::MemoryBlock SingleInstance::encode (const juce::StringArray& arguments)
 namespace
 {
     constexpr size_t headerBytes = sizeof (magic) - 1 + 4;
-
-    /** The deepest nesting of arrays and objects in JSON text, strings skipped; -1 when it closes more than it opened. */
-    int jsonNesting (const char* p, size_t size)
-    {
-        int depth = 0, deepest = 0;
-        bool inString = false, escaped = false;
-
-        for (size_t i = 0; i < size; ++i)
-        {
-            const char c = p[i];
-
-            if (inString)
-            {
-                if (escaped)            escaped = false;
-                else if (c == '\\')    escaped = true;
-                else if (c == '"')      inString = false;
-                continue;
-            }
-
-            if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-                deepest = juce::jmax (deepest, ++depth);
-            else if ((c == ']' || c == '}') && --depth < 0)
-                return -1;
-        }
-
-        return deepest;
-    }
 }
 
 bool SingleInstance::decode (const void* data, size_t size, juce::StringArray& arguments)
@@ -137,11 +109,11 @@ bool SingleInstance::decode (const void* data, size_t size, juce::StringArray& a
     if (length > maxMessageBytes || length != size - headerBytes)
         return false;
 
-    const auto nesting = jsonNesting (body, length);
-    if (nesting < 0 || nesting > maxNesting)
+    const auto json = juce::String::fromUTF8 (body, (int) length);
+    if (! TextRules::jsonNestingWithin (json, maxNesting))
         return false;
 
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (body, (int) length));
+    const auto parsed = juce::JSON::parse (json);
     auto* list = parsed.getArray();
     if (list == nullptr)
         return false;

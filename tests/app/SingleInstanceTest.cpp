@@ -200,6 +200,8 @@ TEST (SingleInstance, HostileMessagesAreDroppedAndTheListenerGoesOn)
     const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
         { "100 KB of [", rawMessage (juce::String::repeatedString ("[", 100000)) },
         { "deep objects", rawMessage ("[" + juce::String::repeatedString ("{\"a\":", 50000) + "1" + juce::String::repeatedString ("}", 50000) + "]") },
+        { "deep list after a quote in a single-quoted text",
+          rawMessage ("['\"', " + juce::String::repeatedString ("[", 100000) + "]") },
         { "not a list", rawMessage ("{\"a\":1}") },
         { "length beyond the limit", [] { auto m = rawMessage ("[]"); m.setSize (17); juce::MemoryOutputStream o (m, true); o.writeInt (1 << 30); return m; }() },
         { "wrong magic", [] { auto m = rawMessage ("[\"/x\"]"); static_cast<char*> (m.getData())[0] = 'X'; return m; }() },
