@@ -192,8 +192,24 @@ void CuvantrelApplication::createWindow()
     interfaceUser = new InterfaceUser();
     mainWindow->setContentOwned (interfaceUser, true);
 
-    ListenerArray::add (interfaceUser->appListeners, static_cast<AppListener*> (this));
+    auto* self = static_cast<AppListener*> (this);
+    ListenerArray::add (interfaceUser->appListeners, self);
+    ListenerArray::add (interfaceUser->settingsComponent->appListeners, self);
+    ListenerArray::add (interfaceUser->nucleusFlavourTron->appListeners, self);
+    ListenerArray::add (interfaceUser->filesTreeView->appListeners, self);
+    ListenerArray::add (interfaceUser->recipeList->appListeners, self);
+    ListenerArray::add (interfaceUser->sidePanelHeader->appListeners, self);
+    ListenerArray::add (interfaceUser->dialogComponent->appListeners, self);
     mainWindow->addAppListener (this);
+
+    interfaceUser->fileMenuSource = [this] { return createFileMenu(); };
+    interfaceUser->paletteSource = [this]
+    {
+        juce::Array<juce::Colour> colours;
+        for (auto argb : session.getPalette())
+            colours.add (juce::Colour (argb));
+        return colours.isEmpty() ? InterfaceUser::defaultPalette() : colours;
+    };
 
     attachViews (interfaceUser, nullptr);
 

@@ -1,40 +1,171 @@
 #include "ui/main/InterfaceUser.h"
 #include "core/ListenerArray.h"
-#include "ui/main/FileListView.h"
+#include "ui/main/AboutText.h"
 
 #include <cstdlib>
 
+namespace
+{
+    const juce::Colour headerButtonText (0xFF888EA8);
+    const juce::Colour buttonOn (0x33888EA8);
+
+    std::unique_ptr<juce::TextButton> makeButton (const juce::String& name, const juce::String& text, juce::Colour colour)
+    {
+        auto button = std::make_unique<juce::TextButton> (name);
+        button->setButtonText (text);
+        button->setColour (juce::TextButton::buttonColourId, colour);
+        button->setColour (juce::TextButton::buttonOnColourId, buttonOn);
+        return button;
+    }
+
+    void setTextColours (juce::TextButton& button, juce::Colour colour)
+    {
+        button.setColour (juce::TextButton::textColourOffId, colour);
+        button.setColour (juce::TextButton::textColourOnId, colour);
+    }
+
+    void setTextColours (juce::Label& label, juce::Colour colour)
+    {
+        label.setColour (juce::Label::textColourId, colour);
+        label.setColour (juce::TextEditor::textColourId, colour);
+    }
+}
+
 InterfaceUser::InterfaceUser()
 {
-    for (auto* label : { &recipeNameLabel, &statusTextLabel })
+    auto makeLabel = [this] (const juce::String& name)
     {
+        auto label = std::make_unique<juce::Label> (name);
+        addAndMakeVisible (*label);
+        juce::Font font (22.0f);
+        font.setTypefaceStyle ("Regular");
+        label->setFont (font);
         label->setJustificationType (juce::Justification::centred);
         label->setEditable (false, false, false);
-        addAndMakeVisible (label);
-    }
-    addAndMakeVisible (progressBar);
-    progressBar.setTextToDisplay ({});
+        label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+        return label;
+    };
+    recipeNameLabel = makeLabel ("recipeNameLabel");
+    statusTextLabel = makeLabel ("statusTextLabel");
+
+    nucleusFlavourTron = std::make_unique<NucleusFlavourTron>();
+    addAndMakeVisible (*nucleusFlavourTron);
+    nucleusFlavourTron->setName ("nucleusFlavourTron");
+
+    filesTreeView = std::make_unique<TreeTool> (juce::String());
+    addAndMakeVisible (*filesTreeView);
+    filesTreeView->setName ("filesTreeView");
+
+    cancelButton = makeButton ("cancelButton", juce::translate ("cancel"), juce::Colour (0xFFB95A5A));
+    addAndMakeVisible (*cancelButton);
+    cancelButton->addListener (this);
+
+    menuButton = makeButton ("menuButton", juce::translate ("menu"), juce::Colour (0x00161616));
+    addAndMakeVisible (*menuButton);
+    menuButton->addListener (this);
+    setTextColours (*menuButton, headerButtonText);
+
+    progressBar = std::make_unique<juce::ProgressBar> (shownProgress);
+    addAndMakeVisible (*progressBar);
+    progressBar->setName ("progressBar");
+
+    startButton = makeButton ("startButton", juce::translate ("start"), juce::Colour (0xFF009688));
+    addAndMakeVisible (*startButton);
+    startButton->addListener (this);
+    setTextColours (*startButton, juce::Colours::white);
+
+    dialogComponent = std::make_unique<DialogComponent>();
+    addAndMakeVisible (*dialogComponent);
+    dialogComponent->setName ("dialogComponent");
+
+    settingsComponent = std::make_unique<SettingsComponent>();
+    addAndMakeVisible (*settingsComponent);
+    settingsComponent->setName ("settingsComponent");
+
+    aboutButton = makeButton ("aboutButton", juce::translate ("about"), juce::Colour (0x00000000));
+    addAndMakeVisible (*aboutButton);
+    aboutButton->addListener (this);
+    setTextColours (*aboutButton, headerButtonText);
+
+    configButton = makeButton ("configButton", juce::translate ("config"), juce::Colour (0x00363636));
+    addAndMakeVisible (*configButton);
+    configButton->addListener (this);
+    setTextColours (*configButton, headerButtonText);
+
+    sidePanel = std::make_unique<juce::SidePanel> ("", 420, true);
+    addAndMakeVisible (*sidePanel);
+    sidePanel->setName ("sidepanel");
+
+    cookbookButton = makeButton ("cookbookButton", {}, juce::Colour (0x00000000));
+    addAndMakeVisible (*cookbookButton);
+    cookbookButton->addListener (this);
+    setTextColours (*cookbookButton, headerButtonText);
+
+    dialogShadow = std::make_unique<juce::DropShadower> (
+        juce::DropShadow (juce::Colours::black.withLightness (0.05f).withAlpha ((juce::uint8) 0x80), 5, { 3, 3 }));
+    dialogShadow->setOwner (dialogComponent.get());
+    dialogComponent->toFront (false);
+
+    menuButton->setTooltip ("Main menu");
+    aboutButton->setTooltip ("Recipe help");
+    configButton->setTooltip ("Recipe settings");
+    cookbookButton->setTooltip ("Open cookbook");
+
+    sidePanel->setShadowWidth (3);
+
+    cookbookButton->setComponentID ("cookbookButton");
+    cookbookButton->setButtonText ("Open cookbook");
+
+    recipeNameLabel->setText ({}, juce::dontSendNotification);
+    statusTextLabel->setText ({}, juce::dontSendNotification);
+    settingsComponent->setVisible (false);
+
+    // Clicks on the labels and the file view close the side panel (mouseDown).
+    recipeNameLabel->addMouseListener (this, true);
+    statusTextLabel->addMouseListener (this, true);
+    filesTreeView->addMouseListener (this, true);
+
+    // The files as a plain list: one tree item per file under a hidden root.
+    rootItem = std::make_unique<FileListRootItem> (fileList);
+    filesTreeView->setRootItemVisible (false);
+    filesTreeView->setTitle ("FilesTreeView");
+    filesTreeView->setRootItem (rootItem.get());
+    filesTreeView->setDefaultOpenness (false);
+    filesTreeView->setMultiSelectEnabled (true);
+
+    progressBar->setTextToDisplay ({});
+
+    setTextColours (*recipeNameLabel, juce::Colour (0xFFF8F9FA));
+    setTextColours (*statusTextLabel, juce::Colour (0xFFF8F9FA));
 
     // Every applied record may change what the file view shows.
     fileList.onApplied = [this]
     {
-        if (filesTreeView != nullptr)
-            filesTreeView->repaint();
-
+        filesTreeView->repaint();
         setFileListEmpty (fileList.getNumFiles() <= 0);
     };
     fileList.isDraining = [this] { return isTimerRunning(); };
     fileList.onBacklog = [this] { triggerAsyncUpdate(); };
 
-    // The files as a plain list: one tree item per file under a hidden root.
-    filesTreeView = std::make_unique<juce::TreeView> ("filesTreeView");
-    filesTreeView->setRootItem (new FileListRootItem (fileList));
-    filesTreeView->setRootItemVisible (false);
-    filesTreeView->setMultiSelectEnabled (true);
-    addAndMakeVisible (*filesTreeView);
-
     setSize (600, 400);
     startTimer (100);
+
+    auto& lf = getLookAndFeel();
+    lf.setColour (juce::SidePanel::backgroundColour, juce::Colours::white);
+    lf.setColour (juce::SidePanel::dismissButtonNormalColour, juce::Colours::black.withLightness (0.8f));
+    lf.setColour (juce::SidePanel::dismissButtonOverColour, juce::Colours::black.withLightness (0.9f));
+    lf.setColour (juce::SidePanel::dismissButtonDownColour, juce::Colours::black.withLightness (0.5f));
+
+    auto header = std::make_unique<SidePanelHeader>();
+    sidePanelHeader = header.get();
+    sidePanel->setTitleBarComponent (header.release(), true, true);
+
+    recipeList = std::make_unique<SidePanelList>();
+    sidePanel->setContent (recipeList.get(), false);
+
+    ListenerArray::add (recipeListListeners, static_cast<SidePanelListListener*> (recipeList.get()));
+    ListenerArray::add (sidePanelHeader->listListeners, static_cast<SidePanelListListener*> (recipeList.get()));
+    ListenerArray::add (recipeList->headerListeners, static_cast<SidePanelHeaderListener*> (sidePanelHeader));
 }
 
 bool InterfaceUser::isInterestedInFileDrag (const juce::StringArray& files)
@@ -58,29 +189,177 @@ void InterfaceUser::filesDropped (const juce::StringArray& files, int, int)
 InterfaceUser::~InterfaceUser()
 {
     stopTimer();
-    if (filesTreeView != nullptr)
-        filesTreeView->deleteRootItem();
     fileList.onApplied = nullptr;
     fileList.isDraining = nullptr;
     fileList.onBacklog = nullptr;
     cancelPendingUpdate();
+
+    // The file view goes before its root item, the side panel before the list it shows.
+    recipeNameLabel.reset();
+    statusTextLabel.reset();
+    nucleusFlavourTron.reset();
+    filesTreeView.reset();
+    cancelButton.reset();
+    menuButton.reset();
+    progressBar.reset();
+    startButton.reset();
+    dialogComponent.reset();
+    settingsComponent.reset();
+    aboutButton.reset();
+    configButton.reset();
+    sidePanelHeader = nullptr;
+    sidePanel.reset();
+    cookbookButton.reset();
+    dialogShadow.reset();
+    recipeList.reset();
+}
+
+juce::Array<juce::Colour> InterfaceUser::defaultPalette()
+{
+    return { juce::Colour (0xFF5E5E5E), juce::Colour (0xFF777777), juce::Colour (0xFF5E71E8),
+             juce::Colour (0xFFEEEEEE), juce::Colour (0xFFFFFFFF) };
+}
+
+juce::Array<juce::Colour> InterfaceUser::getPalette() const
+{
+    return paletteSource != nullptr ? paletteSource() : defaultPalette();
 }
 
 void InterfaceUser::paint (juce::Graphics& g)
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    if (currentMode == WindowMode::settings)
+        return;
+
+    const auto palette = getPalette();
+    auto entry = [&palette] (int i) { return palette[i]; };   // a missing entry is transparent black
+
+    const int w = getWidth(), h = getHeight();
+    const int hh = headerHeight, fh = footerHeight, cb = controlBarHeight;
+
+    g.fillAll (entry (4));
+
+    // The footer panel behind the labels: only its bottom-left corner rounded.
+    g.setColour (entry (3));
+    g.fillRoundedRectangle (juce::Rectangle<int> (18, h - fh, juce::jmax (0, w - 18 - fh), cb).toFloat(), 6.0f);
+    g.fillRect (18, h - fh, 10, 10);
+    g.fillRect (w - fh - 10, h - fh, 10, cb);
+
+    if (w > 0)
+        g.fillRect (0, hh - 1, w, 1);
+
+    // The divider between the two labels.
+    g.setColour (entry (1).withAlpha ((juce::uint8) 0x26));
+    if ((float) (w - fh) > 18.0f)
+        g.fillRect (18, h - fh + cb / 2, w - fh - 18, 1);
 }
 
 void InterfaceUser::resized()
 {
-    auto area = getLocalBounds().reduced (10);
-    auto footer = area.removeFromBottom (75);
-    progressBar.setBounds (footer.removeFromBottom (20));
-    recipeNameLabel.setBounds (footer.removeFromTop (footer.getHeight() / 2));
-    statusTextLabel.setBounds (footer);
+    if (settingsComponent == nullptr)
+        return;
 
-    if (filesTreeView != nullptr)
-        filesTreeView->setBounds (area);
+    const int w = getWidth(), h = getHeight();
+    const int hh = headerHeight, fh = footerHeight, cb = controlBarHeight;
+    auto max0 = [] (int x) { return juce::jmax (x, 0); };
+
+    settingsComponent->setBounds (0, 0, w, h);
+    menuButton->setBounds (w - 58, (hh - 30) / 2, 30, 30);
+    aboutButton->setBounds (w - 90, (hh - 30) / 2, 30, 30);
+    configButton->setBounds (w - 122, (hh - 30) / 2, 30, 30);
+    filesTreeView->setBounds (10, hh, max0 (w - 20), max0 (h - hh - fh - 10));
+    cookbookButton->setBounds (0, 0, max0 (hh), max0 (hh));
+    recipeNameLabel->setBounds (18, h - fh, max0 (max0 (w - 18) - fh), max0 (max0 (cb) - cb / 2));
+    statusTextLabel->setBounds (18, h - fh + cb / 2, max0 (max0 (w - 18) - fh), max0 (max0 (cb) - cb / 2));
+    startButton->setBounds (w - fh, h - fh, max0 (fh - 18), max0 (cb));
+    cancelButton->setBounds (startButton->getBounds());
+    progressBar->setBounds (20, h - fh + cb + (max0 (fh - cb) - 8) / 2, w - 40, 8);
+    nucleusFlavourTron->setBounds (0, hh, w, h - hh - fh - 10);
+    dialogComponent->setBounds (dialogBounds());
+}
+
+juce::Rectangle<int> InterfaceUser::dialogBounds() const
+{
+    const int w = getWidth(), h = getHeight();
+    const auto content = dialogComponent->getContentBounds();
+    const int cw = content.getWidth(), ch = content.getHeight();
+
+    const auto contentArea = (juce::int64) cw * ch, area = (juce::int64) w * h;
+    const float ratio = (contentArea > 0 && area > 0) ? (float) contentArea / (float) area : 0.0f;
+
+    if (ratio >= 0.57f)
+        return { 0, 0, w, h };
+
+    const int aw = juce::jmax (w - 40, 0);
+    const int ah = (h - 40 >= 11) ? h - 50 : 0;
+
+    if (aw <= cw)
+    {
+        const int height = juce::jmin (ch + 18, ah);
+        return { 20, (ah - height) / 2 + 20, aw, height };
+    }
+
+    if (ah <= ch)
+    {
+        const int width = juce::jmin (cw + 18, aw);
+        return { (aw - width) / 2 + 20, 20, width, ah };
+    }
+
+    return { (aw - cw) / 2 + 20, (ah - ch) / 2 + 20, cw, ch };
+}
+
+//==============================================================================
+void InterfaceUser::mouseEnter (const juce::MouseEvent&)
+{
+    nucleusFlavourTron->hover = true;
+    nucleusFlavourTron->repaint();
+}
+
+void InterfaceUser::mouseExit (const juce::MouseEvent&)
+{
+    nucleusFlavourTron->hover = false;
+    nucleusFlavourTron->repaint();
+}
+
+void InterfaceUser::mouseDown (const juce::MouseEvent& e)
+{
+    if (sidePanel->isPanelShowing() && e.eventComponent != nullptr && e.eventComponent->getComponentID().isEmpty())
+        sidePanel->showOrHide (false);
+}
+
+void InterfaceUser::buttonClicked (juce::Button* button)
+{
+    auto callApp = [this] (auto&& call) { ListenerArray::call (appListeners, call); };
+
+    if (button == cancelButton.get())
+    {
+        callApp ([] (AppListener& l) { l.stopRecipe(); });
+    }
+    else if (button == menuButton.get())
+    {
+        if (fileMenuSource != nullptr)
+            fileMenuSource().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton.get()));
+    }
+    else if (button == startButton.get())
+    {
+        callApp ([] (AppListener& l) { l.runMainFunction(); });
+        startButton->setEnabled (false);
+    }
+    else if (button == aboutButton.get())
+    {
+        callApp ([] (AppListener& l) { l.runAboutFunction(); });
+        aboutButton->setEnabled (false);
+    }
+    else if (button == configButton.get())
+    {
+        callApp ([] (AppListener& l) { l.runConfigFunction(); });
+        configButton->setEnabled (false);
+    }
+    else if (button == cookbookButton.get())
+    {
+        sidePanel->showOrHide (! sidePanel->isPanelShowing());
+        if (sidePanel->isPanelShowing())
+            sidePanelHeader->focusFilter();
+    }
 }
 
 //==============================================================================
@@ -152,7 +431,7 @@ void InterfaceUser::drainMessages()
     // Main messages each in turn (the last one stays); log lines are only drained.
     juce::String text;
     while (mainMessageQueue.pop (text))
-        statusTextLabel.setText (text, juce::dontSendNotification);
+        statusTextLabel->setText (text, juce::dontSendNotification);
 
     while (logLineQueue.pop (text)) {}
 }
@@ -282,16 +561,176 @@ void InterfaceUser::setMode (int mode, bool force)
 {
     if (mode == currentMode && ! force)
         return;
+
     currentMode = mode;
+    const bool main = mode == WindowMode::main;
+    const bool dialog = mode == WindowMode::dialog;
+    const bool shown = main || dialog;
+    const bool isRunningNow = running.load();
+    const bool idle = main && ! isRunningNow;
+
+    startButton->setVisible (! isRunningNow);
+    cancelButton->setVisible (isRunningNow);
+
+    for (auto* c : std::initializer_list<juce::Component*> { menuButton.get(), progressBar.get() })
+    {
+        c->setVisible (shown);
+        c->setEnabled (main);
+    }
+
+    filesTreeView->setVisible (main);
+    nucleusFlavourTron->setVisible (main);
+
+    dialogComponent->setVisible (dialog);
+    if (dialog)
+    {
+        dialogComponent->toFront (true);
+        dialogComponent->grabKeyboardFocus();
+    }
+
+    aboutButton->setVisible (shown && hasOnAbout);
+    configButton->setVisible (shown && hasOnConfig);
+
+    for (auto* c : std::initializer_list<juce::Component*> { cookbookButton.get(), recipeNameLabel.get(), statusTextLabel.get() })
+        c->setVisible (shown);
+
+    aboutButton->setEnabled (main);
+    configButton->setEnabled (main);
+
+    // Without main, start and cancel keep the disabled state setRecipeFunctions gave them.
+    if (hasMain)
+    {
+        startButton->setEnabled (idle);
+        cancelButton->setEnabled (main && isRunningNow);
+    }
+
+    if (hasOnAbout)
+        aboutButton->setEnabled (idle);
+    if (hasOnConfig)
+        configButton->setEnabled (idle);
+
+    filesTreeView->setEnabled (idle);
+    cookbookButton->setEnabled (idle);
+
+    settingsComponent->setVisible (mode == WindowMode::settings);
+    settingsComponent->setEnabled (mode == WindowMode::settings);
+
     repaint();
 }
 
-void InterfaceUser::setRecipeInfo (juce::String chef, juce::String title, juce::String description, juce::String)
+void InterfaceUser::setRecipeInfo (juce::String chef, juce::String title, juce::String description, juce::String instructions)
 {
     recipeChef = chef;
     recipeTitle = title;
     recipeDescription = description;
-    recipeNameLabel.setText (title, juce::dontSendNotification);
+
+    nucleusFlavourTron->setInfo (chef, title, description, instructions);
+
+    recipeNameLabel->setText (title, juce::dontSendNotification);
+    statusTextLabel->setText ({}, juce::dontSendNotification);
+    repaint();
+}
+
+void InterfaceUser::setRecipeFunctions (juce::String functions)
+{
+    // A substring test, with case: "domain" offers main, "Main" does not.
+    hasMain = functions.contains ("main");
+    hasOnConfig = functions.contains ("onConfig");
+    hasOnAbout = functions.contains ("onAbout");
+
+    startButton->setEnabled (hasMain);
+    cancelButton->setEnabled (hasMain);
+    configButton->setEnabled (hasOnConfig);
+    aboutButton->setEnabled (hasOnAbout);
+
+    setMode (currentMode, true);
+}
+
+void InterfaceUser::updateColours()
+{
+    const auto c = getPalette()[0];
+
+    setTextColours (*statusTextLabel, c);
+    setTextColours (*recipeNameLabel, c);
+
+    for (auto* b : { menuButton.get(), aboutButton.get(), configButton.get(), cookbookButton.get() })
+        setTextColours (*b, c);
+}
+
+void InterfaceUser::showDialog()
+{
+    resized();
+    setMode (WindowMode::dialog, true);
+}
+
+void InterfaceUser::hideDialog()
+{
+    resized();
+    setMode (WindowMode::main, true);
+}
+
+void InterfaceUser::showCookbook()
+{
+    sidePanel->showOrHide (true);
+    sidePanelHeader->focusFilter();
+}
+
+void InterfaceUser::hideCookbook()
+{
+    sidePanel->showOrHide (false);
+}
+
+void InterfaceUser::refreshSettings()
+{
+    settingsComponent->refreshPanel (true);
+}
+
+void InterfaceUser::setPermissionState (bool asking)
+{
+    settingsComponent->setPermissionState (asking);
+}
+
+void InterfaceUser::selectRecipeByFile (juce::String recipePath)
+{
+    ListenerArray::call (recipeListListeners, [&] (SidePanelListListener& l) { l.selectRecipeByFile (recipePath); });
+}
+
+void InterfaceUser::reselectCurrentRecipe()
+{
+    ListenerArray::call (recipeListListeners, [] (SidePanelListListener& l) { l.reselectCurrentRecipe(); });
+}
+
+void InterfaceUser::rebuildRecipeList (bool)
+{
+    ListenerArray::call (recipeListListeners, [] (SidePanelListListener& l) { l.rebuildList(); });
+}
+
+void InterfaceUser::getInstallerRecipes (juce::StringArray& paths, juce::StringArray& tools, juce::StringArray& titles)
+{
+    ListenerArray::call (recipeListListeners, [&] (SidePanelListListener& l) { l.getInstallerRecipes (paths, tools, titles); });
+}
+
+void InterfaceUser::queueAssetRequest (juce::String asset)
+{
+    nucleusFlavourTron->queueRequest (asset);
+}
+
+void InterfaceUser::setFileListEmpty (bool empty)
+{
+    nucleusFlavourTron->fileListEmpty = empty;
+    nucleusFlavourTron->repaint();
+}
+
+void InterfaceUser::showAbout()
+{
+    bool offline = false;
+    ListenerArray::call (appListeners, [&] (AppListener& l) { l.isOffline (offline); });
+    showAboutBox (AboutText::title(), AboutText::message (AboutText::buildTime(), offline));
+}
+
+void InterfaceUser::showAboutBox (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, {}, nullptr, nullptr);
 }
 
 void InterfaceUser::showTooltip (int x, int y, juce::String text)

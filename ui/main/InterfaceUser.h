@@ -1,50 +1,75 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/AppListener.h"
-#include "ui/cookbook/SidePanelHeaderListener.h"
-#include "ui/cookbook/SidePanelListListener.h"
+#include "ui/cookbook/NucleusFlavourTron.h"
+#include "ui/cookbook/SidePanelHeader.h"
+#include "ui/cookbook/SidePanelList.h"
+#include "ui/forms/DialogComponent.h"
+#include "ui/forms/SettingsComponent.h"
 #include "ui/main/FileListModel.h"
+#include "ui/main/FileListView.h"
 #include "ui/main/InterfaceUserListener.h"
 #include "ui/main/Ring.h"
 
 /**
-    The main window's content component. It owns the file list and the three
-    rings that carry log lines, main messages and file-list operations from
-    the "Pool" thread, and drains them with its 100 ms timer on the message
-    thread. A ring that fills, or a file list with records waiting behind its
-    ring, wakes the drain at once instead of waiting for the next tick; the
-    file operations are applied for at most drainBudgetMs per turn, and a
-    turn that leaves some behind asks for the next turn at once, so a long
-    backlog is applied quickly without holding the message thread. The files
-    show in a tree view; the members that stand for the recipe buttons and
-    the cookbook's header may be null, and every step that uses one passes
-    over a null one.
+    The main window's content component. It builds, owns and lays out every
+    control of the window: the header with the cookbook, config, about and menu
+    buttons, the file view over the recipe preview, the footer with the recipe
+    title and status lines, the start and cancel buttons and the progress bar,
+    the cookbook side panel, the form dialog and the settings panel. It shows
+    one of three modes (WindowMode): main, settings, dialog.
 
-    Threads: construction, layout, painting and the timer run on the message
-    thread. logMessage, setMainMessage, setProgress, refreshSettings, the
-    file-list producers and readers, the item cache and the UI state may be
-    called from any thread; they only store or queue.
+    It owns the file list and the three rings that carry log lines, main
+    messages and file-list operations from the "Pool" thread, and drains them
+    with its 100 ms timer on the message thread, which also keeps the start and
+    cancel buttons in line with whether a job runs. A ring that fills, or a
+    file list with records waiting behind its ring, wakes the drain at once
+    instead of waiting for the next tick; the file operations are applied for
+    at most drainBudgetMs per turn, and a turn that leaves some behind asks for
+    the next turn at once, so a long backlog is applied quickly without
+    holding the message thread.
+
+    Threads: construction, layout, painting, mouse handling, button clicks and
+    the timer run on the message thread. logMessage, setMainMessage,
+    setProgress, refreshSettings, the file-list producers and readers, the item
+    cache and the UI state may be called from any thread; they only store or
+    queue.
 */
 class InterfaceUser : public juce::Component,
                       public InterfaceUserListener,
                       public juce::Timer,
+                      public juce::DragAndDropContainer,
+                      public juce::Button::Listener,
                       private juce::AsyncUpdater,
                       public juce::FileDragAndDropTarget
 {
 public:
+    /** The file view: the files of the list under a hidden root item. */
+    class TreeTool : public juce::TreeView
+    {
+    public:
+        using juce::TreeView::TreeView;
+        juce::Array<AppListener*> appListeners;
+    };
+
     InterfaceUser();
     ~InterfaceUser() override;
 
-    juce::Array<AppListener*> appListeners;
-    juce::Array<SidePanelListListener*> recipeListListeners;
-
     // juce::Component
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override {}
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // juce::Button::Listener: the header and footer buttons
+    void buttonClicked (juce::Button*) override;
 
     // juce::FileDragAndDropTarget: files and folders dropped on the window join the list.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -57,12 +82,12 @@ public:
     static constexpr double drainBudgetMs = 10.0;
 
     // InterfaceUserListener
-    void refreshSettings() override {}
+    void refreshSettings() override;
     void logMessage (const juce::String& line) override;
     void setProgress (double percent) override;
     void addDroppedFiles (juce::StringArray files, int insertIndex, int group) override;
-    void selectRecipeByFile (juce::String) override {}
-    void reselectCurrentRecipe() override {}
+    void selectRecipeByFile (juce::String recipePath) override;
+    void reselectCurrentRecipe() override;
     void getItems (juce::var& out) override                 { fileList.getItems (out); }
     void setItems (const juce::var& items) override         { fileList.setItems (items); }
     void clearItemCache() override;
@@ -71,11 +96,11 @@ public:
     void getFilePaths (juce::StringArray& out) override     { fileList.getFilePaths (out); }
     void isRunning (bool& out) override                     { out = running.load(); }
     void setRunning (const bool& value) override            { running.exchange (value); }
-    void setPermissionState (bool) override {}
-    void showAbout() override {}
+    void setPermissionState (bool asking) override;
+    void showAbout() override;
     void setMode (int mode, bool force) override;
-    void showCookbook() override {}
-    void hideCookbook() override {}
+    void showCookbook() override;
+    void hideCookbook() override;
     void addFiles (const juce::StringArray& paths, int insertIndex, int group) override;
     void addFile (juce::String path, int insertIndex, int group) override;
     void removeFile (juce::String path, const int& index) override   { fileList.removeFile (path, index); }
@@ -83,36 +108,76 @@ public:
     void selectAllFiles() override;
     void clearGroupOfSelectedFiles() override;
     void removeAllFiles() override                          { fileList.removeAllFiles(); }
-    void rebuildRecipeList (bool) override {}
+    void rebuildRecipeList (bool) override;
     void setRecipeInfo (juce::String chef, juce::String title, juce::String description, juce::String instructions) override;
-    void setRecipeFunctions (juce::String) override {}
+    void setRecipeFunctions (juce::String functions) override;
     void setMainMessage (juce::String text) override;
     void clearFileProperties() override                     { fileList.clearFileProperties(); }
     void getFileProperty (juce::String path, int index, juce::String key, juce::String& out) override;
     void setFileProperty (juce::String path, const int& index, juce::String key, juce::String value) override;
     void removeFileProperty (juce::String path, const int& index, juce::String key) override;
     void showTooltip (int x, int y, juce::String text) override;
-    void updateColours() override {}
-    void queueAssetRequest (juce::String) override {}
-    void setFileListEmpty (bool) override {}
+    void updateColours() override;
+    void queueAssetRequest (juce::String asset) override;
+    void setFileListEmpty (bool empty) override;
     void startDrag (const juce::var&, juce::Component*, const juce::Image&) override {}
     void scrollFiles (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     void getUiState (juce::var& out) override               { fileList.getUiState (out); }
     void setUiState (const juce::var& state) override       { fileList.setUiState (state); }
-    void showDialog() override                              { setMode (WindowMode::dialog, true); }
-    void hideDialog() override                              { setMode (WindowMode::main, true); }
-    void getInstallerRecipes (juce::StringArray&, juce::StringArray&, juce::StringArray&) override {}
+    void showDialog() override;
+    void hideDialog() override;
+    void getInstallerRecipes (juce::StringArray& paths, juce::StringArray& tools, juce::StringArray& titles) override;
 
-    juce::String getShownMainMessage() const                { return statusTextLabel.getText(); }
+    juce::String getShownMainMessage() const                { return statusTextLabel->getText(); }
+
+    /** The stored progress (1.0 = complete, not clamped), and the copy the bar shows. */
+    double getProgressValue() const noexcept                { return progressValue.load(); }
     double getShownProgress() const noexcept                { return shownProgress; }
+
+    int getCurrentMode() const noexcept                     { return currentMode; }
+    bool offersMain() const noexcept                        { return hasMain; }
+    bool offersOnConfig() const noexcept                    { return hasOnConfig; }
+    bool offersOnAbout() const noexcept                     { return hasOnAbout; }
+    juce::String getRecipeTitle() const                     { return recipeTitle; }
+    juce::String getRecipeDescription() const               { return recipeDescription; }
+
+    /** The five palette colours that paint the window and colour its labels and header buttons. */
+    juce::Array<juce::Colour> getPalette() const;
+
+    /** The palette used while no other is given: grey, grey, blue, light grey, white. */
+    static juce::Array<juce::Colour> defaultPalette();
 
     /** The file list itself (the tree view and tests read it). */
     FileListModel& getFileList() noexcept                   { return fileList; }
 
-    // Children the window may be without (null); every use checks.
-    std::unique_ptr<juce::TreeView> filesTreeView;
-    std::unique_ptr<juce::TextButton> cancelButton, startButton, aboutButton, configButton;
-    SidePanelHeaderListener* sidePanelHeader = nullptr;
+    /** Set by the application: the palette of the selected recipe (empty: the default one). */
+    std::function<juce::Array<juce::Colour>()> paletteSource;
+
+    /** Set by the application: its File menu, shown by the menu button. */
+    std::function<juce::PopupMenu()> fileMenuSource;
+
+    juce::Array<AppListener*> appListeners;
+    juce::Array<SidePanelListListener*> recipeListListeners;
+
+    static constexpr int headerHeight = 53;
+    static constexpr int footerHeight = 115;      // also the width kept for the start button
+    static constexpr int controlBarHeight = 75;   // the label panel and the start and cancel buttons
+
+    // The children, each named after its member ("sidepanel" for the side panel).
+    std::unique_ptr<SidePanelList> recipeList;
+    SidePanelHeader* sidePanelHeader = nullptr;   // owned by the side panel
+    std::unique_ptr<juce::DropShadower> dialogShadow;
+    std::unique_ptr<juce::Label> recipeNameLabel, statusTextLabel;
+    std::unique_ptr<NucleusFlavourTron> nucleusFlavourTron;
+    std::unique_ptr<TreeTool> filesTreeView;
+    std::unique_ptr<juce::TextButton> cancelButton, menuButton;
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    std::unique_ptr<juce::TextButton> startButton;
+    std::unique_ptr<DialogComponent> dialogComponent;
+    std::unique_ptr<SettingsComponent> settingsComponent;
+    std::unique_ptr<juce::TextButton> aboutButton, configButton;
+    std::unique_ptr<juce::SidePanel> sidePanel;
+    std::unique_ptr<juce::TextButton> cookbookButton;
 
 protected:
     /** Whether the start/cancel buttons disagree with the running flag (the timer then applies the mode again). */
@@ -120,6 +185,9 @@ protected:
 
     /** The information box after the item cache was cleared (message thread). */
     virtual void showItemCacheCleared();
+
+    /** Shows the About box without waiting for it (message thread). */
+    virtual void showAboutBox (const juce::String& title, const juce::String& message);
 
 private:
     // juce::AsyncUpdater: a drain between ticks (message thread).
@@ -130,19 +198,21 @@ private:
     /** The selected rows' "idpath" texts, top row first (rows are the files in list order). */
     juce::StringArray getSelectedIdPaths() const;
 
+    /** Where the form dialog goes for the size of its content. */
+    juce::Rectangle<int> dialogBounds() const;
+
     std::atomic<bool> running { false };
     std::atomic<double> progressValue { 0.0 };   // stored from any thread
     double shownProgress = 0.0;                  // what the bar shows, copied by the timer
 
     Ring<juce::String> logLineQueue, mainMessageQueue;
     FileListModel fileList;                      // holds the file-operation ring, item cache and UI state
+    std::unique_ptr<FileListRootItem> rootItem;
     bool firstTickPending = true;
 
     juce::String recipeChef, recipeTitle, recipeDescription;
     int currentMode = WindowMode::none;
-
-    juce::Label recipeNameLabel { "recipeNameLabel" }, statusTextLabel { "statusTextLabel" };
-    juce::ProgressBar progressBar { shownProgress };
+    bool hasMain = false, hasOnConfig = false, hasOnAbout = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InterfaceUser)
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/main/InterfaceUser.h"
+#include "tests/support/JucePrinters.h"
 #include "tests/support/RecordingListeners.h"
 #include "tests/ui/main/FileListTestFolder.h"
 
@@ -37,12 +38,10 @@ namespace
         juce::String showMoreRecipes;
     };
 
-    struct RecordingHeader : public SidePanelHeaderListener
+    struct RecordingHeader : public SidePanelHeader
     {
         explicit RecordingHeader (CallRecorder& r) : rec (r) {}
         void setOfflineMode (bool offline) override                     { rec.record ("setOfflineMode(" + juce::String ((int) offline) + ")"); }
-        void focusFilter() override {}
-        void setFilterSuggestions (const juce::StringArray&) override {}
         CallRecorder& rec;
     };
 
@@ -85,9 +84,10 @@ TEST (InterfaceUserTimer, StepsRunInOrderAndTheFileNoticeComesOneTickLater)
 
     ui.appListeners.add (&app);
     ui.sidePanelHeader = &header;
-    ui.cancelButton = std::make_unique<juce::TextButton>();   // hidden
-    ui.startButton = std::make_unique<juce::TextButton>();
-    ui.startButton->setVisible (true);
+    ui.cancelButton->setVisible (false);
+    ui.aboutButton->setEnabled (false);    // a recipe without onAbout and onConfig
+    ui.configButton->setEnabled (false);
+    ASSERT_TRUE (ui.startButton->isVisible() && ui.startButton->isEnabled());
 
     FileListTestFolder folder;
     app.jobRunning = true;
