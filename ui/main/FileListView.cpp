@@ -23,13 +23,17 @@ namespace
 
         void paintItem (juce::Graphics& g, int width, int height) override
         {
-            if (isSelected())
-                g.fillAll (juce::Colours::white.withAlpha (0.12f));
+            // The window gives its view the text colour of its palette.
+            auto* view = getOwnerView();
+            const auto text = view != nullptr ? view->findColour (juce::Label::textColourId) : juce::Colours::white;
 
-            g.setColour (juce::Colours::white);
+            if (isSelected())
+                g.fillAll (text.withAlpha (0.12f));
+
+            g.setColour (text);
             g.setFont ((float) height * 0.6f);
             g.drawText (name, 6, 0, width * 2 / 3 - 12, height, juce::Justification::centredLeft, true);
-            g.setColour (juce::Colours::lightgrey);
+            g.setColour (text.withMultipliedAlpha (0.7f));
             g.drawText (status, width * 2 / 3, 0, width / 3 - 6, height, juce::Justification::centredRight, true);
         }
 

@@ -51,10 +51,12 @@ InterfaceUser::InterfaceUser()
     nucleusFlavourTron = std::make_unique<NucleusFlavourTron>();
     addAndMakeVisible (*nucleusFlavourTron);
     nucleusFlavourTron->setName ("nucleusFlavourTron");
+    nucleusFlavourTron->palette = defaultPalette();
 
     filesTreeView = std::make_unique<TreeTool> (juce::String());
     addAndMakeVisible (*filesTreeView);
     filesTreeView->setName ("filesTreeView");
+    filesTreeView->setColour (juce::Label::textColourId, defaultPalette()[0]);
 
     cancelButton = makeButton ("cancelButton", juce::translate ("cancel"), juce::Colour (0xFFB95A5A));
     addAndMakeVisible (*cancelButton);
@@ -648,7 +650,13 @@ void InterfaceUser::setRecipeFunctions (juce::String functions)
 
 void InterfaceUser::updateColours()
 {
-    const auto c = getPalette()[0];
+    const auto palette = getPalette();
+    const auto c = palette[0];
+
+    nucleusFlavourTron->palette = palette;
+    nucleusFlavourTron->repaint();
+    filesTreeView->setColour (juce::Label::textColourId, c);
+    filesTreeView->repaint();
 
     setTextColours (*statusTextLabel, c);
     setTextColours (*recipeNameLabel, c);
