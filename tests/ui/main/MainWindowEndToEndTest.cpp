@@ -88,6 +88,19 @@ namespace
         return count;
     }
 
+    // Text drawn in the middle of the window, where the preview pane shows the
+    // recipe's description while the file list is empty.
+    int middleTextPixels (const juce::Image& image)
+    {
+        const int mid = image.getHeight() / 2;
+        int count = 0;
+        for (int y = mid - 60; y < mid; ++y)
+            for (int x = 150; x < image.getWidth() - 150; ++x)
+                if (image.getPixelAt (x, y).getBrightness() < 0.6f)
+                    ++count;
+        return count;
+    }
+
     void waitFor (const std::function<bool()>& done, int timeoutMs = 10000)
     {
         for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -167,6 +180,7 @@ function main()
     ASSERT_TRUE (shot.isValid());
     EXPECT_GT (titlePixels (shot), 50) << "no title drawn";
     EXPECT_TRUE (isTeal (buttonColour (shot))) << buttonColour (shot).toDisplayString (true);
+    EXPECT_EQ (middleTextPixels (shot), 0) << "the files cover the description";
 
     // A click on start runs main on the listed files; cancel takes its place.
     const int w = shot.getWidth(), h = shot.getHeight();
@@ -191,13 +205,19 @@ function main()
     waitFor ([&] { shot = screenshot (window, "4-cancelled"); return isTeal (buttonColour (shot)); });
     EXPECT_TRUE (isTeal (buttonColour (shot))) << buttonColour (shot).toDisplayString (true);
 
+    // With the list emptied (Ctrl+Delete) the recipe's description shows.
+    run ({ "xdotool", "key", "--window", window, "ctrl+Delete" });
+    run ({ "xdotool", "keyup", "ctrl+Delete" });
+    waitFor ([&] { shot = screenshot (window, "5-description"); return middleTextPixels (shot) > 100; });
+    EXPECT_GT (middleTextPixels (shot), 100) << "no description drawn";
+
     // The About command (Ctrl+Alt+A) opens the About box.
     run ({ "xdotool", "key", "--window", window, "ctrl+alt+a" });
     run ({ "xdotool", "keyup", "ctrl+alt+a" });
     const auto about = findShownWindow (app, "^" + AboutText::title() + "$");
     EXPECT_NE (about, "") << "no About box";
     if (about.isNotEmpty())
-        screenshot (about, "5-about");
+        screenshot (about, "6-about");
 
     ASSERT_TRUE (app.stop (SIGTERM));
     EXPECT_EQ (app.exitStatus(), 0);
