@@ -3,7 +3,7 @@
 # main window's states into BUILD/screenshots/: a signed recipe and three files
 # given on the command line, a run started with the start button (cancel and
 # progress showing), the run cancelled, the file list emptied (the recipe's
-# description shows), and the About box.
+# description shows), the settings view and the About box.
 #   scripts/window-screenshots.sh [build folder]
 # Without a display it runs itself under Xvfb.
 set -euo pipefail
@@ -137,11 +137,15 @@ xdotool key --window "$window" ctrl+Delete
 xdotool keyup ctrl+Delete
 shot 5-no-files-description
 
+xdotool key --window "$window" ctrl+period
+xdotool keyup ctrl+period
+shot 6-settings
+
 xdotool key --window "$window" ctrl+alt+a
 xdotool keyup ctrl+alt+a
 sleep 1
-import -window root "$out/6-about.png"
-echo "$out/6-about.png"
+import -window root "$out/7-about.png"
+echo "$out/7-about.png"
 
 if grep -q "ran to the end" "$log"; then
     echo "window-screenshots: the run was not cancelled" >&2

@@ -83,6 +83,7 @@ InterfaceUser::InterfaceUser()
     settingsComponent = std::make_unique<SettingsComponent>();
     addAndMakeVisible (*settingsComponent);
     settingsComponent->setName ("settingsComponent");
+    settingsComponent->palette = defaultPalette();
 
     aboutButton = makeButton ("aboutButton", juce::translate ("about"), juce::Colour (0x00000000));
     addAndMakeVisible (*aboutButton);
@@ -655,6 +656,8 @@ void InterfaceUser::updateColours()
 
     nucleusFlavourTron->palette = palette;
     nucleusFlavourTron->repaint();
+    settingsComponent->palette = palette;
+    settingsComponent->repaint();
     filesTreeView->setColour (juce::Label::textColourId, c);
     filesTreeView->repaint();
 

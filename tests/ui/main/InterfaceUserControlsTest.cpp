@@ -349,6 +349,25 @@ TEST (InterfaceUserControls, ButtonsCallTheApplicationAndDisableThemselves)
     EXPECT_FALSE (ui.sidePanel->isPanelShowing());
 }
 
+TEST (InterfaceUserControls, TheSettingsPanelCoversTheWindowAndItsCloseButtonAsksForTheMainView)
+{
+    Window ui;
+    RecordingAppListener app;
+    ui.settingsComponent->appListeners.add (&app);
+    ui.setMode (WindowMode::settings, true);
+
+    const auto image = ui.createComponentSnapshot (ui.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (300, 25), InterfaceUser::defaultPalette()[3]);
+    EXPECT_EQ (image.getPixelAt (550, 340), InterfaceUser::defaultPalette()[3]) << "over the start button";
+
+    EXPECT_EQ (ui.settingsComponent->closeButton.getBounds(), juce::Rectangle<int> (250, 200, 100, 30));
+    ui.settingsComponent->closeButton.triggerClick();
+    pumpMessages();
+    ASSERT_EQ (app.calls().size(), 1u);
+    EXPECT_EQ (app.calls()[0].op, "setMode");
+    EXPECT_EQ (app.calls()[0].args, juce::StringArray ("0"));
+}
+
 TEST (InterfaceUserControls, AStartThatStartsNoJobIsEnabledAgainByTheNextTick)
 {
     Window ui;
@@ -415,7 +434,11 @@ TEST (InterfaceUserControls, PaintsHeaderFooterAndLinesInThePaletteAndNothingInS
     EXPECT_EQ (pixel (image, 300, 321), palette[3]);
 
     ui.setMode (WindowMode::settings, true);
-    const auto settings = ui.createComponentSnapshot (ui.getLocalBounds(), true, 1.0f);
+    juce::Image settings (juce::Image::ARGB, 600, 400, true);
+    {
+        juce::Graphics g (settings);
+        ui.paint (g);   // its own painting; the settings panel covers it
+    }
     EXPECT_EQ (pixel (settings, 300, 25).getAlpha(), 0) << "nothing of its own in settings mode";
 }
 
