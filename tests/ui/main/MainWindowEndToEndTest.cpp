@@ -176,7 +176,9 @@ function main()
 
     // The recipe's title in the footer, the start button in its place.
     juce::Image shot;
-    waitFor ([&] { shot = screenshot (window, "1-recipe-and-files"); return shot.isValid() && titlePixels (shot) > 50; });
+    // The files arrive after the recipe is selected; once listed they cover the description.
+    waitFor ([&] { shot = screenshot (window, "1-recipe-and-files");
+                   return shot.isValid() && titlePixels (shot) > 50 && middleTextPixels (shot) == 0; });
     ASSERT_TRUE (shot.isValid());
     EXPECT_GT (titlePixels (shot), 50) << "no title drawn";
     EXPECT_TRUE (isTeal (buttonColour (shot))) << buttonColour (shot).toDisplayString (true);
