@@ -186,7 +186,7 @@ void CuvantrelApplication::createWindow()
     mainWindow->addToDesktop();
 
     // The default palette's theme is in place before any content is made.
-    auto lookAndFeel = std::make_unique<SVLookAndFeel> (getSharedTypeface());
+    auto lookAndFeel = std::make_unique<SVLookAndFeel> (&CuvantrelApplication::getSharedTypeface);
     lookAndFeel->setupTheme();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     mainWindow->lookAndFeel = std::move (lookAndFeel);

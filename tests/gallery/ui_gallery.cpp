@@ -354,7 +354,7 @@ int main (int argc, char** argv)
 
     {
         juce::SharedResourcePointer<SharedIconTypeface> icons;
-        SVLookAndFeel lf (icons->getTypeface());
+        SVLookAndFeel lf ([&icons] { return icons->getTypeface(); });
         lf.setupTheme();
         juce::LookAndFeel::setDefaultLookAndFeel (&lf);
 

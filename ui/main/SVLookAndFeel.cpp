@@ -3,9 +3,17 @@
 
 #include <cmath>
 
-SVLookAndFeel::SVLookAndFeel (juce::Typeface::Ptr icons)
-    : iconTypeface (std::move (icons))
+SVLookAndFeel::SVLookAndFeel (TypefaceProvider provider)
+    : iconTypefaceProvider (std::move (provider))
 {
+}
+
+const juce::Typeface::Ptr& SVLookAndFeel::icons()
+{
+    if (iconTypeface == nullptr && iconTypefaceProvider != nullptr)
+        iconTypeface = iconTypefaceProvider();
+
+    return iconTypeface;
 }
 
 SVLookAndFeel::~SVLookAndFeel() = default;
@@ -69,30 +77,30 @@ void SVLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
     if (name == "startButton" || name == "cancelButton")
     {
         const auto isStart = name == "startButton";
-        drawCachedGlyph (iconTypeface, g, iconGlyph (isStart ? "Play" : "Stop"), argb, (w - 20) / 2, (h - 20) / 2 - 8, 20.0f);
+        drawCachedGlyph (icons(), g, iconGlyph (isStart ? "Play" : "Stop"), argb, (w - 20) / 2, (h - 20) / 2 - 8, 20.0f);
         g.setFont (g.getCurrentFont().withHeight (18.0f));
         g.drawFittedText (isStart ? "Run" : "Cancel", 0, h / 2 + 7, w, h / 2, juce::Justification::centredTop, 1, 1.0f);
     }
     else if (name == "onlineRecipesButton")
     {
-        drawCachedGlyph (iconTypeface, g, iconGlyph ("Cloud"), button.getToggleState() ? 0xff668cf4u : 0x40000000u,
+        drawCachedGlyph (icons(), g, iconGlyph ("Cloud"), button.getToggleState() ? 0xff668cf4u : 0x40000000u,
                          { 4, 4, w - 8, h - 8 }, (float) (h - 16), 1.0f);
     }
     else if (name == "filtermenuButton")
     {
-        drawCachedGlyph (iconTypeface, g, iconGlyph ("Search"), 0xff000000u, { 4, 4, w - 8, h - 8 }, (float) (h - 8), 1.0f);
+        drawCachedGlyph (icons(), g, iconGlyph ("Search"), 0xff000000u, { 4, 4, w - 8, h - 8 }, (float) (h - 8), 1.0f);
     }
     else if (name == "menuButton" || name == "configButton" || name == "aboutButton")
     {
         const auto* glyph = name == "menuButton" ? "EllipsisV" : name == "configButton" ? "Wrench" : "QuestionCircleO";
-        drawCachedGlyph (iconTypeface, g, iconGlyph (glyph), argb, (w - h + 12) / 2, 6, (float) (h - 12));
+        drawCachedGlyph (icons(), g, iconGlyph (glyph), argb, (w - h + 12) / 2, 6, (float) (h - 12));
     }
     else if (name == "FilePropShow" || name == "FilePropRemove" || name == "cookbookButton"
              || button.getButtonText() == "INTERNAL_PropAddNew")
     {
         const auto* glyph = name == "FilePropShow" ? "FolderOpen" : name == "FilePropRemove" ? "Remove"
                           : name == "cookbookButton" ? "Bars" : "Plus";
-        drawCachedGlyph (iconTypeface, g, iconGlyph (glyph), argb, { 0, 0, w, h }, name == "cookbookButton" ? 18.0f : 16.0f);
+        drawCachedGlyph (icons(), g, iconGlyph (glyph), argb, { 0, 0, w, h }, name == "cookbookButton" ? 18.0f : 16.0f);
     }
     else
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -19,8 +20,11 @@
 class SVLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
-    /** The icon typeface is the application's shared one; the glyphs of the named buttons use it. */
-    explicit SVLookAndFeel (juce::Typeface::Ptr iconTypeface);
+    /** Gives the application's shared icon typeface, which the glyphs of the named
+        buttons use; asked for when the first glyph is drawn. */
+    using TypefaceProvider = std::function<juce::Typeface::Ptr()>;
+
+    explicit SVLookAndFeel (TypefaceProvider iconTypeface);
     ~SVLookAndFeel() override;
 
     //==============================================================================
@@ -33,7 +37,9 @@ public:
     void setPalette (const juce::Array<juce::uint32>& argbValues);
 
     /** Fills an empty palette with the default one, makes the three text fonts
-        from the embedded font data and writes the theme's colour table. */
+        from the embedded font data and writes the theme's colour table. The
+        fonts' typefaces are new at every call and read their data when text
+        is first measured or drawn. */
     void setupTheme();
 
     /** Palette entry k, or transparent black when the palette is shorter. */
@@ -118,8 +124,9 @@ public:
     };
 
 private:
-    void drawGlyphCaption (juce::Graphics&, juce::TextButton&, juce::Colour textColour);
+    const juce::Typeface::Ptr& icons();
 
+    TypefaceProvider iconTypefaceProvider;
     juce::Typeface::Ptr iconTypeface;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SVLookAndFeel)

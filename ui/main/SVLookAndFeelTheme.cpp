@@ -1,4 +1,5 @@
 #include "ui/main/SVLookAndFeel.h"
+#include "ui/main/EmbeddedTypeface.h"
 #include "BinaryData.h"
 
 // The theme: palette, the three embedded text fonts and the colour table.
@@ -37,16 +38,16 @@ void SVLookAndFeel::setupTheme()
     if (paletteColours.isEmpty())
         paletteColours = paletteFromText (defaultPalette);
 
-    auto embeddedFont = [] (const char* data, int size)
+    auto embeddedFont = [] (const char* name, const char* style, const char* data, int size)
     {
-        juce::Font font (juce::Typeface::createSystemTypefaceFor (data, (size_t) size));
+        juce::Font font (new EmbeddedTypeface (name, style, data, (size_t) size));
         font.setHeight (25.0f);
         return font;
     };
 
-    regularFont = embeddedFont (BinaryData::OpenSansRegular_ttf, BinaryData::OpenSansRegular_ttfSize);
-    boldFont    = embeddedFont (BinaryData::OpenSansBold_ttf, BinaryData::OpenSansBold_ttfSize);
-    uiFont      = embeddedFont (BinaryData::QuicksandMedium_ttf, BinaryData::QuicksandMedium_ttfSize);
+    regularFont = embeddedFont ("Open Sans", "Regular", BinaryData::OpenSansRegular_ttf, BinaryData::OpenSansRegular_ttfSize);
+    boldFont    = embeddedFont ("Open Sans", "Bold", BinaryData::OpenSansBold_ttf, BinaryData::OpenSansBold_ttfSize);
+    uiFont      = embeddedFont ("Quicksand Medium", "Regular", BinaryData::QuicksandMedium_ttf, BinaryData::QuicksandMedium_ttfSize);
 
     const auto p1 = paletteColour (1);
     const auto p2 = paletteColour (2);

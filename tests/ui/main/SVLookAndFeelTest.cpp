@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "app/SharedIconTypeface.h"
+#include "ui/main/EmbeddedTypeface.h"
 #include "ui/main/GlyphCache.h"
 #include "ui/main/SVLookAndFeel.h"
 #include "tests/ui/main/RenderProbe.h"
@@ -16,7 +17,7 @@ namespace
 
     struct Theme : public ::testing::Test
     {
-        SVLookAndFeel lf { icons() };
+        SVLookAndFeel lf { icons };
 
         void SetUp() override { lf.setupTheme(); }
 
@@ -104,7 +105,7 @@ TEST (ThemePalette, TextsParseAsFiveOpaqueColours)
 
 TEST (ThemePalette, ARecipeRowIsPaddedToFiveWithBrighterColours)
 {
-    SVLookAndFeel lf { icons() };
+    SVLookAndFeel lf { icons };
 
     lf.setPalette ({ 0x1e1b0f, 0xff3e371a, 0x806e643c });
     ASSERT_EQ (lf.paletteColours.size(), 5);
@@ -217,33 +218,62 @@ TEST_F (Theme, SelectedTreeRowsGetNoBackgroundFromAnyPalette)
 
 TEST_F (Theme, TextFontsAreTheEmbeddedOnesAtHeight25)
 {
-    const std::tuple<juce::Font*, const char*, const char*> fonts[] = {
-        { &lf.regularFont, "Open Sans", "Regular" },
-        { &lf.boldFont, "Open Sans", "Bold" },
-        { &lf.uiFont, "Quicksand Medium", "Regular" },
+    const std::tuple<juce::Font*, const char*, const char*, const char*, int, const char*> fonts[] = {
+        { &lf.regularFont, "Open Sans", "Regular", BinaryData::OpenSansRegular_ttf, BinaryData::OpenSansRegular_ttfSize, "Version 1.10" },
+        { &lf.boldFont, "Open Sans", "Bold", BinaryData::OpenSansBold_ttf, BinaryData::OpenSansBold_ttfSize, "Version 1.10" },
+        { &lf.uiFont, "Quicksand Medium", "Regular", BinaryData::QuicksandMedium_ttf, BinaryData::QuicksandMedium_ttfSize, "Version 3.000" },
     };
-    for (auto& [font, family, style] : fonts)
+
+    lf.setupTheme();
+    for (auto& [font, family, style, bytes, size, version] : fonts)
     {
+        // The typeface reads its data only when text is first measured.
+        auto* embedded = dynamic_cast<EmbeddedTypeface*> (font->getTypefacePtr().get());
+        ASSERT_NE (embedded, nullptr) << family;
+        EXPECT_FALSE (embedded->isMade()) << family;
+
         EXPECT_EQ (font->getTypefaceName(), family);
         EXPECT_EQ (font->getTypefaceStyle(), style);
         EXPECT_EQ (font->getHeight(), 25.0f) << family;
-        EXPECT_GT (font->getStringWidthFloat ("Cuvantrel"), 50.0f) << family;   // real glyphs, not an empty face
-    }
-
-    const std::tuple<const char*, int, const char*, const char*> data[] = {
-        { BinaryData::OpenSansRegular_ttf, BinaryData::OpenSansRegular_ttfSize, "Open Sans", "Version 1.10" },
-        { BinaryData::OpenSansBold_ttf, BinaryData::OpenSansBold_ttfSize, "Open Sans", "Version 1.10" },
-        { BinaryData::QuicksandMedium_ttf, BinaryData::QuicksandMedium_ttfSize, "Quicksand Medium", "Version 3.000" },
-        { BinaryData::fontawesomewebfont_ttf, BinaryData::fontawesomewebfont_ttfSize, "FontAwesome", "Version 4.7.0 2016" },
-    };
-    for (auto& [bytes, size, family, version] : data)
-    {
         EXPECT_EQ (fontName (bytes, size, 1), family);
         EXPECT_EQ (fontName (bytes, size, 5), version);
+
+        // Measured and drawn, it is the face of the embedded data.
+        const auto direct = juce::Font (juce::Typeface::createSystemTypefaceFor (bytes, (size_t) size)).withHeight (25.0f);
+        EXPECT_EQ (direct.getTypefaceName(), family);
+        EXPECT_EQ (direct.getTypefaceStyle(), style);
+        EXPECT_FLOAT_EQ (font->getStringWidthFloat ("Cuvantrel 0123"), direct.getStringWidthFloat ("Cuvantrel 0123")) << family;
+        EXPECT_FLOAT_EQ (font->getAscent(), direct.getAscent()) << family;
+        EXPECT_GT (font->getStringWidthFloat ("Cuvantrel"), 50.0f) << family;
+        EXPECT_TRUE (embedded->isMade());
     }
+
+    // The icon font's data as well.
+    EXPECT_EQ (fontName (BinaryData::fontawesomewebfont_ttf, BinaryData::fontawesomewebfont_ttfSize, 1), "FontAwesome");
+    EXPECT_EQ (fontName (BinaryData::fontawesomewebfont_ttf, BinaryData::fontawesomewebfont_ttfSize, 5), "Version 4.7.0 2016");
     EXPECT_EQ (icons()->getName(), "FontAwesome");
 
-    // A set-up makes new typefaces, the same faces.
+    // Drawn text is the embedded face's.
+    auto drawn = [&] (const juce::Font& font, const juce::String& name)
+    {
+        return RenderProbe::draw (200, 40, name, [&] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colours::black);
+            g.setFont (font);
+            g.drawText ("Cuvantrel", 0, 0, 200, 40, juce::Justification::centredLeft, false);
+        });
+    };
+    const auto quicksand = juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::QuicksandMedium_ttf,
+                                                                                (size_t) BinaryData::QuicksandMedium_ttfSize)).withHeight (25.0f);
+    const auto a = drawn (lf.uiFont, "font-ui"), b = drawn (quicksand, "font-quicksand-direct");
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (RenderProbe::countInked (a, a.getBounds()), 100);
+
+    // A set-up makes new typefaces of the same faces.
     const auto before = lf.uiFont.getTypefacePtr();
     lf.setupTheme();
     EXPECT_NE (lf.uiFont.getTypefacePtr(), before);
@@ -271,7 +301,7 @@ TEST (LookAndFeelGeometry, CaptionFontHeightFitsTheTextToTheWidth)
 
 TEST (LookAndFeelGeometry, TooltipsOpenAwayFromTheCentreAndStayInsideTheParent)
 {
-    SVLookAndFeel lf { icons() };
+    SVLookAndFeel lf { icons };
     const juce::Rectangle<int> parent (100, 50, 800, 600);   // centre (500, 350)
     const juce::String text ("A tip of a few more words");
     const auto layout = SVLookAndFeel::layoutTooltipText (text, juce::Colours::black);
@@ -305,7 +335,7 @@ TEST (LookAndFeelGeometry, TooltipsOpenAwayFromTheCentreAndStayInsideTheParent)
 
 TEST (LookAndFeelGeometry, PropertyPanelsLayOutLabelsAndSections)
 {
-    SVLookAndFeel lf { icons() };
+    SVLookAndFeel lf { icons };
 
     juce::TextPropertyComponent wide (juce::Value(), "Output folder", 100, false), narrow (juce::Value(), "Name", 100, false);
     wide.setSize (900, 30);
@@ -334,7 +364,7 @@ TEST (LookAndFeelGeometry, PropertyPanelsLayOutLabelsAndSections)
 
 TEST (LookAndFeelGeometry, WindowButtonsAreRoundInTheirColours)
 {
-    SVLookAndFeel lf { icons() };
+    SVLookAndFeel lf { icons };
 
     const std::tuple<int, const char*, juce::uint32> made[] = {
         { juce::DocumentWindow::minimiseButton, "minimise", 0xffffbd35 },
