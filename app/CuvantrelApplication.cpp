@@ -10,6 +10,7 @@
 #include "app/RecipePackage.h"
 #include "core/platform/SystemFacts.h"
 #include "ui/main/InterfaceUser.h"
+#include "ui/main/SVLookAndFeel.h"
 
 namespace
 {
@@ -184,8 +185,11 @@ void CuvantrelApplication::createWindow()
     mainWindow = std::make_unique<UserWindow> (getApplicationName(), background);
     mainWindow->addToDesktop();
 
-    mainWindow->lookAndFeel = std::make_unique<juce::LookAndFeel_V4>();
-    juce::LookAndFeel::setDefaultLookAndFeel (mainWindow->lookAndFeel.get());
+    // The default palette's theme is in place before any content is made.
+    auto lookAndFeel = std::make_unique<SVLookAndFeel> (&CuvantrelApplication::getSharedTypeface);
+    lookAndFeel->setupTheme();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    mainWindow->lookAndFeel = std::move (lookAndFeel);
 
     mainWindow->setUsingNativeTitleBar (true);
 

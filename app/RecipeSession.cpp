@@ -8,6 +8,7 @@
 #include "engine/RecipePaletteTable.h"
 #include "engine/RecipeReader.h"
 #include "engine/RunEnvironment.h"
+#include "ui/main/SVLookAndFeel.h"
 
 namespace
 {
@@ -136,6 +137,13 @@ void RecipeSession::setRecipe (const juce::String& recipePath)
     auto text = [&header] (const char* key) { return header.getProperty (key, {}).toString(); };
 
     recipePalette = RecipePaletteTable::parseColours (RecipePaletteTable::getRow (RecipePaletteTable::rowForName (text ("palette"))));
+
+    if (auto* lookAndFeel = dynamic_cast<SVLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    {
+        lookAndFeel->setPalette (recipePalette);
+        lookAndFeel->setupTheme();
+    }
+
     views.toUi ([] (InterfaceUserListener& l) { l.updateColours(); });
 
     views.toUi ([&] (InterfaceUserListener& l) { l.setRecipeInfo (text ("chef"), text ("title"), text ("description"), text ("instructions")); });

@@ -8,7 +8,7 @@ include(GoogleTest)
 pkg_check_modules(CUVANTREL_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 
 file(GLOB_RECURSE CUVANTREL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
-list(FILTER CUVANTREL_TEST_SOURCES EXCLUDE REGEX "/tests/fuzz/")
+list(FILTER CUVANTREL_TEST_SOURCES EXCLUDE REGEX "/tests/(fuzz|gallery)/")
 
 add_executable(cuvantrel_tests ${CUVANTREL_TEST_SOURCES})
 target_link_libraries(cuvantrel_tests PRIVATE cuvantrel_core cuvantrel_warnings GTest::gtest GTest::gmock
@@ -25,6 +25,13 @@ if(TARGET recipe_sign)
     add_dependencies(cuvantrel_tests recipe_sign)
     target_compile_definitions(cuvantrel_tests PRIVATE CUVANTREL_RECIPE_SIGN_PATH="$<TARGET_FILE:recipe_sign>")
 endif()
+
+# The gallery writes PNGs of the styled controls for review (scripts/gallery.sh).
+# Its alert windows are real desktop windows: it shares the tests' X11 set-up.
+cuvantrel_add_console_programs(tests/gallery)
+target_sources(ui_gallery PRIVATE
+    ${CMAKE_SOURCE_DIR}/tests/support/X11ErrorHandlers.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/XvfbWindowManagerAtoms.cpp)
 
 # Tests that start the real application (suites named AppProcess* or *EndToEnd*)
 # share one lock, so two instances never meet; everything else runs in parallel.

@@ -3,6 +3,7 @@
 #include "app/AppStores.h"
 #include "app/RecipeSession.h"
 #include "engine/RecipePaletteTable.h"
+#include "ui/main/SVLookAndFeel.h"
 #include "tests/support/JucePrinters.h"
 #include "tests/support/RecordingAppListener.h"
 #include "tests/support/RecordingListeners.h"
@@ -110,6 +111,40 @@ TEST_F (RecipeSelection, InvalidRecipeKeepsThePreviousInfoAndPalette)
     EXPECT_EQ (session.getPalette(), palette);
 
     EXPECT_EQ (session.getRecipePath(), broken.getFullPathName());
+}
+
+TEST_F (RecipeSelection, SelectingARecipeRethemesTheLookAndFeel)
+{
+    SVLookAndFeel lookAndFeel (nullptr);
+    lookAndFeel.setupTheme();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    auto argb = [&] (const juce::Array<juce::Colour>& colours)
+    {
+        juce::Array<juce::uint32> values;
+        for (auto c : colours)
+            values.add (c.getARGB());
+        return values;
+    };
+
+    session.setRecipe (writeRecipe ("olive.recipe", "Olive Bronze").getFullPathName());
+    EXPECT_EQ (argb (lookAndFeel.paletteColours), (juce::Array<juce::uint32> { 0xff1e1b0f, 0xff3e371a, 0xff6e643c, 0xff9b957b, 0xfff0efeb }));
+    EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff6e643cu);
+    EXPECT_EQ (lookAndFeel.findColour (juce::Slider::rotarySliderOutlineColourId).getARGB(), 0xff3e371au);
+
+    // A recipe that does not verify leaves the theme as it was.
+    auto broken = folder.getChildFile ("broken.recipe");
+    const auto changed = writeRecipe ("b.recipe", "Mint Cream").loadFileAsString().replace ("main() {}", "main() { }");
+    broken.replaceWithData (changed.toRawUTF8(), changed.getNumBytesAsUTF8());
+    session.setRecipe (broken.getFullPathName());
+    EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff6e643cu);
+
+    // An unknown palette name selects the default row.
+    session.setRecipe (writeRecipe ("plain.recipe", "no such palette").getFullPathName());
+    EXPECT_EQ (argb (lookAndFeel.paletteColours), (juce::Array<juce::uint32> { 0xff5e5e5e, 0xff777777, 0xff5e71e8, 0xffeeeeee, 0xffffffff }));
+    EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff5e71e8u);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 TEST_F (RecipeSelection, ImportCopiesIntoTheRecipesFolderAndSelectsIt)

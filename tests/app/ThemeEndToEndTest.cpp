@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <csignal>
+#include <juce_graphics/juce_graphics.h>
+
+#include "engine/RecipePaletteTable.h"
+#include "tests/support/AppProcess.h"
+
+namespace
+{
+    juce::String run (const juce::StringArray& command)
+    {
+        juce::ChildProcess p;
+        return p.start (command) ? p.readAllProcessOutput().trim() : juce::String();
+    }
+
+    // The application's main window as the X server shows it, or an invalid image.
+    juce::Image grabWindow (const AppProcess& app)
+    {
+        const auto window = run ({ "xdotool", "search", "--all", "--pid", juce::String (app.processId()),
+                                   "--name", "^cuvantrel\\.app$" }).upToFirstOccurrenceOf ("\n", false, false);
+        if (window.isEmpty())
+            return {};
+
+        const auto file = app.home().getChildFile ("window.png");
+        run ({ "import", "-window", window, file.getFullPathName() });
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+
+    // Pixels of the window in exactly one of the colours.
+    int countColours (const juce::Image& image, const juce::Array<juce::uint32>& colours)
+    {
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += colours.contains (image.getPixelAt (x, y).withAlpha ((juce::uint8) 0xff).getARGB()) ? 1 : 0;
+        return count;
+    }
+
+    // Grabs the window until the count reaches the wanted value or time runs out; the last count.
+    int waitForColours (const AppProcess& app, const juce::Array<juce::uint32>& colours, int wanted, int timeoutMs)
+    {
+        int count = -1;
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+             juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (200))
+        {
+            const auto image = grabWindow (app);
+            count = image.isValid() ? countColours (image, colours) : -1;
+            if (count >= wanted)
+                break;
+        }
+        return count;
+    }
+}
+
+// The window draws in the default theme from the start, and a recipe selected
+// from the command line recolours it in the recipe's palette.
+TEST (ThemeEndToEnd, TheWindowShowsTheSelectedRecipesPalette)
+{
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "run under Xvfb";
+
+    // The colours of the recipe's palette that the default palette does not have.
+    auto recipeColours = RecipePaletteTable::parseColours (RecipePaletteTable::getRow (RecipePaletteTable::findNamedRow ("Blueberry Slate")));
+    recipeColours.removeValuesIn (RecipePaletteTable::parseColours (RecipePaletteTable::getRow (0)));
+    ASSERT_EQ (recipeColours.size(), 5);
+
+    {
+        AppProcess app ({});
+        ASSERT_TRUE (app.start());
+        ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
+        juce::Thread::sleep (1500);
+        EXPECT_EQ (waitForColours (app, recipeColours, 1, 3000), 0);
+        ASSERT_TRUE (app.stop (SIGINT));
+    }
+
+    {
+        const auto recipe = juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes/Loudness report.recipe");
+        AppProcess app ({ {}, {}, { recipe.getFullPathName() }, {}, {} });
+        ASSERT_TRUE (app.start());
+        ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
+        EXPECT_GE (waitForColours (app, recipeColours, 500, 20000), 500);
+        EXPECT_FALSE (app.log().contains ("set recipe error")) << app.log();
+        ASSERT_TRUE (app.stop (SIGINT));
+    }
+}
