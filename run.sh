@@ -5,6 +5,6 @@ root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" "$root/build/cuvantrel" "$@"
+    exec xvfb-run -a -s "-noreset -screen 0 1600x1000x24" "$root/build/cuvantrel" "$@"
 fi
 exec "$root/build/cuvantrel" "$@"

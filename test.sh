@@ -20,5 +20,7 @@ elif [ "${1:-}" = "--tsan" ]; then
 fi
 "$root/scripts/build.sh" "$build" "${extra[@]}"
 cd "$build"
-# GUI tests create real windows: give the whole run one virtual display.
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# GUI tests create real windows: give the whole run one virtual display. It
+# must not reset when its last client leaves: a test process connecting during
+# the reset loses its connection (and dies of SIGPIPE on its first request).
+xvfb-run -a -s "-noreset -screen 0 1600x1000x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600

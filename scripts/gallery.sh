@@ -8,6 +8,6 @@ build="$(cd "${1:-$root/build}" && pwd)"
 gallery="$build/tests/gallery/ui_gallery"
 [ -x "$gallery" ] || { echo "no gallery program at $gallery: build with the tests first (scripts/build.sh)"; exit 1; }
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" "$gallery" "$build/gallery"
+    exec xvfb-run -a -s "-noreset -screen 0 1600x1000x24" "$gallery" "$build/gallery"
 fi
 exec "$gallery" "$build/gallery"

@@ -14,7 +14,7 @@ recipe="$root/resources/recipes/Loudness report.recipe"
 mkdir -p "$out"
 
 if [ -z "${CUVANTREL_SCREENSHOT_DISPLAY:-}" ]; then
-    exec env CUVANTREL_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$build"
+    exec env CUVANTREL_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-noreset -screen 0 1280x900x24" "$0" "$build"
 fi
 
 shoot() {

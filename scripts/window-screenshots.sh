@@ -11,7 +11,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$build"
+    exec xvfb-run -a -s "-noreset -screen 0 1280x900x24" "$0" "$build"
 fi
 
 app="$build/cuvantrel"
