@@ -231,10 +231,9 @@ TEST (ShellEndToEnd, ARunAtLaunchKeepsTheQuestionsTheUserAskedFor)
     // asks before it creates its output folder, as every later run would.
     requireDisplay();
     AppProcess owner ({});
-    const auto data = owner.dataFolder();
-    data.createDirectory();
-    data.getChildFile ("settings.xml").replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
-                                                        "  <VALUE name=\"debugModeOn\" val=\"1\"/>\n</PROPERTIES>\n");
+    juce::StringPairArray settings;
+    settings.set ("debugModeOn", "1");
+    owner.writeSettings (settings);
     LevelTest::Signal s (2, 48000.0);
     s.appendSine (997.0, 2.0, LevelTest::same (2, -20.0));
     const auto wav = owner.home().getChildFile ("a.wav");

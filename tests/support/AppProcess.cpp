@@ -1,5 +1,7 @@
 #include "tests/support/AppProcess.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <csignal>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -85,6 +87,19 @@ bool AppProcess::start()
 juce::File AppProcess::dataFolder() const
 {
     return homeFolder.getChildFile (".config/cuvantrel.app_data");
+}
+
+void AppProcess::writeSettings (const juce::StringPairArray& values) const
+{
+    juce::PropertiesFile::Options o;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile settings (dataFolder().getChildFile ("settings.xml"), o);
+
+    for (auto& key : values.getAllKeys())
+        settings.setValue (key, values[key]);
+
+    dataFolder().createDirectory();
+    settings.saveIfNeeded();
 }
 
 juce::String AppProcess::log() const

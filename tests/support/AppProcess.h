@@ -41,6 +41,10 @@ public:
     juce::File home() const             { return homeFolder; }
     juce::File binary() const           { return binaryFile; }
     juce::File dataFolder() const;      // the default location under HOME
+
+    /** Writes a settings.xml holding these values into the data folder, as an
+        earlier session would have left it. */
+    void writeSettings (const juce::StringPairArray& values) const;
     juce::String log() const;
 
     static juce::File builtBinary();

@@ -15,10 +15,9 @@ TEST (FileListEndToEnd, ARecipeRunFromTheCommandLineReadsAndMarksTheListedFiles)
     // A throw-away key stands in for the maker's: it becomes the built-in key setting.
     TestSigner maker;
     AppProcess probe ({});
-    const auto data = probe.dataFolder();
-    data.createDirectory();
-    data.getChildFile ("settings.xml").replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                                        "  <VALUE name=\"builtInSpices\" val=\"" + maker.spice + "\"/>\n</PROPERTIES>\n");
+    juce::StringPairArray settings;
+    settings.set ("builtInSpices", maker.spice);
+    probe.writeSettings (settings);
 
     const auto recipeText = juce::String (R"(header={
   "title": "Mark the files",
