@@ -683,4 +683,50 @@ int scriptNestingDepth (const juce::String& script, int stopAbove)
 
     return deepest;
 }
+
+//==============================================================================
+BytePattern::BytePattern (std::string_view p)
+    : pattern (p), border (p.size(), 0)
+{
+    jassert (! pattern.empty());
+
+    for (size_t i = 1, k = 0; i < pattern.size(); ++i)
+    {
+        while (k > 0 && pattern[i] != pattern[k])
+            k = border[k - 1];
+
+        if (pattern[i] == pattern[k])
+            ++k;
+
+        border[i] = k;
+    }
+}
+
+bool BytePattern::advance (char byte) noexcept
+{
+    while (matched > 0 && byte != pattern[matched])
+        matched = border[matched - 1];
+
+    if (byte == pattern[matched] && ++matched == pattern.size())
+    {
+        matched = 0;
+        return true;
+    }
+
+    return false;
+}
+
+size_t BytePattern::findFirst (std::string_view text, std::string_view pattern)
+{
+    if (pattern.empty())
+        return 0;
+
+    BytePattern finder (pattern);
+
+    for (size_t i = 0; i < text.size(); ++i)
+        if (finder.advance (text[i]))
+            return i + 1 - pattern.size();
+
+    return std::string_view::npos;
+}
 }

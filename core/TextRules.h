@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 /**
     The text rules every folder shares: UTF-8 and UTF-16 validation, base64,
@@ -92,4 +94,28 @@ namespace TextRules
         stops as soon as it passes stopAbove. Strings and comments are skipped
         as the script engine's tokeniser skips them. */
     int scriptNestingDepth (const juce::String& script, int stopAbove);
+
+    //==============================================================================
+    /** Finds a byte pattern in a stream of bytes in linear time, whatever the
+        text and the pattern hold (Knuth-Morris-Pratt). The pattern's bytes must
+        outlive the finder, and the pattern must not be empty. */
+    class BytePattern
+    {
+    public:
+        explicit BytePattern (std::string_view pattern);
+
+        /** Takes the next byte; true when a match ends with it. Matches do not
+            overlap: the search starts again after one. */
+        bool advance (char byte) noexcept;
+
+        size_t size() const noexcept        { return pattern.size(); }
+
+        /** The first occurrence's offset in text, or npos; 0 for an empty pattern. */
+        static size_t findFirst (std::string_view text, std::string_view pattern);
+
+    private:
+        std::string_view pattern;
+        std::vector<size_t> border;     // longest proper border of each prefix
+        size_t matched = 0;
+    };
 }

@@ -68,38 +68,6 @@ namespace
         return juce::String (out);
     }
 
-    // First occurrence of needle in text, in linear time (Knuth-Morris-Pratt),
-    // whatever the two hold.
-    size_t findFirst (std::string_view text, std::string_view needle)
-    {
-        if (needle.empty())
-            return 0;
-
-        std::vector<size_t> border (needle.size(), 0);
-
-        for (size_t i = 1, k = 0; i < needle.size(); ++i)
-        {
-            while (k > 0 && needle[i] != needle[k])
-                k = border[k - 1];
-
-            if (needle[i] == needle[k])
-                ++k;
-
-            border[i] = k;
-        }
-
-        for (size_t i = 0, k = 0; i < text.size(); ++i)
-        {
-            while (k > 0 && text[i] != needle[k])
-                k = border[k - 1];
-
-            if (text[i] == needle[k] && ++k == needle.size())
-                return i + 1 - needle.size();
-        }
-
-        return std::string_view::npos;
-    }
-
     juce::String signedDigest (const juce::String& text, const juce::String& flavour)
     {
         // The signed text is the file with the signature's own characters
@@ -107,7 +75,7 @@ namespace
         // gives the same place as a search by characters.
         const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
         const std::string_view signature (flavour.toRawUTF8(), flavour.getNumBytesAsUTF8());
-        const auto at = findFirst (bytes, signature);
+        const auto at = TextRules::BytePattern::findFirst (bytes, signature);
 
         if (at == std::string_view::npos)
             return juce::SHA256 (bytes.data(), bytes.size()).toHexString();

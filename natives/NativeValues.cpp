@@ -220,37 +220,22 @@ juce::String replaceAll (const juce::String& s, const juce::String& search, cons
     if (pattern.empty())
         return s;
 
-    std::vector<size_t> fallback (pattern.size(), 0);
-    for (size_t i = 1, k = 0; i < pattern.size(); ++i)
-    {
-        while (k > 0 && pattern[i] != pattern[k])
-            k = fallback[k - 1];
-        if (pattern[i] == pattern[k])
-            ++k;
-        fallback[i] = k;
-    }
-
+    TextRules::BytePattern finder (pattern);
     std::string out;
     out.reserve (text.size());
-    size_t copiedUpTo = 0, matched = 0;
+    size_t copiedUpTo = 0;
 
     for (size_t i = 0; i < text.size(); ++i)
     {
         if (stopsAt (i, stop))
             return {};
 
-        while (matched > 0 && text[i] != pattern[matched])
-            matched = fallback[matched - 1];
-        if (text[i] == pattern[matched])
-            ++matched;
-
-        if (matched == pattern.size())
+        if (finder.advance (text[i]))
         {
             const auto start = i + 1 - pattern.size();
             out.append (text.substr (copiedUpTo, start - copiedUpTo));
             out.append (with);
             copiedUpTo = i + 1;
-            matched = 0;
         }
     }
 
