@@ -94,6 +94,7 @@ void CuvantrelApplication::initialise (const juce::String& commandLineText)
         return;
 
     createWindow();
+    uiMap = UiMap::fromEnvironment();
     session.startPool();
     writeSystemLines();
     commands.armStartupWork (RecipePackage::builtIn());
@@ -254,6 +255,7 @@ void CuvantrelApplication::shutdown()
         interfaceUser->stopTimer();
 
     session.stopPool();
+    uiMap.reset();
 
     if (mainWindow != nullptr)
     {

@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/SharedIconTypeface.h"
 #include "app/SingleInstance.h"
+#include "app/UiMap.h"
 #include "app/UserWindow.h"
 
 class InterfaceUser;
@@ -203,6 +204,7 @@ private:
 
     std::unique_ptr<UserWindow> mainWindow;
     InterfaceUser* interfaceUser = nullptr;
+    std::unique_ptr<UiMap> uiMap;             // only for tests that drive the window (CUVANTREL_UI_MAP)
     bool windowVisible = false;
     juce::TooltipWindow tooltipWindow { nullptr };
     bool spareFlag = false;

@@ -8,7 +8,7 @@ include(GoogleTest)
 pkg_check_modules(CUVANTREL_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 
 file(GLOB_RECURSE CUVANTREL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
-list(FILTER CUVANTREL_TEST_SOURCES EXCLUDE REGEX "/tests/(fuzz|gallery)/")
+list(FILTER CUVANTREL_TEST_SOURCES EXCLUDE REGEX "/tests/(fuzz|gallery|acceptance)/|/tests/support/GuiRig\\.cpp$")
 
 add_executable(cuvantrel_tests ${CUVANTREL_TEST_SOURCES})
 target_link_libraries(cuvantrel_tests PRIVATE cuvantrel_core cuvantrel_warnings GTest::gtest GTest::gmock
@@ -52,3 +52,25 @@ add_test(NAME IncludeDirectionCatchesAnUpwardInclude
     COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-includes.sh ${CMAKE_SOURCE_DIR}/tests/fixtures/include-direction)
 set_tests_properties(IncludeDirectionCatchesAnUpwardInclude PROPERTIES
     PASS_REGULAR_EXPRESSION "^level/UpwardInclude.h:4: includes \"engine/CoreJS.h\", a folder above level/\n$")
+
+# The acceptance rig drives the real application under an X server of its own
+# (tests/support/GuiRig.h); its scenarios run one at a time, never beside
+# another test that starts the application.
+find_package(X11 REQUIRED)
+file(GLOB CUVANTREL_ACCEPTANCE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/acceptance/*.cpp)
+add_executable(cuvantrel_acceptance ${CUVANTREL_ACCEPTANCE_SOURCES}
+    ${CMAKE_SOURCE_DIR}/tests/support/GuiRig.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/AppProcess.cpp)
+target_link_libraries(cuvantrel_acceptance PRIVATE cuvantrel_core cuvantrel_warnings GTest::gtest X11::X11)
+target_compile_definitions(cuvantrel_acceptance PRIVATE
+    CUVANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    CUVANTREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    CUVANTREL_APP_PATH="$<TARGET_FILE:cuvantrel>")
+add_dependencies(cuvantrel_acceptance cuvantrel)
+if(TARGET recipe_sign)
+    add_dependencies(cuvantrel_acceptance recipe_sign)
+    target_compile_definitions(cuvantrel_acceptance PRIVATE CUVANTREL_RECIPE_SIGN_PATH="$<TARGET_FILE:recipe_sign>")
+endif()
+gtest_discover_tests(cuvantrel_acceptance
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE RESOURCE_LOCK application_instance LABELS acceptance)

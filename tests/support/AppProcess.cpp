@@ -34,7 +34,9 @@ AppProcess::AppProcess (Options o) : options (std::move (o))
     {
         options.copyBinaryTo.createDirectory();
         const auto copy = options.copyBinaryTo.getChildFile (binaryFile.getFileName());
-        binaryFile.copyFileTo (copy);
+        // A hard link costs nothing; across file systems it takes a copy.
+        if (::link (binaryFile.getFullPathName().toRawUTF8(), copy.getFullPathName().toRawUTF8()) != 0)
+            binaryFile.copyFileTo (copy);
         ::chmod (copy.getFullPathName().toRawUTF8(), 0755);
         binaryFile = copy;
     }
@@ -86,6 +88,10 @@ bool AppProcess::start()
 
 juce::File AppProcess::dataFolder() const
 {
+    // The application's own rule: a path with "portable" keeps the data beside the program.
+    if (binaryFile.getFullPathName().containsIgnoreCase ("portable"))
+        return binaryFile.getParentDirectory().getChildFile ("cuvantrel.app_data");
+
     return homeFolder.getChildFile (".config/cuvantrel.app_data");
 }
 
@@ -104,8 +110,7 @@ void AppProcess::writeSettings (const juce::StringPairArray& values) const
 
 juce::String AppProcess::log() const
 {
-    const auto beside = binaryFile.getParentDirectory().getChildFile ("cuvantrel.app_data/log.txt");
-    return (beside.existsAsFile() ? beside : dataFolder().getChildFile ("log.txt")).loadFileAsString();
+    return dataFolder().getChildFile ("log.txt").loadFileAsString();
 }
 
 bool AppProcess::waitForLog (const juce::String& text, int timeoutMs) const

@@ -14,7 +14,7 @@ public:
     struct Options
     {
         juce::File home;                    // empty: a new temporary folder
-        juce::File copyBinaryTo;            // empty: run the built binary where it is
+        juce::File copyBinaryTo;            // empty: run the built binary where it is (else a hard link or copy)
         juce::StringArray arguments;
         juce::StringPairArray environment;  // extra variables
         juce::File workingFolder;           // empty: the test's own
@@ -40,7 +40,7 @@ public:
     int exitStatus() const noexcept     { return status; }
     juce::File home() const             { return homeFolder; }
     juce::File binary() const           { return binaryFile; }
-    juce::File dataFolder() const;      // the default location under HOME
+    juce::File dataFolder() const;      // beside a binary whose path has "portable", else under HOME
 
     /** Writes a settings.xml holding these values into the data folder, as an
         earlier session would have left it. */

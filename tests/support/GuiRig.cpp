@@ -1,0 +1,727 @@
+#include "tests/support/GuiRig.h"
+
+#include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/TestSigner.h"
+
+extern char** environ;
+
+#ifndef CUVANTREL_BINARY_DIR
+ #define CUVANTREL_BINARY_DIR "."
+#endif
+
+//==============================================================================
+// The rig's own connection to its server: it creates the window-manager atoms
+// a desktop would have (JUCE looks them up without creating them, and a bare
+// server has none), and it is the source window of XDND drops.
+struct GuiRig::Xlib
+{
+    ::Display* display = nullptr;
+
+    explicit Xlib (const juce::String& name)
+    {
+        display = XOpenDisplay (name.toRawUTF8());
+        if (display == nullptr)
+            return;
+
+        for (auto* atom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (display, atom, False);
+        XSync (display, False);
+    }
+
+    ~Xlib()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    Atom atom (const char* name) const    { return XInternAtom (display, name, False); }
+
+    // The XdndAware window at a root point (JUCE marks its top-level windows), with its version.
+    ::Window dropTargetAt (juce::Point<int> p, long& version) const
+    {
+        ::Window parent = DefaultRootWindow (display), child = 0;
+        int x = 0, y = 0;
+        const auto aware = atom ("XdndAware");
+
+        for (int depth = 0; depth < 8; ++depth)
+        {
+            if (! XTranslateCoordinates (display, DefaultRootWindow (display), parent, p.x, p.y, &x, &y, &child) || child == 0)
+                return 0;
+
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty (display, child, aware, 0, 1, False, XA_ATOM, &type, &format, &count, &left, &data) == Success
+                && data != nullptr && count == 1)
+            {
+                version = (long) *reinterpret_cast<Atom*> (data);
+                XFree (data);
+                return child;
+            }
+            if (data != nullptr)
+                XFree (data);
+            parent = child;
+        }
+        return 0;
+    }
+
+    void send (::Window target, Atom type, long l0, long l1, long l2, long l3, long l4) const
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = display;
+        e.xclient.window = target;
+        e.xclient.message_type = type;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = l0;
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent (display, target, False, NoEventMask, &e);
+        XFlush (display);
+    }
+
+    // Serves the drag's data to whoever asks, and hands every other event to seen.
+    bool pump (::Window source, const juce::String& uriList, const std::function<bool (const XEvent&)>& seen, int timeoutMs) const
+    {
+        const auto selection = atom ("XdndSelection");
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            while (XPending (display) > 0)
+            {
+                XEvent e;
+                XNextEvent (display, &e);
+
+                if (e.type == SelectionRequest && e.xselectionrequest.selection == selection)
+                {
+                    const auto& r = e.xselectionrequest;
+                    XEvent reply {};
+                    reply.xselection.type = SelectionNotify;
+                    reply.xselection.display = display;
+                    reply.xselection.requestor = r.requestor;
+                    reply.xselection.selection = r.selection;
+                    reply.xselection.target = r.target;
+                    reply.xselection.time = r.time;
+                    reply.xselection.property = r.property != None ? r.property : r.target;
+                    XChangeProperty (display, r.requestor, reply.xselection.property, r.target, 8, PropModeReplace,
+                                     reinterpret_cast<const unsigned char*> (uriList.toRawUTF8()),
+                                     (int) uriList.getNumBytesAsUTF8());
+                    XSendEvent (display, r.requestor, False, NoEventMask, &reply);
+                    XFlush (display);
+                }
+                else if (e.type == ClientMessage && e.xclient.window == source && seen (e))
+                {
+                    return true;
+                }
+            }
+            juce::Thread::sleep (5);
+        }
+        return false;
+    }
+};
+
+//==============================================================================
+namespace
+{
+    juce::String regexEscaped (const juce::String& text)
+    {
+        juce::String out;
+        for (auto c : text)
+        {
+            if (juce::String ("\\^$.|?*+()[]{}").containsChar (c))
+                out << '\\';
+            out << c;
+        }
+        return out;
+    }
+
+    juce::String mapDump (const juce::var& map)
+    {
+        juce::String out;
+        if (auto* items = map.getArray())
+            for (auto& e : *items)
+                out << "  " << (e.hasProperty ("tree") ? "row " + e["tree"].toString() + "#" + e["row"].toString()
+                                                          : e["id"].toString() + " (" + e["class"].toString() + ")")
+                    << " \"" << e["text"].toString() << "\" " << e["x"].toString() << "," << e["y"].toString()
+                    << " " << e["w"].toString() << "x" << e["h"].toString() << "\n";
+        return out.isEmpty() ? juce::String ("  (the UI map is empty)\n") : out;
+    }
+}
+
+juce::Rectangle<int> GuiRig::Control::bounds() const
+{
+    return { (int) entry["x"], (int) entry["y"], (int) entry["w"], (int) entry["h"] };
+}
+
+//==============================================================================
+GuiRig::GuiRig (Options o) : options (std::move (o))
+{
+    // The program's folder has "portable" (its data folder beside it) and
+    // "offline" (no network) in its path.
+    root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+               .getChildFile ("cuvantrel-rig-" + juce::Uuid().toString().substring (0, 12));
+    work = root.getChildFile ("files");
+    program = root.getChildFile ("portable-offline");
+    uiMapFile = root.getChildFile ("ui-map.json");
+    work.createDirectory();
+    program.createDirectory();
+}
+
+GuiRig::~GuiRig()
+{
+    app.reset();
+    x.reset();
+    stopServer();
+    root.deleteRecursively();
+}
+
+void GuiRig::fail (const juce::String& what) const
+{
+    ADD_FAILURE() << what << "\nUI map:\n" << mapDump (map()) << "log:\n" << (app != nullptr ? app->log() : juce::String());
+}
+
+bool GuiRig::startServer()
+{
+    int fds[2];
+    if (::pipe (fds) != 0)
+        return false;
+
+    const auto size = juce::String (options.screenWidth) + "x" + juce::String (options.screenHeight) + "x24";
+    juce::StringArray argv { "Xvfb", "-displayfd", juce::String (fds[1]), "-noreset", "-nolisten", "tcp", "-screen", "0", size };
+    std::vector<char*> cArgs;
+    for (auto& a : argv)
+        cArgs.push_back (const_cast<char*> (a.toRawUTF8()));
+    cArgs.push_back (nullptr);
+
+    // Xvfb writes the display number it chose (a free one) to the pipe once it listens.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addclose (&actions, fds[0]);
+    const bool spawned = ::posix_spawnp (&serverPid, "Xvfb", &actions, nullptr, cArgs.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+
+    juce::String number;
+    if (spawned)
+    {
+        pollfd p { fds[0], POLLIN, 0 };
+        const auto end = juce::Time::getMillisecondCounter() + 30000;
+        char c = 0;
+        while (juce::Time::getMillisecondCounter() < end && ::poll (&p, 1, 1000) >= 0)
+        {
+            if ((p.revents & (POLLIN | POLLHUP)) == 0)
+                continue;
+            if (::read (fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number << c;
+        }
+    }
+    ::close (fds[0]);
+
+    if (number.trim().isEmpty())
+    {
+        ADD_FAILURE() << "Xvfb did not start (is the xvfb package installed?)";
+        return false;
+    }
+
+    display = ":" + number.trim();
+    const auto current = std::getenv ("DISPLAY");
+    hadDisplay = current != nullptr;
+    previousDisplay = hadDisplay ? juce::String (current) : juce::String();
+    ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+
+    x = std::make_unique<Xlib> (display);
+    if (x->display == nullptr)
+    {
+        ADD_FAILURE() << "cannot connect to " << display;
+        return false;
+    }
+    return true;
+}
+
+void GuiRig::stopServer()
+{
+    if (serverPid > 0)
+    {
+        ::kill (serverPid, SIGTERM);
+        ::waitpid (serverPid, nullptr, 0);
+        serverPid = -1;
+    }
+    if (display.isNotEmpty())
+    {
+        if (hadDisplay)
+            ::setenv ("DISPLAY", previousDisplay.toRawUTF8(), 1);
+        else
+            ::unsetenv ("DISPLAY");
+    }
+}
+
+bool GuiRig::start()
+{
+    if (! startServer())
+        return false;
+
+    AppProcess::Options o;
+    o.copyBinaryTo = program;
+    o.environment = options.environment;
+    o.environment.set ("CUVANTREL_UI_MAP", uiMapFile.getFullPathName());
+    o.workingFolder = work;
+
+    for (auto& name : options.files)
+    {
+        const auto file = work.getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("fixture " + name);
+        o.arguments.add (file.getFullPathName());
+    }
+
+    auto settings = options.settings;
+    if (! options.recipes.empty())
+    {
+        // Recipes are signed with a throw-away key the application is told to trust.
+        TestSigner maker;
+        settings.set ("builtInSpices", maker.spice);
+        for (auto& [name, text] : options.recipes)
+        {
+            const auto signedText = maker.sign (text.replace ("\r\n", "\n").replace ("\n", "\r\n"), "cuvantrel");
+            if (! signedText.contains ("\"flavour\""))
+            {
+                ADD_FAILURE() << "cannot sign " << name;
+                return false;
+            }
+            const auto file = work.getChildFile (name);
+            file.replaceWithData (signedText.toRawUTF8(), signedText.getNumBytesAsUTF8());
+            o.arguments.add (file.getFullPathName());
+        }
+    }
+
+    app = std::make_unique<AppProcess> (o);
+    if (settings.size() > 0)
+        app->writeSettings (settings);
+
+    if (! app->start())
+    {
+        ADD_FAILURE() << "cannot start " << app->binary().getFullPathName();
+        return false;
+    }
+
+    if (! app->waitForLog (" ready", 60000))
+    {
+        fail ("the application did not report ready");
+        return false;
+    }
+
+    mainWindowId = window ("cuvantrel.app", 30000);
+    if (mainWindowId.isEmpty())
+        return false;
+
+    if (! find ("filesTreeView", 30000).found())
+        return false;
+
+    focus();
+    return true;
+}
+
+//==============================================================================
+juce::String GuiRig::run (const juce::StringArray& command, int timeoutMs)
+{
+    juce::ChildProcess p;
+    if (! p.start (command))
+        return {};
+    const auto output = p.readAllProcessOutput();
+    if (! p.waitForProcessToFinish (timeoutMs))
+        p.kill();
+    return output;
+}
+
+bool GuiRig::waitFor (const std::function<bool()>& condition, int timeoutMs, int pollMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::Thread::sleep (pollMs);
+    }
+}
+
+juce::var GuiRig::map() const
+{
+    const auto parsed = juce::JSON::parse (uiMapFile.loadFileAsString());
+    return parsed.isArray() ? parsed : juce::var (juce::Array<juce::var>());
+}
+
+GuiRig::Control GuiRig::lookUp (const juce::String& id) const
+{
+    const auto m = map();
+    for (auto& e : *m.getArray())
+        if (! e.hasProperty ("tree") && (e["id"].toString() == id || e["name"].toString() == id))
+            return { e };
+    return {};
+}
+
+GuiRig::Control GuiRig::find (const juce::String& id, int timeoutMs) const
+{
+    Control c;
+    if (! waitFor ([&] { c = lookUp (id); return c.found(); }, timeoutMs))
+        fail ("no control \"" + id + "\" shows");
+    return c;
+}
+
+juce::Array<GuiRig::Control> GuiRig::rows (const juce::String& tree) const
+{
+    juce::Array<Control> out;
+    const auto m = map();
+    for (auto& e : *m.getArray())
+        if (e["tree"].toString() == tree)
+            out.add ({ e });
+    std::sort (out.begin(), out.end(), [] (const Control& a, const Control& b) { return (int) a.entry["row"] < (int) b.entry["row"]; });
+    return out;
+}
+
+GuiRig::Control GuiRig::row (int number, const juce::String& tree, int timeoutMs) const
+{
+    Control c;
+    const bool shown = waitFor ([&]
+    {
+        for (auto& r : rows (tree))
+            if ((int) r.entry["row"] == number)
+            {
+                c = r;
+                return true;
+            }
+        return false;
+    }, timeoutMs);
+
+    if (! shown)
+        fail ("no row " + juce::String (number) + " in " + tree);
+    return c;
+}
+
+juce::Array<int> GuiRig::selectedRows (const juce::String& tree) const
+{
+    juce::Array<int> out;
+    for (auto& r : rows (tree))
+        if (r.selected())
+            out.add ((int) r.entry["row"]);
+    return out;
+}
+
+GuiRig::Control GuiRig::findText (const juce::String& text, int timeoutMs) const
+{
+    Control c;
+    const bool shown = waitFor ([&]
+    {
+        const auto m = map();
+        for (auto& e : *m.getArray())
+            if (e["text"].toString() == text)
+            {
+                c = { e };
+                return true;
+            }
+        return false;
+    }, timeoutMs);
+
+    if (! shown)
+        fail ("nothing shows the text \"" + text + "\"");
+    return c;
+}
+
+juce::StringArray GuiRig::windowTitles() const
+{
+    juce::StringArray titles;
+    const auto m = map();
+    for (auto& e : *m.getArray())
+        if ((bool) e["top"])
+            titles.add (e["name"].toString());
+    return titles;
+}
+
+juce::String GuiRig::window (const juce::String& title, int timeoutMs) const
+{
+    juce::String id;
+    const bool shown = waitFor ([&]
+    {
+        const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--onlyvisible", "--name",
+                                                              "^" + regexEscaped (title) + "$" }).trim());
+        for (auto& candidate : ids)
+            if (candidate.trim().isNotEmpty() && run ({ "xwininfo", "-id", candidate.trim() }).contains ("IsViewable"))
+            {
+                id = candidate.trim();
+                return true;
+            }
+        return false;
+    }, timeoutMs, 100);
+
+    if (! shown)
+        fail ("no window titled \"" + title + "\" shows");
+    return id;
+}
+
+bool GuiRig::waitForWindowGone (const juce::String& title, int timeoutMs) const
+{
+    return waitFor ([&] { return ! windowTitles().contains (title); }, timeoutMs);
+}
+
+//==============================================================================
+void GuiRig::moveTo (juce::Point<int> p)
+{
+    run ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
+}
+
+void GuiRig::click (juce::Point<int> p, int button, const juce::String& modifiers)
+{
+    moveTo (p);
+    const auto keys = juce::StringArray::fromTokens (modifiers, "+", {});
+    for (auto& k : keys)
+        run ({ "xdotool", "keydown", k });
+    run ({ "xdotool", "click", juce::String (button) });
+    for (auto& k : keys)
+        run ({ "xdotool", "keyup", k });
+}
+
+bool GuiRig::click (const juce::String& id, int button, const juce::String& modifiers)
+{
+    const auto c = find (id);
+    if (! c.found())
+        return false;
+    click (c, button, modifiers);
+    return true;
+}
+
+void GuiRig::drag (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    moveTo (from);
+    run ({ "xdotool", "mousedown", "1" });
+
+    // Small steps with the button held: JUCE starts a drag only after the
+    // mouse moved a few pixels, and sees each step as a drag event.
+    steps = juce::jmax (steps, 2);
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto p = from + (to - from) * i / steps;
+        run ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
+        juce::Thread::sleep (30);
+    }
+    moveTo (to);
+    juce::Thread::sleep (100);
+    run ({ "xdotool", "mouseup", "1" });
+}
+
+void GuiRig::wheel (juce::Point<int> p, int notches)
+{
+    moveTo (p);
+    run ({ "xdotool", "click", "--repeat", juce::String (std::abs (notches)), "--delay", "60",
+           notches > 0 ? "5" : "4" });
+}
+
+void GuiRig::key (const juce::String& combination)
+{
+    run ({ "xdotool", "key", "--clearmodifiers", combination });
+}
+
+void GuiRig::type (const juce::String& text)
+{
+    run ({ "xdotool", "type", "--delay", "30", text });
+}
+
+void GuiRig::focus (const juce::String& windowId)
+{
+    const auto id = windowId.isNotEmpty() ? windowId : mainWindowId;
+    if (id.isNotEmpty())
+        run ({ "xdotool", "windowfocus", id });
+}
+
+//==============================================================================
+bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
+{
+    if (x == nullptr || x->display == nullptr)
+        return false;
+
+    auto* d = x->display;
+    long version = 0;
+    const auto target = x->dropTargetAt (p, version);
+    if (target == 0)
+    {
+        fail ("no XDND-aware window at " + p.toString());
+        return false;
+    }
+
+    juce::String uriList;
+    for (auto& path : paths)
+        uriList << juce::URL (juce::File (path)).toString (false) << "\r\n";
+
+    const auto uriType = x->atom ("text/uri-list");
+    const auto source = XCreateSimpleWindow (d, DefaultRootWindow (d), -10, -10, 1, 1, 0, 0, 0);
+    XChangeProperty (d, source, x->atom ("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (&uriType), 1);
+    XSetSelectionOwner (d, x->atom ("XdndSelection"), source, CurrentTime);
+    XFlush (d);
+
+    // The pointer follows the drag, as it would with a real one.
+    moveTo (p);
+
+    const long v = juce::jmin (version, 5L);
+    const long position = ((long) p.x << 16) | (long) p.y;
+    x->send (target, x->atom ("XdndEnter"), (long) source, v << 24, (long) uriType, 0, 0);
+    x->send (target, x->atom ("XdndPosition"), (long) source, 0, position, CurrentTime, (long) x->atom ("XdndActionCopy"));
+
+    bool accepted = false;
+    const auto status = x->atom ("XdndStatus"), finished = x->atom ("XdndFinished");
+    const bool answered = x->pump (source, uriList, [&] (const XEvent& e)
+    {
+        if (e.xclient.message_type != status)
+            return false;
+        accepted = (e.xclient.data.l[1] & 1) != 0;
+        return true;
+    }, 20000);
+
+    bool done = false;
+    if (answered && accepted)
+    {
+        x->send (target, x->atom ("XdndDrop"), (long) source, 0, CurrentTime, 0, 0);
+        done = x->pump (source, uriList, [&] (const XEvent& e) { return e.xclient.message_type == finished; }, 20000);
+    }
+    else
+    {
+        x->send (target, x->atom ("XdndLeave"), (long) source, 0, 0, 0, 0);
+    }
+
+    XDestroyWindow (d, source);
+    XFlush (d);
+
+    if (! done)
+        fail (answered ? (accepted ? "the drop was not finished" : "the window refused the drop")
+                       : "the window did not answer the drag");
+    return done;
+}
+
+//==============================================================================
+juce::Image GuiRig::screenshot (const juce::String& name, const juce::String& windowId)
+{
+    const auto folder = juce::File (CUVANTREL_BINARY_DIR).getChildFile ("screenshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("acceptance-" + name + ".png");
+    file.deleteFile();
+    run ({ "import", "-window", windowId, file.getFullPathName() }, 30000);
+    auto image = juce::ImageFileFormat::loadFrom (file);
+    if (! image.isValid())
+        ADD_FAILURE() << "no screenshot " << file.getFullPathName();
+    return image;
+}
+
+juce::Image GuiRig::grabScreen()
+{
+    const auto file = root.getChildFile ("grab.png");
+    file.deleteFile();
+    run ({ "import", "-window", "root", file.getFullPathName() }, 30000);
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
+//==============================================================================
+bool GuiRig::waitForLog (const juce::String& text, int timeoutMs, int from) const
+{
+    return waitFor ([&] { return log().substring (from).contains (text); }, timeoutMs);
+}
+
+juce::String GuiRig::runMain (int timeoutMs)
+{
+    Control start;
+    if (! waitFor ([&] { start = lookUp ("startButton"); return start.found() && start.enabled(); }, 30000))
+    {
+        fail ("the start button is not there or not enabled");
+        return {};
+    }
+
+    const int from = log().length();
+    click (start);
+    if (! waitForLog ("recipe finished", timeoutMs, from))
+        fail ("the recipe did not finish");
+    return log().substring (from);
+}
+
+juce::String GuiRig::reportFilesRecipe()
+{
+    return R"(header={
+  "title": "Report files",
+  "description": "Writes the listed files to the log.",
+  "functions": "main",
+  "os": "macos,linux",
+  "core_version": "0.6.5"
+};
+
+function main()
+{
+    echo("files " + JSON.stringify(getFiles()));
+}
+)";
+}
+
+juce::var GuiRig::runMainAndReadFiles (int timeoutMs)
+{
+    const auto written = runMain (timeoutMs);
+    const auto at = written.lastIndexOf ("files [");
+    if (at < 0)
+    {
+        fail ("the recipe echoed no file list");
+        return {};
+    }
+    const auto json = written.substring (at + 6).upToFirstOccurrenceOf ("\n", false, false);
+    const auto files = juce::JSON::parse (json);
+    if (! files.isArray())
+        fail ("not a JSON array: " + json);
+    return files;
+}
+
+juce::StringArray GuiRig::fileNames (const juce::var& files)
+{
+    juce::StringArray names;
+    if (auto* items = files.getArray())
+        for (auto& f : *items)
+            names.add (juce::File (f["path"].toString()).getFileName());
+    return names;
+}
+
+//==============================================================================
+bool GuiRig::quitCleanly (int timeoutMs)
+{
+    if (app == nullptr)
+        return false;
+    if (! app->waitForExit (timeoutMs))
+    {
+        fail ("the application did not quit");
+        return false;
+    }
+    if (app->exitStatus() != 0 || ! app->log().contains ("close session"))
+    {
+        fail ("the application quit with status " + juce::String (app->exitStatus()) + " (or without closing its session)");
+        return false;
+    }
+    return true;
+}
+
+bool GuiRig::stop (int timeoutMs)
+{
+    if (app == nullptr || ! app->stop (SIGTERM, timeoutMs))
+        return false;
+    return quitCleanly (timeoutMs);
+}
