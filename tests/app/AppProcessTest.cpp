@@ -84,7 +84,8 @@ TEST (AppProcess, PortableAndOfflineWordsInItsOwnPath)
     const auto beside = folder.getChildFile ("cuvantrel.app_data");
     EXPECT_TRUE (beside.getChildFile ("log.txt").existsAsFile());
     EXPECT_TRUE (beside.getChildFile ("recipes").isDirectory());
-    EXPECT_FALSE (app.dataFolder().exists());
+    EXPECT_EQ (app.dataFolder(), beside);
+    EXPECT_FALSE (app.home().getChildFile (".config/cuvantrel.app_data").exists());
 
     const auto log = app.log();
     EXPECT_TRUE (log.contains ("working offline"));
