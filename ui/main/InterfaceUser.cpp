@@ -128,8 +128,11 @@ InterfaceUser::InterfaceUser()
     statusTextLabel->addMouseListener (this, true);
     filesTreeView->addMouseListener (this, true);
 
-    // The files as a plain list: one tree item per file under a hidden root.
-    rootItem = std::make_unique<FileListRootItem> (fileList);
+    // One row per file under a hidden root item; rows and the view's empty area show the File menu.
+    rootItem = std::make_unique<ValueTreeItem> (fileList.getTree(), fileList.getTreeLock());
+    rootItem->listeners.add (this);
+    rootItem->showFileMenu = [this] { showFileMenu(); };
+    filesTreeView->showFileMenu = [this] { showFileMenu(); };
     filesTreeView->setRootItemVisible (false);
     filesTreeView->setTitle ("FilesTreeView");
     filesTreeView->setRootItem (rootItem.get());
@@ -510,10 +513,9 @@ juce::StringArray InterfaceUser::getSelectedIdPaths() const
     if (filesTreeView == nullptr)
         return idpaths;
 
-    const auto tree = fileList.getTree();
     for (int i = 0; i < filesTreeView->getNumSelectedItems (-1); ++i)
-        if (auto* item = filesTreeView->getSelectedItem (i))
-            idpaths.add (tree.getChild (item->getRowNumberInTree())[FileListKeys::idpath].toString());
+        if (auto* item = dynamic_cast<ValueTreeItem*> (filesTreeView->getSelectedItem (i)))
+            idpaths.add (item->getTree()[FileListKeys::idpath].toString());
 
     return idpaths;
 }
@@ -747,4 +749,56 @@ void InterfaceUser::showAboutBox (const juce::String& title, const juce::String&
 void InterfaceUser::showTooltip (int x, int y, juce::String text)
 {
     ListenerArray::call (appListeners, [&] (AppListener& l) { l.showTooltip (x, y, text); });
+}
+
+//==============================================================================
+InterfaceUser::TreeTool::TreeTool (const juce::String& name) : juce::TreeView (name)
+{
+    // Clicks on the view's empty area land on the viewport, not on the view.
+    getViewport()->addMouseListener (this, true);
+}
+
+InterfaceUser::TreeTool::~TreeTool()
+{
+    getViewport()->removeMouseListener (this);
+}
+
+void InterfaceUser::TreeTool::mouseDown (const juce::MouseEvent& e)
+{
+    // Rows and the scroll bars handle their own clicks.
+    for (auto* c = e.eventComponent; c != nullptr && c != this; c = c->getParentComponent())
+        if (dynamic_cast<ValueTreeItem::TreeItemComponent*> (c) != nullptr || dynamic_cast<juce::ScrollBar*> (c) != nullptr)
+            return;
+
+    if (e.mods.isRightButtonDown())
+    {
+        if (showFileMenu != nullptr)
+            showFileMenu();
+    }
+    else
+    {
+        clearSelectedItems();
+    }
+}
+
+void InterfaceUser::showFileMenu()
+{
+    if (fileMenuSource != nullptr)
+        fileMenuSource().showMenuAsync (juce::PopupMenu::Options());
+}
+
+void InterfaceUser::startDrag (const juce::var& description, juce::Component* source, const juce::Image& image)
+{
+    if (! isDragAndDropActive())
+        startDragging (description, source, juce::ScaledImage (image));
+}
+
+void InterfaceUser::scrollFiles (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    if (filesTreeView == nullptr)
+        return;
+
+    const auto deltaY = wheel.isReversed ? wheel.deltaY : -wheel.deltaY;
+    const auto steps = (int) (deltaY * 10.0f);
+    filesTreeView->getViewport()->getVerticalScrollBar().moveScrollbarInSteps (steps);
 }

@@ -12,9 +12,9 @@
 #include "ui/forms/DialogComponent.h"
 #include "ui/forms/SettingsComponent.h"
 #include "ui/main/FileListModel.h"
-#include "ui/main/FileListView.h"
 #include "ui/main/InterfaceUserListener.h"
 #include "ui/main/Ring.h"
+#include "ui/main/ValueTreeItem.h"
 
 /**
     The main window's content component. It builds, owns and lays out every
@@ -49,12 +49,21 @@ class InterfaceUser : public juce::Component,
                       public juce::FileDragAndDropTarget
 {
 public:
-    /** The file view: the files of the list under a hidden root item. */
+    /** The file view: the files of the list under a hidden root item. A click
+        outside the rows deselects every row; a right-click there shows the
+        File menu. */
     class TreeTool : public juce::TreeView
     {
     public:
-        using juce::TreeView::TreeView;
+        explicit TreeTool (const juce::String& name);
+        ~TreeTool() override;
+
+        void mouseDown (const juce::MouseEvent&) override;
+
         juce::Array<AppListener*> appListeners;
+
+        /** Shows the File menu (set by the window). */
+        std::function<void()> showFileMenu;
     };
 
     InterfaceUser();
@@ -120,8 +129,8 @@ public:
     void updateColours() override;
     void queueAssetRequest (juce::String asset) override;
     void setFileListEmpty (bool empty) override;
-    void startDrag (const juce::var&, juce::Component*, const juce::Image&) override {}
-    void scrollFiles (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    void startDrag (const juce::var& description, juce::Component* source, const juce::Image& image) override;
+    void scrollFiles (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel) override;
     void getUiState (juce::var& out) override               { fileList.getUiState (out); }
     void setUiState (const juce::var& state) override       { fileList.setUiState (state); }
     void showDialog() override;
@@ -149,6 +158,12 @@ public:
 
     /** The file list itself (the tree view and tests read it). */
     FileListModel& getFileList() noexcept                   { return fileList; }
+
+    /** The file view's root item: one sub-item per listed file. */
+    ValueTreeItem& getRootItem() noexcept                   { return *rootItem; }
+
+    /** Shows the File menu at the mouse (message thread). */
+    void showFileMenu();
 
     /** Set by the application: the palette of the selected recipe (empty: the default one). */
     std::function<juce::Array<juce::Colour>()> paletteSource;
@@ -207,7 +222,7 @@ private:
 
     Ring<juce::String> logLineQueue, mainMessageQueue;
     FileListModel fileList;                      // holds the file-operation ring, item cache and UI state
-    std::unique_ptr<FileListRootItem> rootItem;
+    std::unique_ptr<ValueTreeItem> rootItem;
     bool firstTickPending = true;
 
     juce::String recipeChef, recipeTitle, recipeDescription;

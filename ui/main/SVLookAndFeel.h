@@ -123,8 +123,10 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OSXWindowButton)
     };
 
-private:
+    /** The shared icon typeface (asked for on first use; null without a provider). */
     const juce::Typeface::Ptr& icons();
+
+private:
 
     TypefaceProvider iconTypefaceProvider;
     juce::Typeface::Ptr iconTypeface;

@@ -16,7 +16,8 @@ namespace
         juce::StringArray names;
         auto* root = view.getRootItem();
         for (int i = 0; root != nullptr && i < root->getNumSubItems(); ++i)
-            names.add (root->getSubItem (i)->getUniqueName());
+            if (auto* item = dynamic_cast<ValueTreeItem*> (root->getSubItem (i)))
+                names.add (ValueTreeItem::rowName (item->getTree()));
         return names;
     }
 }

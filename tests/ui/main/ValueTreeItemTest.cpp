@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include "app/SharedIconTypeface.h"
+#include "ui/main/InterfaceUser.h"
+#include "ui/main/SVLookAndFeel.h"
+#include "tests/ui/main/FileListTestFolder.h"
+#include "tests/ui/main/RenderProbe.h"
+
+namespace
+{
+    using Row = ValueTreeItem::TreeItemComponent;
+
+    juce::Typeface::Ptr icons()
+    {
+        static juce::SharedResourcePointer<SharedIconTypeface> holder;
+        return holder->getTypeface();
+    }
+
+    void pumpMessages()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    const juce::Colour background (0xFFEEEEEE), red (0xFFFF0000), blue (0xFF5E71E8), grey (0xFF777777), white (0xFFFFFFFF);
+
+    /** Pixels of the area whose colour is within tolerance of the colour. */
+    int countColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
+    {
+        int count = 0;
+        area = area.getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (RenderProbe::near (image.getPixelAt (x, y), colour, tolerance))
+                    ++count;
+        return count;
+    }
+
+    /** Pixels of the area that differ from the row's background. */
+    int countInk (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        return area.getWidth() * area.getHeight() - countColour (image, area, background, 30);
+    }
+
+    /** A press, release, drag or wheel event on a component, as the mouse would send it. */
+    juce::MouseEvent mouseEvent (juce::Component& c, juce::ModifierKeys mods, juce::Point<float> at = { 200.0f, 35.0f },
+                                 juce::Point<float> downAt = { 200.0f, 35.0f })
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &c, &c, now, downAt, now, 1, false };
+    }
+
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+
+    void click (Row& row, juce::ModifierKeys mods = left)
+    {
+        row.mouseDown (mouseEvent (row, mods));
+        row.mouseUp (mouseEvent (row, mods));
+    }
+
+    /** The main window with its real file list and file view, painted by the application's look and feel. */
+    struct FileTree : public ::testing::Test
+    {
+        FileListTestFolder folder;
+        SVLookAndFeel lf { icons };
+        InterfaceUser user;
+
+        void SetUp() override
+        {
+            lf.setupTheme();
+            user.setLookAndFeel (&lf);
+            user.stopTimer();           // the tests apply the records themselves
+            user.setSize (900, 900);
+            user.setMode (WindowMode::main, true);
+        }
+
+        void TearDown() override
+        {
+            user.setLookAndFeel (nullptr);
+        }
+
+        ValueTreeItem& root()             { return user.getRootItem(); }
+        ValueTreeItem& item (int i)       { return *dynamic_cast<ValueTreeItem*> (root().getSubItem (i)); }
+
+        /** Applies the queued records and remakes the rows at once. */
+        void settle()
+        {
+            juce::var files;
+            user.getFiles (files);
+            root().rebuildNowIfNeeded();
+            pumpMessages();              // the view makes its row components
+        }
+
+        void add (const juce::StringArray& names, int group = -1)
+        {
+            juce::StringArray paths;
+            for (auto& n : names)
+                paths.add (folder.make (n));
+            user.addFiles (paths, -1, group);
+            settle();
+        }
+
+        /** Each listed file as "name" or "name:group", in list order. */
+        juce::StringArray listed()
+        {
+            juce::StringArray out;
+            for (const auto& node : user.getFileList().getTree())
+            {
+                const auto group = ValueTreeItem::getGroup (node);
+                out.add (ValueTreeItem::rowName (node) + (group >= 0 ? ":" + juce::String (group) : juce::String()));
+            }
+            return out;
+        }
+
+        /** The selected rows' numbers, as "1,2,3". */
+        std::string selectedRows()
+        {
+            juce::StringArray rows;
+            for (int i = 0; i < root().getNumSubItems(); ++i)
+                if (root().getSubItem (i)->isSelected())
+                    rows.add (juce::String (i));
+            return rows.joinIntoString (",").toStdString();
+        }
+
+        Row& row (int i)
+        {
+            auto* r = item (i).rowComponent.getComponent();
+            if (r == nullptr)
+                throw std::runtime_error ("row " + std::to_string (i) + " has no component");
+            return *r;
+        }
+    };
+
+    /** One row drawn on its own, 800 x 70, over a node of a root of its own. */
+    struct LoneRow
+    {
+        LoneRow (SVLookAndFeel& lf, const juce::String& path, int index, juce::DynamicObject::Ptr props)
+        {
+            juce::ValueTree node ("file");
+            node.setProperty ("idpath", path + ":" + juce::String (index), nullptr);
+            node.setProperty ("props", juce::var (props.get()), nullptr);
+            rootNode.appendChild (node, nullptr);
+            item = std::make_unique<ValueTreeItem> (node, lock);
+            row = std::make_unique<Row> (*item);
+            row->setLookAndFeel (&lf);
+            row->setBounds (0, 0, 800, 70);
+        }
+
+        ~LoneRow() { row->setLookAndFeel (nullptr); }
+
+        juce::CriticalSection lock;
+        juce::ValueTree rootNode { "root" };
+        std::unique_ptr<ValueTreeItem> item;
+        std::unique_ptr<Row> row;
+    };
+
+    juce::DynamicObject::Ptr props (std::initializer_list<std::pair<const char*, juce::var>> values)
+    {
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        for (auto& [key, value] : values)
+            object->setProperty (key, value);
+        return object;
+    }
+}
+
+//==============================================================================
+TEST_F (FileTree, RowsDrawIconsByTypeAndPropsWithGroupBadges)
+{
+    const auto wav = folder.make ("a.wav");
+    const auto dir = folder.dir.getChildFile ("sub");
+    dir.createDirectory();
+    const auto missing = folder.dir.getChildFile ("gone.wav").getFullPathName();
+
+    const juce::Rectangle<int> fileIcon (47, 22, 45, 28), badgeIcon (53, 28, 33, 16), badge (15, 26, 19, 19);
+
+    struct Case
+    {
+        const char* name;
+        juce::String path;
+        juce::DynamicObject::Ptr props;
+        int redInIcon;        // -1: none, 1: some red in the file icon's place
+        int iconInk;          // -1: the icon's place is bare, 1: something is drawn there
+        bool folderGlyph;     // grey folder glyph pixels
+        bool badgeIconRed;    // red in the folder badge icon's place
+        bool groupBadge;
+    };
+
+    const Case cases[] = {
+        { "red-icon", wav, props ({ { "file_icon", "FileSoundO" }, { "file_icon_color", "ffff0000" } }), 1, 1, false, false, false },
+        { "six-digit-colour", wav, props ({ { "file_icon", "FileSoundO" }, { "file_icon_color", "ff0000" } }), -1, -1, false, false, false },
+        { "default-colour", wav, props ({ { "file_icon", "FileSoundO" } }), -1, 1, false, false, false },
+        { "unknown-type", wav, props ({ { "file_icon", "" } }), -1, 1, false, false, false },
+        { "grouped", wav, props ({ { "file_icon", "FileSoundO" }, { "group", 7 } }), -1, 1, false, false, true },
+        { "group-zero", wav, props ({ { "group", 0 } }), -1, 1, false, false, false },
+        { "folder", dir.getFullPathName(), props ({ { "file_icon", "" } }), -1, 1, true, false, false },
+        { "folder-with-icon", dir.getFullPathName(), props ({ { "file_icon", "FileSoundO" }, { "file_icon_color", "ffff0000" } }), 1, 1, true, true, false },
+        { "missing", missing, props ({ { "file_icon", "" } }), -1, -1, false, false, false },
+        { "missing-with-icon", missing, props ({ { "file_icon", "FileSoundO" }, { "file_icon_color", "ffff0000" } }), 1, 1, false, true, false },
+        { "no-props", wav, nullptr, -1, 1, false, false, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoneRow lone (lf, c.path, 0, c.props);
+        const auto image = RenderProbe::render (*lone.row, juce::String ("file-row-") + c.name);
+
+        // The card's background is everywhere the row draws nothing.
+        EXPECT_TRUE (RenderProbe::near (image.getPixelAt (700, 8), background));
+
+        const auto redPixels = countColour (image, fileIcon, red, 60);
+        EXPECT_EQ (redPixels > 15, c.redInIcon > 0) << redPixels;
+        if (c.redInIcon < 0)
+        {
+            EXPECT_EQ (redPixels, 0);
+        }
+
+        const auto ink = countInk (image, fileIcon);
+        EXPECT_EQ (ink > 15, c.iconInk > 0) << ink;
+        if (c.iconInk < 0)
+        {
+            EXPECT_EQ (ink, 0);
+        }
+
+        EXPECT_EQ (countColour (image, fileIcon, grey, 20) > 15, c.folderGlyph);
+        EXPECT_EQ (countColour (image, badgeIcon, red, 60) > 15, c.badgeIconRed || (c.redInIcon > 0 && ! c.folderGlyph && c.path == wav));
+
+        EXPECT_EQ (countColour (image, badge, blue, 30) > 100, c.groupBadge);
+        if (c.groupBadge)
+        {
+            EXPECT_GT (countColour (image, badge, white, 40), 5);   // the number on the disc
+        }
+    }
+}
+
+TEST_F (FileTree, AFileListedTwiceShowsItsSecondEntryNumbered)
+{
+    const auto a = folder.make ("a.wav");
+    user.addFiles ({ a, a }, -1, -1);
+    settle();
+
+    ASSERT_EQ (root().getNumSubItems(), 2);
+    EXPECT_EQ (listed(), juce::StringArray ({ "a.wav", "a.wav (2)" }));
+
+    // The second row draws a longer name than the first.
+    const auto first = RenderProbe::render (row (0), "file-row-listed-once");
+    const auto second = RenderProbe::render (row (1), "file-row-listed-twice");
+    const juce::Rectangle<int> afterName (165, 20, 60, 30);
+    EXPECT_GT (countInk (second, afterName), countInk (first, afterName) + 20);
+}
+
+TEST_F (FileTree, HoverCrossFadesTheNameIntoThePathAndFadesTheStatus)
+{
+    // A short path (of a file that does not exist) stays clear of the status.
+    LoneRow lone (lf, "/xxxxxxxx/a.wav", 0, props ({ { "file_icon", "FileSoundO" }, { "file_status", "done" } }));
+    auto& r = *lone.row;
+
+    // Level: fade amount, name shown, path shown, status shown.
+    struct Level { int level; float t; bool name, path, status; };
+    const Level table[] = {
+        { 0, 0.0f, true, false, true }, { 1, 0.0f, true, false, true }, { 2, 0.0f, true, false, true },
+        { 3, 0.0f, true, false, true }, { 4, 0.4f / 4.4f, true, false, true }, { 5, 1.4f / 4.4f, true, true, true },
+        { 6, 2.4f / 4.4f, true, true, true }, { 7, 3.4f / 4.4f, false, true, false }, { 8, 1.0f, false, true, false },
+    };
+
+    // Only the path reaches past the name; only the status is drawn past x 435.
+    const juce::Rectangle<int> nameArea (115, 20, 40, 30), pathOnly (185, 20, 50, 30), statusArea (435, 20, 40, 30);
+
+    for (auto& l : table)
+    {
+        SCOPED_TRACE ("level " + juce::String (l.level));
+        r.fadeLevel = l.level;
+        EXPECT_NEAR (r.getFadeAmount(), l.t, 1e-5f);
+
+        const auto image = RenderProbe::render (r, "file-row-fade-" + juce::String (l.level));
+        EXPECT_EQ (countInk (image, nameArea) > 20, l.name || l.path);
+        EXPECT_EQ (countInk (image, pathOnly) > 20, l.path);
+        EXPECT_EQ (countInk (image, statusArea) > 20, l.status);
+    }
+
+    // The timer climbs one level per tick while hovered, stops at the top and falls back to 0.
+    r.fadeLevel = 0;
+    r.hovered = true;
+    for (int tick = 1; tick <= 10; ++tick)
+    {
+        r.timerCallback();
+        EXPECT_EQ (r.fadeLevel, juce::jmin (tick, 8));
+    }
+    r.hovered = false;
+    for (int tick = 1; tick <= 10; ++tick)
+    {
+        r.timerCallback();
+        EXPECT_EQ (r.fadeLevel, juce::jmax (8 - tick, 0));
+    }
+}
+
+TEST (FileTreeGroups, FirstFreeGroupIsTheLowestUnusedFromOne)
+{
+    struct Case { std::vector<int> groups; int expected; };   // -1: no group
+    std::vector<Case> cases = {
+        { {}, 1 }, { { -1, -1 }, 1 }, { { 1, 2 }, 3 }, { { 2, 3 }, 1 }, { { 0, 1 }, 2 }, { { 1, 3, -1 }, 2 },
+    };
+    Case full;
+    for (int g = 1; g <= 1000; ++g)
+        full.groups.push_back (g);
+    full.expected = 1000;
+    cases.push_back (full);
+
+    for (auto& c : cases)
+    {
+        juce::ValueTree root ("root");
+        for (auto g : c.groups)
+        {
+            juce::ValueTree node ("file");
+            juce::DynamicObject::Ptr object (new juce::DynamicObject());
+            if (g >= 0)
+                object->setProperty ("group", g);
+            node.setProperty ("props", juce::var (object.get()), nullptr);
+            root.appendChild (node, nullptr);
+        }
+        EXPECT_EQ (ValueTreeItem::firstFreeGroup (root), c.expected) << c.groups.size() << " files";
+    }
+}
+
+//==============================================================================
+TEST_F (FileTree, FilesDroppedOnAnUngroupedFileFormANewGroupWithIt)
+{
+    add ({ "a.wav" }, 1);
+    add ({ "b.wav" }, 2);
+    add ({ "c.wav" });
+    ASSERT_EQ (listed(), juce::StringArray ({ "a.wav:1", "b.wav:2", "c.wav" }));
+
+    const juce::StringArray dropped { folder.make ("x.wav"), folder.make ("y.wav") };
+    ASSERT_TRUE (item (2).isInterestedInFileDrag (dropped));
+    item (2).filesDropped (dropped, 0);
+    settle();
+    EXPECT_EQ (listed(), juce::StringArray ({ "a.wav:1", "b.wav:2", "y.wav:3", "x.wav:3", "c.wav:3" }));
+
+    // Onto a grouped file: its group; between rows: at the gap without a group; below the last row: at the end.
+    item (0).filesDropped ({ folder.make ("p.wav") }, 0);
+    settle();
+    root().filesDropped ({ folder.make ("q.wav"), folder.make ("r.wav") }, 1);
+    settle();
+    root().filesDropped ({ folder.make ("s.wav") }, root().getNumSubItems());
+    settle();
+    EXPECT_EQ (listed(), juce::StringArray ({ "p.wav:1", "r.wav", "q.wav", "a.wav:1", "b.wav:2", "y.wav:3", "x.wav:3", "c.wav:3", "s.wav" }));
+}
+
+TEST_F (FileTree, ARowDroppedInAGapMovesThereAndOntoAFileJoinsItsGroup)
+{
+    add ({ "a.wav", "b.wav", "c.wav", "d.wav" });
+    ASSERT_EQ (root().getNumSubItems(), 4);
+
+    // The dragged row is the drop's source; it is deleted when the rows are remade.
+    item (0).setSelected (true, true);
+    juce::Component::SafePointer<Row> source (&row (0));
+    const juce::DragAndDropTarget::SourceDetails details (juce::var ("file"), source.getComponent(), { 10, 10 });
+
+    ASSERT_TRUE (root().isInterestedInDragSource (details));
+    root().itemDropped (details, 3);
+    EXPECT_EQ (listed(), juce::StringArray ({ "b.wav", "c.wav", "a.wav", "d.wav" }));
+    EXPECT_EQ (source.getComponent(), nullptr);
+    EXPECT_EQ (ValueTreeItem::rowName (item (2).getTree()), "a.wav");
+    EXPECT_EQ (selectedRows(), "");    // remade rows start unselected
+    pumpMessages();
+
+    // A selected row dropped onto itself changes nothing.
+    item (1).setSelected (true, true);
+    item (1).itemDropped ({ juce::var ("file"), nullptr, {} }, 0);
+    EXPECT_EQ (listed(), juce::StringArray ({ "b.wav", "c.wav", "a.wav", "d.wav" }));
+
+    // Two rows dropped onto an ungrouped file: the three share the first free group; nothing moves.
+    item (0).setSelected (true, true);
+    item (3).setSelected (true, false);
+    item (2).itemDropped ({ juce::var ("file"), nullptr, {} }, 0);
+    EXPECT_EQ (listed(), juce::StringArray ({ "b.wav:1", "c.wav", "a.wav:1", "d.wav:1" }));
+
+    // Below the last row: the selected rows go to the end in selection order.
+    item (1).setSelected (true, true);
+    root().itemDropped ({ juce::var ("file"), nullptr, {} }, 4);
+    EXPECT_EQ (listed(), juce::StringArray ({ "b.wav:1", "a.wav:1", "d.wav:1", "c.wav" }));
+
+    // The readers see the moved list.
+    juce::var files;
+    user.getFiles (files);
+    ASSERT_EQ (files.size(), 4);
+    EXPECT_TRUE (files[3]["path"].toString().endsWith ("c.wav"));
+}
+
+TEST_F (FileTree, NothingIsDroppedWhileAJobRuns)
+{
+    add ({ "a.wav", "b.wav", "c.wav" });
+    item (0).setSelected (true, true);
+    user.setRunning (true);
+
+    const juce::StringArray dropped { folder.make ("x.wav") };
+    EXPECT_FALSE (item (1).isInterestedInFileDrag (dropped));
+    EXPECT_FALSE (root().isInterestedInDragSource ({ juce::var ("file"), nullptr, {} }));
+    EXPECT_TRUE (item (0).getDragSourceDescription().isVoid());
+
+    item (1).filesDropped (dropped, 0);
+    root().filesDropped (dropped, 0);
+    root().itemDropped ({ juce::var ("file"), nullptr, {} }, 3);
+    item (2).itemDropped ({ juce::var ("file"), nullptr, {} }, 0);
+    settle();
+    EXPECT_EQ (listed(), juce::StringArray ({ "a.wav", "b.wav", "c.wav" }));
+
+    user.setRunning (false);
+    EXPECT_EQ (item (0).getDragSourceDescription(), juce::var ("file"));
+}
+
+//==============================================================================
+TEST_F (FileTree, ShiftClickSelectsFromTheLastPlainClickOrFromRowZero)
+{
+    add ({ "a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav" });
+    const auto shift = left.withFlags (juce::ModifierKeys::shiftModifier);
+    const auto ctrl = left.withFlags (juce::ModifierKeys::commandModifier);
+
+    // No plain click yet: from row 0.
+    click (row (2), shift);
+    EXPECT_EQ (selectedRows(), "0,1,2");
+
+    // A plain click on a row of a multi-selection keeps it (so it can be dragged).
+    click (row (1));
+    EXPECT_EQ (selectedRows(), "0,1,2");
+
+    click (row (5));
+    click (row (1));
+    EXPECT_EQ (selectedRows(), "1");
+    click (row (4), shift);
+    EXPECT_EQ (selectedRows(), "1,2,3,4");
+
+    // Ctrl toggles single rows.
+    click (row (3));
+    EXPECT_EQ (selectedRows(), "1,2,3,4");
+    click (row (3), ctrl);
+    EXPECT_EQ (selectedRows(), "1,2,4");
+    click (row (5), ctrl);
+    EXPECT_EQ (selectedRows(), "1,2,4,5");
+    click (row (0));
+    EXPECT_EQ (selectedRows(), "0");
+
+    // Shift-click upwards from the last plain click.
+    click (row (3));
+    click (row (1), shift);
+    EXPECT_EQ (selectedRows(), "1,2,3");
+
+    // A click on the view outside the rows deselects every row.
+    auto& viewport = *user.filesTreeView->getViewport();
+    user.filesTreeView->mouseDown (mouseEvent (viewport, left, { 100.0f, 800.0f }));
+    EXPECT_EQ (selectedRows(), "");
+}
+
+TEST_F (FileTree, RightClickShowsTheFileMenuOnceAndTheWheelScrollsTheView)
+{
+    int menus = 0;
+    user.fileMenuSource = [&menus] { ++menus; return juce::PopupMenu(); };
+    add ({ "a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav", "g.wav", "h.wav", "i.wav", "j.wav", "k.wav", "l.wav" });
+
+    click (row (1), right);
+    EXPECT_EQ (menus, 1);
+    EXPECT_EQ (selectedRows(), "");
+    user.filesTreeView->mouseDown (mouseEvent (*user.filesTreeView->getViewport(), right, { 100.0f, 800.0f }));
+    EXPECT_EQ (menus, 2);
+
+    // Wheel down scrolls down by steps of the scroll bar; a reversed wheel the other way.
+    auto& viewport = *user.filesTreeView->getViewport();
+    ASSERT_EQ (viewport.getViewPositionY(), 0);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -0.5f;
+    row (0).mouseWheelMove (mouseEvent (row (0), {}), wheel);
+    pumpMessages();
+    const auto step = (int) viewport.getVerticalScrollBar().getSingleStepSize();
+    EXPECT_EQ (viewport.getViewPositionY(), 5 * step);
+
+    wheel.isReversed = true;
+    row (2).mouseWheelMove (mouseEvent (row (2), {}), wheel);
+    pumpMessages();
+    EXPECT_EQ (viewport.getViewPositionY(), 0);
+}
+
+TEST_F (FileTree, RowsShowTheirTooltipAndCarryStableNames)
+{
+    add ({ "a.wav", "b.wav" });
+    user.setFileProperty (folder.dir.getChildFile ("b.wav").getFullPathName(), 0, "file_tooltip", "tip of b");
+    settle();
+
+    EXPECT_EQ (row (0).getName(), "fileRow0");
+    EXPECT_EQ (row (1).getName(), "fileRow1");
+    EXPECT_EQ (row (0).getTooltip(), "");
+    EXPECT_EQ (row (1).getTooltip(), "tip of b");
+}
