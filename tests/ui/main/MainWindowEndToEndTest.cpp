@@ -88,16 +88,40 @@ namespace
         return count;
     }
 
+    // Whether a pixel is the light grey of a file row's card (the default palette's entry 3).
+    bool isRowCard (juce::Colour c)   { return distance (c, juce::Colour (0xFFEEEEEE)) < 12; }
+
+    // The file rows shown: runs of card colour at least 50 pixels tall down a
+    // column near the right edge, which no icon or text reaches.
+    int rowsShown (const juce::Image& image)
+    {
+        const int x = image.getWidth() - 40;
+        int rows = 0, run = 0;
+        for (int y = 0; y < image.getHeight() - 130; ++y)
+        {
+            run = isRowCard (image.getPixelAt (x, y)) ? run + 1 : 0;
+            if (run == 50)
+                ++rows;
+        }
+        return rows;
+    }
+
     // Text drawn in the middle of the window, where the preview pane shows the
-    // recipe's description while the file list is empty.
+    // recipe's description while the file list is empty; lines covered by a
+    // file row's card do not count.
     int middleTextPixels (const juce::Image& image)
     {
         const int mid = image.getHeight() / 2;
         int count = 0;
         for (int y = mid - 60; y < mid; ++y)
+        {
+            if (isRowCard (image.getPixelAt (image.getWidth() - 40, y)))
+                continue;
+
             for (int x = 150; x < image.getWidth() - 150; ++x)
                 if (image.getPixelAt (x, y).getBrightness() < 0.6f)
                     ++count;
+        }
         return count;
     }
 
@@ -177,9 +201,10 @@ function main()
     juce::Image shot;
     // The files arrive after the recipe is selected; once listed they cover the description.
     waitFor ([&] { shot = screenshot (window, "1-recipe-and-files");
-                   return shot.isValid() && titlePixels (shot) > 50 && middleTextPixels (shot) == 0; });
+                   return shot.isValid() && titlePixels (shot) > 50 && rowsShown (shot) == 3 && middleTextPixels (shot) == 0; });
     ASSERT_TRUE (shot.isValid());
     EXPECT_GT (titlePixels (shot), 50) << "no title drawn";
+    EXPECT_EQ (rowsShown (shot), 3);
     EXPECT_TRUE (isTeal (buttonColour (shot))) << buttonColour (shot).toDisplayString (true);
     EXPECT_EQ (middleTextPixels (shot), 0) << "the files cover the description";
 
@@ -209,7 +234,8 @@ function main()
     // With the list emptied (Ctrl+Delete) the recipe's description shows.
     run ({ "xdotool", "key", "--window", window, "ctrl+Delete" });
     run ({ "xdotool", "keyup", "ctrl+Delete" });
-    waitFor ([&] { shot = screenshot (window, "5-description"); return middleTextPixels (shot) > 100; });
+    waitFor ([&] { shot = screenshot (window, "5-description"); return rowsShown (shot) == 0 && middleTextPixels (shot) > 100; });
+    EXPECT_EQ (rowsShown (shot), 0);
     EXPECT_GT (middleTextPixels (shot), 100) << "no description drawn";
 
     // The About command (Ctrl+Alt+A) opens the About box.

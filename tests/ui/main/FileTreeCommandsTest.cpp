@@ -5,7 +5,7 @@
 
 namespace
 {
-    // Lets queued messages (the view's batched rebuild) run.
+    // Lets queued messages (the rows' batched rebuild) run.
     void pumpMessages()
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -22,7 +22,7 @@ namespace
     }
 }
 
-TEST (FileListView, RowsFollowTheListAndTheSelectionCommandsActOnThem)
+TEST (FileTreeCommands, RowsFollowTheListAndTheSelectionCommandsActOnThem)
 {
     FileListTestFolder folder;
     InterfaceUser user;
