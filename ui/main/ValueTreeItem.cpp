@@ -445,12 +445,17 @@ void ValueTreeItem::TreeItemComponent::mouseDrag (const juce::MouseEvent& e)
     if (std::abs (dx) < 3 && std::abs (dy) < 3)
         return;
 
+    // A drag under way gets this row's moves too: no new snapshot for each.
+    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+        if (container->isDragAndDropActive())
+            return;
+
     const auto description = ownerItem->getDragSourceDescription();
     const auto scale = juce::Component::getApproximateScaleFactorForComponent (this) * 0.8f;
     auto image = createComponentSnapshot ({ 0, 0, getWidth(), ownerItem->getItemHeight() }, true, scale);
     image.multiplyAllAlphas (0.6f);
 
-    // startDrag may not delete this row, but nothing of it is read afterwards.
+    // Nothing of this row is read once the drag has started.
     const auto listeners = ownerItem->listeners;
     callListeners (listeners, [&] (InterfaceUserListener& l) { l.startDrag (description, this, image); });
 }
