@@ -203,6 +203,7 @@ void CuvantrelApplication::createWindow()
     ListenerArray::add (interfaceUser->nucleusFlavourTron->appListeners, self);
     ListenerArray::add (interfaceUser->filesTreeView->appListeners, self);
     ListenerArray::add (interfaceUser->recipeList->appListeners, self);
+    interfaceUser->recipeList->iconTypefaceSource = &CuvantrelApplication::getSharedTypeface;
     ListenerArray::add (interfaceUser->sidePanelHeader->appListeners, self);
     ListenerArray::add (interfaceUser->dialogComponent->appListeners, self);
     mainWindow->addAppListener (this);

@@ -1,61 +1,98 @@
 #pragma once
 
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "core/AppListener.h"
 #include "ui/cookbook/NucleusFlavourTronListener.h"
 
 /**
-    The recipe preview pane behind the file list: it keeps the selected
-    recipe's texts and its asset request, and while the file list is empty it
-    shows a translucent panel with the recipe's instructions, its description
-    or a hint to pick a recipe. Message thread.
+    The recipe preview pane behind the file list: the selected recipe's
+    preview image (its asset) in a shadowed frame and, while the file list is
+    empty, a translucent panel with the recipe's instructions, its
+    description or a hint to pick a recipe.
+
+    Each recipe's asset is kept as asset.png in a folder named after the
+    recipe inside the content folder (RecipeAsset). When that file is missing
+    the pane's loader thread ("downloader") makes it: it downloads a web
+    address (http or https), or takes a local file that lies inside the
+    recipes or content folder, decodes it, scales it down and writes it.
+
+    Every request carries the asset file of the recipe that was selected when
+    it was queued, so requests served by one run of the loader never mix up
+    their recipes. The loader stops when asked, also in the middle of a
+    download, and the destructor waits for it.
+
+    Threads: queueRequest, setInfo, the timer and painting run on the message
+    thread; run is the loader thread. Requests (at most 3 pending) and results
+    (at most 3 pending) cross in two locked queues; the loader calls
+    isOffline and writeToLog on the application and the online test.
 */
-class NucleusFlavourTron : public juce::Component,
+class NucleusFlavourTron : public juce::Thread,
+                           public juce::Component,
+                           public juce::Timer,
                            public NucleusFlavourTronListener
 {
 public:
-    NucleusFlavourTron()
+    NucleusFlavourTron();
+    ~NucleusFlavourTron() override;
+
+    void run() override;
+    void timerCallback() override;
+    void updateLayout() override {}
+    void queueRequest (juce::String asset) override;
+    void setInfo (juce::String chef, juce::String title, juce::String description, juce::String instructions) override;
+    void paint (juce::Graphics&) override;
+    void resized() override                         { updateLayout(); }
+
+    /** One asset to make: what the recipe names, where its copy goes, and the
+        folders a local asset may come from. */
+    struct Request
     {
-        setInterceptsMouseClicks (false, false);
-    }
+        juce::String asset;
+        juce::File assetFile;
+        juce::Array<juce::File> allowedFolders;
+    };
 
-    void updateLayout() override                    { repaint(); }
-    void queueRequest (juce::String asset) override { requestedAsset = asset; }
-    void setInfo (juce::String c, juce::String t, juce::String d, juce::String i) override
-    {
-        chef = c;
-        title = t;
-        description = d;
-        instructions = i;
-        repaint();
-    }
+    static constexpr int maxPending = 3;
 
-    void paint (juce::Graphics& g) override
-    {
-        if (! fileListEmpty)
-            return;
+    /** The image the pane shows (message thread). */
+    const juce::Image& getDisplayImage() const noexcept     { return displayImage; }
+    int getNumPendingRequests() const;
+    int getNumPendingResults() const;
 
-        const int w = getWidth(), h = getHeight();
-        g.setColour (palette[4].withAlpha ((juce::uint8) 0xb2));
-        g.fillRect (130, 130, juce::jmax (w - 260, 0), juce::jmax (h - 260, 0));
+    /** Whether the maker's server can be reached (loader thread); tests replace it. */
+    std::function<bool()> onlineTest;
 
-        g.setColour (palette[0]);
-        g.setFont (22.0f);
-        const auto text = instructions.isNotEmpty() ? instructions
-                        : description.isNotEmpty()  ? description
-                                                    : juce::String ("Select a recipe from the top-left cookbook menu");
-        g.drawFittedText (text, 145, 145, juce::jmax (w - 290, 0), juce::jmax (h - 290, 0),
-                          juce::Justification::centred, 3, 1.0f);
-    }
+    juce::Array<AppListener*> appListeners;
 
     /** The five palette colours it draws with (a missing entry is transparent black). */
     juce::Array<juce::Colour> palette;
 
-    juce::Array<AppListener*> appListeners;
-    juce::String chef, title, description, instructions, requestedAsset;
+    juce::String recipeChef, recipeTitle, recipeDescription, recipeInstructions;
+    bool showHint = true;
     bool hover = false;
-    bool fileListEmpty = true;
 
 private:
+    void serve (const Request&);
+    void serveAddress (const Request&, const juce::String& address);
+    void serveLocalFile (const Request&, const juce::String& path);
+    bool download (const juce::String& address, juce::MemoryBlock& into);
+    void publish (const juce::Image&);
+    void publishFile (const juce::File&);
+    void log (const juce::String&);
+
+    juce::Image displayImage;
+    juce::Font hintFont;
+    juce::File lastAssetFile;
+
+    mutable std::mutex queueLock;
+    std::deque<Request> requests;
+    std::deque<juce::Image> results;
+
+    std::mutex streamLock;
+    juce::WebInputStream* currentDownload = nullptr;   // cancelled by the destructor
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NucleusFlavourTron)
 };

@@ -6,36 +6,61 @@
 #include "ui/cookbook/SidePanelListListener.h"
 
 /**
-    The cookbook side panel's title bar: the filter field that takes the
-    keyboard focus when the cookbook opens, and the offline switch. Message
-    thread.
+    The cookbook side panel's title bar: the title "/Cookbook", a button with
+    a menu of tag suggestions, the filter field, and the switch that shows or
+    hides the online catalogue (kept in the setting "show_more_recipes": "1"
+    hidden, "0" shown). Typing, a chosen suggestion and Escape hand the
+    filter to the recipe list, which rebuilds.
+
+    Message thread only; the suggestion menu answers asynchronously.
 */
 class SidePanelHeader : public juce::Component,
+                        public juce::Button::Listener,
+                        public juce::ComboBox::Listener,
+                        public juce::TextEditor::Listener,
                         public SidePanelHeaderListener
 {
 public:
-    SidePanelHeader()
-    {
-        filter.setName ("filter");
-        addAndMakeVisible (filter);
-        setSize (420, 53);
-    }
+    SidePanelHeader();
+    ~SidePanelHeader() override;
 
-    void setOfflineMode (bool offline) override                             { offlineMode = offline; }
-    void focusFilter() override                                             { filter.grabKeyboardFocus(); }
-    void setFilterSuggestions (const juce::StringArray& s) override        { suggestions = s; }
+    // SidePanelHeaderListener
+    void setOfflineMode (bool offline) override;
+    void focusFilter() override;
+    void setFilterSuggestions (const juce::StringArray& suggestions) override;
 
-    bool isOfflineMode() const noexcept                                     { return offlineMode; }
+    // juce::Component
+    void paint (juce::Graphics&) override;
+    void resized() override;
 
-    void resized() override                                                 { filter.setBounds (getLocalBounds().reduced (8, 12)); }
+    // Listeners of the controls
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void textEditorTextChanged (juce::TextEditor&) override;
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+    void textEditorFocusLost (juce::TextEditor&) override {}
 
-    juce::Array<AppListener*> appListeners;
+    /** The suggestion menu as shown: one item per suggestion (ids from 1), a separator, "clear". */
+    juce::PopupMenu createSuggestionMenu() const;
+
+    /** What a menu result does: nothing for 0 or less, "clear" past the suggestions, else that suggestion. */
+    void applySuggestionResult (int result);
+
+    const juce::StringArray& getFilterSuggestions() const noexcept  { return filterSuggestions; }
+
     juce::Array<SidePanelListListener*> listListeners;
-    juce::TextEditor filter;
+    juce::Array<AppListener*> appListeners;
+
+    std::unique_ptr<juce::TextButton> onlineRecipesButton, filtermenuButton;
+    std::unique_ptr<juce::TextEditor> filterTextEditor;
+    juce::Label titleLabel;
 
 private:
-    bool offlineMode = false;
-    juce::StringArray suggestions;
+    void sendFilterText (const juce::String& text);
 
+    juce::StringArray filterSuggestions;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SidePanelHeader)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidePanelHeader)
 };

@@ -1,38 +1,93 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "core/AppListener.h"
+#include "ui/cookbook/RecipeListing.h"
 #include "ui/cookbook/SidePanelHeaderListener.h"
 #include "ui/cookbook/SidePanelListListener.h"
 
 /**
-    The cookbook side panel's content: the list of recipes. It answers for the
-    installer recipes it lists (none here). Message thread.
+    The cookbook: the side panel's list of recipe rows. RecipeListing says
+    what it holds; this component paints each row in its recipe's palette
+    with the logo or a download, update or install mark, and acts on clicks:
+    a plain click opens the recipe (or first offers the installer of a tool
+    it still needs, once per recipe and tool), a click on the mark of a row
+    with a web page, or a double click on it, offers to open that page.
+
+    Web pages come from the network: only http and https addresses are
+    opened, through the system opener's argument list.
+
+    Message thread only. The two prompts are modal (askOkCancel), so tests
+    replace them.
 */
 class SidePanelList : public juce::Component,
+                      public juce::ListBoxModel,
                       public SidePanelListListener
 {
 public:
-    SidePanelList() = default;
+    explicit SidePanelList (RecipeListing::Network network = RecipeListing::makerServer());
+    ~SidePanelList() override;
 
-    void setFilterText (juce::String text) override                         { filterText = text; }
-    void rebuildList() override                                             { repaint(); }
-    void openRecipeAtRow (int) override {}
-    void selectRecipeByFile (juce::String path) override                    { selectedRecipe = path; }
-    void getInstallerRecipes (juce::StringArray& paths, juce::StringArray& tools, juce::StringArray& titles) override
-    {
-        paths = installerPaths;
-        tools = installerTools;
-        titles = installerTitles;
-    }
-    void selectRecipeByUuid (juce::String) override {}
-    void reselectCurrentRecipe() override {}
+    // SidePanelListListener
+    void setFilterText (juce::String text) override;
+    void rebuildList() override;
+    void openRecipeAtRow (int row) override;
+    void selectRecipeByFile (juce::String path) override;
+    void getInstallerRecipes (juce::StringArray& paths, juce::StringArray& tools, juce::StringArray& titles) override;
+    void selectRecipeByUuid (juce::String uuid) override;
+    void reselectCurrentRecipe() override;
+
+    // juce::Component
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // juce::ListBoxModel
+    int getNumRows() override                                   { return items.size(); }
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged (int) override {}
+    void backgroundClicked (const juce::MouseEvent&) override {}
+
+    /** The click action: the web-page prompt for a hit on a row's mark, else open or offer an installer. */
+    void itemClicked (int row, bool iconHit);
+
+    /** Asks the web-page question and opens the row's page on OK. */
+    void offerWebPage (int row);
+
+    /** The rows as built by the last rebuild. */
+    const juce::Array<juce::var>& getItems() const noexcept     { return items; }
+    juce::String getFilterText() const                          { return filterText; }
+    int getCurrentRow() const noexcept                          { return currentRow; }
+    juce::ListBox& getListBox() noexcept                        { return listBox; }
+    juce::Rectangle<int> getIconArea() const noexcept           { return iconArea; }
+
+    /** Gives the application's icon typeface (set by the application; none: no glyphs). */
+    std::function<juce::Typeface::Ptr()> iconTypefaceSource;
 
     juce::Array<AppListener*> appListeners;
     juce::Array<SidePanelHeaderListener*> headerListeners;
-    juce::String filterText, selectedRecipe;
-    juce::StringArray installerPaths, installerTools, installerTitles;
+
+    static constexpr int rowHeight = 130;
+
+protected:
+    /** A modal OK/Cancel question titled with the application's name; true for OK. */
+    virtual bool askOkCancel (const juce::String& message);
 
 private:
+    juce::String rowText (int row, const char* key) const;
+
+    RecipeListing listing;
+    juce::Array<juce::var> items;
+    juce::Font descriptionFont, titleFont;
+    juce::ListBox listBox;
+    juce::String filterText;
+    int currentRow = -1;
+    juce::StringArray askedInstallKeys;
+    std::unique_ptr<juce::Drawable> recipeLogo;
+    juce::Rectangle<int> iconArea;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidePanelList)
 };

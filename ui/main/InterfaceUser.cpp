@@ -730,7 +730,7 @@ void InterfaceUser::queueAssetRequest (juce::String asset)
 
 void InterfaceUser::setFileListEmpty (bool empty)
 {
-    nucleusFlavourTron->fileListEmpty = empty;
+    nucleusFlavourTron->showHint = empty;
     nucleusFlavourTron->repaint();
 }
 

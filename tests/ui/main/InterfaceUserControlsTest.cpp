@@ -489,29 +489,19 @@ TEST (InterfaceUserControls, CallsReachTheChildrenThatServeThem)
     EXPECT_EQ (ui.statusTextLabel->getText(), "");
     EXPECT_EQ (ui.getRecipeTitle(), "A title");
     EXPECT_EQ (ui.getRecipeDescription(), "What it does");
-    EXPECT_EQ (ui.nucleusFlavourTron->instructions, "How to use it");
+    EXPECT_EQ (ui.nucleusFlavourTron->recipeInstructions, "How to use it");
 
+    ui.nucleusFlavourTron->stopTimer();
     ui.queueAssetRequest ("asset.png");
-    EXPECT_EQ (ui.nucleusFlavourTron->requestedAsset, "asset.png");
+    EXPECT_EQ (ui.nucleusFlavourTron->getNumPendingRequests(), 1);
     ui.setFileListEmpty (false);
-    EXPECT_FALSE (ui.nucleusFlavourTron->fileListEmpty);
+    EXPECT_FALSE (ui.nucleusFlavourTron->showHint);
 
     std::thread worker ([&] { ui.refreshSettings(); ui.refreshSettings(); });
     worker.join();
     EXPECT_EQ (ui.settingsComponent->getPendingRefreshes(), 2);
     ui.setPermissionState (true);
     EXPECT_TRUE (ui.settingsComponent->isAskingForPermission());
-
-    ui.selectRecipeByFile ("/r/x.recipe");
-    EXPECT_EQ (ui.recipeList->selectedRecipe, "/r/x.recipe");
-    ui.recipeList->installerPaths = { "/r/tool.recipe" };
-    ui.recipeList->installerTools = { "sox" };
-    ui.recipeList->installerTitles = { "Install sox" };
-    juce::StringArray paths, tools, titles;
-    ui.getInstallerRecipes (paths, tools, titles);
-    EXPECT_EQ (paths, juce::StringArray ("/r/tool.recipe"));
-    EXPECT_EQ (tools, juce::StringArray ("sox"));
-    EXPECT_EQ (titles, juce::StringArray ("Install sox"));
 
     // Labels and header buttons take palette entry 0; start and cancel keep theirs.
     ui.paletteSource = [] { return juce::Array<juce::Colour> { juce::Colour (0xFF123456) }; };

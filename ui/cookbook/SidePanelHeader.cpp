@@ -1,0 +1,167 @@
+#include "ui/cookbook/SidePanelHeader.h"
+#include "core/ListenerArray.h"
+#include "ui/main/SVLookAndFeel.h"
+
+namespace
+{
+    std::unique_ptr<juce::TextButton> makeIconButton (const juce::String& name, const juce::String& tooltip)
+    {
+        auto button = std::make_unique<juce::TextButton> (name);
+        button->setButtonText (juce::translate ("about"));
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00000000));
+        button->setColour (juce::TextButton::textColourOffId, juce::Colours::black);
+        button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+        button->setColour (0, juce::Colours::black);
+        button->setColour (1, juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+        button->setColour (2, juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+        button->setBounds (232, 296, 88, 24);
+        button->setTooltip (tooltip);
+        return button;
+    }
+}
+
+SidePanelHeader::SidePanelHeader()
+{
+    setAlwaysOnTop (false);
+
+    titleLabel.setText ("/Cookbook", juce::dontSendNotification);
+    titleLabel.setColour (juce::Label::textColourId, juce::Colours::black);
+    if (auto* lf = dynamic_cast<SVLookAndFeel*> (&getLookAndFeel()))
+        titleLabel.setFont (lf->boldFont.withHeight (22.0f));
+    else
+        titleLabel.setFont (juce::Font (22.0f, juce::Font::bold));
+    addAndMakeVisible (titleLabel);
+
+    onlineRecipesButton = makeIconButton ("onlineRecipesButton", "Online");
+    addAndMakeVisible (*onlineRecipesButton);
+    onlineRecipesButton->addListener (this);
+
+    filtermenuButton = makeIconButton ("filtermenuButton", "Search");
+    addAndMakeVisible (*filtermenuButton);
+    filtermenuButton->addListener (this);
+
+    filterTextEditor = std::make_unique<juce::TextEditor> ("filterTextEditor");
+    filterTextEditor->setPasswordCharacter (0);
+    addAndMakeVisible (*filterTextEditor);
+    filterTextEditor->addListener (this);
+    filterTextEditor->setBounds (232, 296, 88, 24);
+}
+
+SidePanelHeader::~SidePanelHeader()
+{
+    masterReference.clear();
+    filterTextEditor->removeListener (this);
+    listListeners.clear();
+    appListeners.clear();
+}
+
+//==============================================================================
+void SidePanelHeader::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::white);
+}
+
+void SidePanelHeader::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int m = juce::jmin (W, 10);
+    const int inner = (W - m) - juce::jmin (W - m, 10);
+    const int third = inner / 3;
+
+    titleLabel.setBounds (m + 3, 8, juce::jmax (0, juce::jmax (0, inner - 3) - 2 * third + 5), juce::jmax (0, H - 16));
+    filtermenuButton->setBounds (m + third, 5, 40, juce::jmax (0, H - 10));
+
+    const int menuRight = filtermenuButton->getRight();
+    filterTextEditor->setBounds (m + menuRight - 5, 7, juce::jmax (inner - menuRight, 40) - 30, juce::jmax (0, H - 14));
+    onlineRecipesButton->setBounds (m + filterTextEditor->getRight(), 0, 30, H);
+}
+
+//==============================================================================
+void SidePanelHeader::setOfflineMode (bool offline)
+{
+    onlineRecipesButton->setToggleState (! offline, juce::dontSendNotification);
+    onlineRecipesButton->setButtonText (offline ? "show more" : "show less");
+    onlineRecipesButton->setTooltip (offline ? "Offline" : "Online");
+
+    ListenerArray::call (appListeners, [&] (AppListener& l) { l.setSetting ("show_more_recipes", offline ? "1" : "0"); });
+    ListenerArray::call (listListeners, [] (SidePanelListListener& l) { l.rebuildList(); });
+}
+
+void SidePanelHeader::focusFilter()
+{
+    filterTextEditor->grabKeyboardFocus();
+    filterTextEditor->setCaretPosition (filterTextEditor->getTotalNumChars());
+}
+
+void SidePanelHeader::setFilterSuggestions (const juce::StringArray& suggestions)
+{
+    filterSuggestions = suggestions;
+}
+
+//==============================================================================
+void SidePanelHeader::sendFilterText (const juce::String& text)
+{
+    ListenerArray::call (listListeners, [&] (SidePanelListListener& l) { l.setFilterText (text); });
+}
+
+void SidePanelHeader::buttonClicked (juce::Button* button)
+{
+    if (button == onlineRecipesButton.get())
+    {
+        setOfflineMode (button->getToggleState());
+    }
+    else if (button == filtermenuButton.get())
+    {
+        juce::WeakReference<SidePanelHeader> self (this);
+        createSuggestionMenu().showMenuAsync (juce::PopupMenu::Options(), [self] (int result)
+        {
+            if (self != nullptr)
+                self->applySuggestionResult (result);
+        });
+    }
+}
+
+juce::PopupMenu SidePanelHeader::createSuggestionMenu() const
+{
+    juce::PopupMenu menu;
+    for (int i = 0; i < filterSuggestions.size(); ++i)
+        menu.addItem (i + 1, filterSuggestions[i], true, false);
+
+    menu.addSeparator();
+    menu.addItem (filterSuggestions.size() + 1, "clear");
+    return menu;
+}
+
+void SidePanelHeader::applySuggestionResult (int result)
+{
+    if (result <= 0)
+        return;
+
+    if (result > filterSuggestions.size())
+        filterTextEditor->setText ({}, juce::sendNotification);
+    else
+        filterTextEditor->setText (filterSuggestions[result - 1], juce::sendNotification);
+}
+
+void SidePanelHeader::comboBoxChanged (juce::ComboBox* comboBox)
+{
+    if (comboBox != nullptr && comboBox->getName() == "filterComboBox")
+        sendFilterText (comboBox->getText());
+}
+
+void SidePanelHeader::textEditorTextChanged (juce::TextEditor& editor)
+{
+    sendFilterText (editor.getText());
+}
+
+void SidePanelHeader::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    sendFilterText (editor.getText());
+}
+
+void SidePanelHeader::textEditorEscapeKeyPressed (juce::TextEditor& editor)
+{
+    editor.setText ({}, juce::dontSendNotification);
+    sendFilterText ({});
+}
