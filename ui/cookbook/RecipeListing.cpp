@@ -164,8 +164,7 @@ juce::String RecipeListing::forLog (const juce::String& text)
 
 bool RecipeListing::isWebAddress (const juce::String& url)
 {
-    const auto trimmed = url.trim();
-    if (trimmed != url || trimmed.containsAnyOf (" \t\r\n"))
+    if (url.trim() != url || url.containsAnyOf ("\r\n"))
         return false;
 
     const auto scheme = url.upToFirstOccurrenceOf ("://", false, false);

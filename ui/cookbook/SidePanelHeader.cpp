@@ -139,9 +139,9 @@ void SidePanelHeader::applySuggestionResult (int result)
         return;
 
     if (result > filterSuggestions.size())
-        filterTextEditor->setText ({}, juce::sendNotification);
+        filterTextEditor->setText ({}, true);
     else
-        filterTextEditor->setText (filterSuggestions[result - 1], juce::sendNotification);
+        filterTextEditor->setText (filterSuggestions[result - 1], true);
 }
 
 void SidePanelHeader::comboBoxChanged (juce::ComboBox* comboBox)
@@ -162,6 +162,6 @@ void SidePanelHeader::textEditorReturnKeyPressed (juce::TextEditor& editor)
 
 void SidePanelHeader::textEditorEscapeKeyPressed (juce::TextEditor& editor)
 {
-    editor.setText ({}, juce::dontSendNotification);
+    editor.setText ({}, false);
     sendFilterText ({});
 }
