@@ -13,3 +13,6 @@ target_sources(empty_juce_app PRIVATE ${CMAKE_SOURCE_DIR}/bench/startup/EmptyJuc
 target_link_libraries(empty_juce_app PRIVATE cuvantrel_core)
 set_target_properties(empty_juce_app PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(startup_bench empty_juce_app cuvantrel)
+
+# The cookbook benchmark serves the maker's catalogue from the tests' loopback server.
+target_sources(cookbook_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp)

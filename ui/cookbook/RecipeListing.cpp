@@ -206,7 +206,8 @@ juce::Array<juce::Colour> RecipeListing::rowPaletteColours (const juce::String& 
 }
 
 //==============================================================================
-RecipeListing::Rows RecipeListing::rebuild (const juce::Array<AppListener*>& listeners, const juce::String& filterText)
+RecipeListing::Rows RecipeListing::rebuild (const juce::Array<AppListener*>& listeners, const juce::String& filterText,
+                                            bool askServer)
 {
     auto log = [&listeners] (const juce::String& text)
     {
@@ -343,7 +344,7 @@ RecipeListing::Rows RecipeListing::rebuild (const juce::Array<AppListener*>& lis
     ListenerArray::call (listeners, [&] (AppListener& l) { l.getSetting ("show_more_recipes", showMore); });
 
     if (std::atoi (showMore.toRawUTF8()) <= 0)
-        mergeCatalogue (listeners, filterText, items);
+        mergeCatalogue (listeners, filterText, askServer, items);
 
     return rows;
 }
@@ -394,16 +395,16 @@ void RecipeListing::addMissingTools (juce::DynamicObject& item, const juce::var&
 }
 
 void RecipeListing::mergeCatalogue (const juce::Array<AppListener*>& listeners, const juce::String& filterText,
-                                    juce::Array<juce::var>& items)
+                                    bool askServer, juce::Array<juce::var>& items)
 {
     auto log = [&listeners] (const juce::String& text)
     {
         ListenerArray::call (listeners, [&] (AppListener& l) { l.writeToLog (text); });
     };
 
-    // The server is asked only while no catalogue is kept: a rebuild per
-    // filter keystroke must not wait for the network each time.
-    if (catalogueText.isEmpty())
+    // The server is asked only while no catalogue is kept, and never for a
+    // filter keystroke: a slow or unreachable server must not hold every key.
+    if (askServer && catalogueText.isEmpty())
     {
         bool offline = false;
         ListenerArray::call (listeners, [&] (AppListener& l) { l.isOffline (offline); });

@@ -18,7 +18,8 @@
 
     The catalogue is fetched once per listing object (again only while the
     kept text is empty), and only then is the maker's time endpoint asked
-    whether the server can be reached; the filter changes nothing of that.
+    whether the server can be reached. Rebuilds for a changed filter never
+    ask the server, so typing never waits for the network.
 
     Threads: one thread at a time (the message thread in the application).
     rebuild blocks while it reads the recipes and, the first time, while it
@@ -45,8 +46,9 @@ public:
         juce::StringArray suggestions;      // tags for the filter menu
     };
 
-    /** Reads the recipes folder and the catalogue again. */
-    Rows rebuild (const juce::Array<AppListener*>& listeners, const juce::String& filterText);
+    /** Reads the recipes folder again, and merges the catalogue. The server is
+        asked for it only when askServer is true and no catalogue is kept yet. */
+    Rows rebuild (const juce::Array<AppListener*>& listeners, const juce::String& filterText, bool askServer = true);
 
     /** The installer recipes seen so far: one entry per file, with its first tool and its title. */
     const juce::StringArray& getInstallerRecipePaths() const noexcept   { return installerRecipePaths; }
@@ -94,7 +96,7 @@ private:
     void noteInstaller (const juce::String& path, const juce::var& header);
     void addMissingTools (juce::DynamicObject& item, const juce::var& allowedApps);
     void mergeCatalogue (const juce::Array<AppListener*>& listeners, const juce::String& filterText,
-                         juce::Array<juce::var>& items);
+                         bool askServer, juce::Array<juce::var>& items);
 
     Network network;
     juce::String catalogueText;

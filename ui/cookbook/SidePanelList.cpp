@@ -47,13 +47,19 @@ SidePanelList::~SidePanelList()
 //==============================================================================
 void SidePanelList::setFilterText (juce::String text)
 {
+    // A keystroke rebuilds with the catalogue kept so far, without asking the server.
     filterText = text;
-    rebuildList();
+    rebuild (false);
 }
 
 void SidePanelList::rebuildList()
 {
-    auto rows = listing.rebuild (appListeners, filterText);
+    rebuild (true);
+}
+
+void SidePanelList::rebuild (bool askServer)
+{
+    auto rows = listing.rebuild (appListeners, filterText, askServer);
     items = std::move (rows.items);
 
     ListenerArray::call (headerListeners, [&] (SidePanelHeaderListener& l) { l.setFilterSuggestions (rows.suggestions); });

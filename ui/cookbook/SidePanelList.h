@@ -77,6 +77,7 @@ protected:
     virtual bool askOkCancel (const juce::String& message);
 
 private:
+    void rebuild (bool askServer);
     juce::String rowText (int row, const char* key) const;
 
     RecipeListing listing;

@@ -211,7 +211,7 @@ TEST_F (RecipeListingTest, TheServerIsAskedOnlyWhileNoCatalogueIsKept)
     serveCatalogue (R"([{"uuid":"x","title":"Remote","os":"macos"}])");
     EXPECT_EQ (listing.rebuild (listeners, {}).items.size(), 2);
 
-    // Every keystroke rebuilds; none waits for the network once the catalogue is kept.
+    // Once the catalogue is kept, no rebuild waits for the network.
     for (auto filter : { "R", "Re", "Rem", "Remo", "Remot", "Remote" })
         EXPECT_EQ (texts (listing.rebuild (listeners, filter).items, "title"), juce::StringArray ("Remote"));
 
@@ -224,6 +224,23 @@ TEST_F (RecipeListingTest, TheServerIsAskedOnlyWhileNoCatalogueIsKept)
     app.setSetting ("show_more_recipes", "0");
     EXPECT_EQ (listing.rebuild (listeners, {}).items.size(), 2);
     EXPECT_EQ (server.requests().size(), 4);
+}
+
+TEST_F (RecipeListingTest, FilterKeystrokesNeverAskTheServerEvenWithoutACatalogue)
+{
+    listed ("a", "Alpha", "1", "1");
+    serveCatalogue ("");
+    RecipeListing listing;
+
+    for (auto filter : { "A", "Al", "Alp", "Alph", "Alpha" })
+        EXPECT_EQ (texts (listing.rebuild (listeners, filter, false).items, "title"), juce::StringArray ("Alpha"));
+    EXPECT_TRUE (server.requests().isEmpty());
+
+    // The next full rebuild asks again, and its catalogue then serves the filter.
+    serveCatalogue (R"([{"uuid":"x","title":"Alpha remote","os":"macos"}])");
+    listing.rebuild (listeners, {});
+    EXPECT_EQ (listing.rebuild (listeners, "Alpha", false).items.size(), 2);
+    EXPECT_EQ (requestsTo ("/recipes/"), 1);
 }
 
 TEST_F (RecipeListingTest, OfflineOrUnreachableFetchesNoCatalogue)
