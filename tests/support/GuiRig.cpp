@@ -178,7 +178,7 @@ GuiRig::GuiRig (Options o) : options (std::move (o))
     root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                .getChildFile ("cuvantrel-rig-" + juce::Uuid().toString().substring (0, 12));
     work = root.getChildFile ("files");
-    program = root.getChildFile ("portable-offline");
+    program = root.getChildFile (options.offline ? "portable-offline" : "portable");
     uiMapFile = root.getChildFile ("ui-map.json");
     work.createDirectory();
     program.createDirectory();

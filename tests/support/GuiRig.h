@@ -45,6 +45,7 @@ public:
         juce::StringArray files;                 // names made (with a little content) in workFolder(), on the command line
         std::vector<std::pair<juce::String, juce::String>> recipes;   // file name, text: signed, on the command line after the files
         juce::StringPairArray environment;       // extra variables for the application
+        bool offline = true;                     // false: the program's folder lacks "offline", so it may use the network
     };
 
     /** One element of the UI map (a component or a tree row). Empty when not found. */

@@ -237,6 +237,17 @@ void SidePanelList::paintListBoxItem (int row, juce::Graphics& g, int width, int
                       juce::jmax (0, h - 64), juce::Justification::centred, 3, 1.0f);
 }
 
+juce::String SidePanelList::getNameForRow (int row)
+{
+    // What a screen reader says for the row: its title, and its mark when it has one.
+    if (! juce::isPositiveAndBelow (row, items.size()))
+        return {};
+
+    const auto title = rowText (row, "title");
+    const auto icon = rowText (row, "icon");
+    return icon.isEmpty() ? title : title + " (" + icon + ")";
+}
+
 //==============================================================================
 void SidePanelList::listBoxItemClicked (int row, const juce::MouseEvent& e)
 {

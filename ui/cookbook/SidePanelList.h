@@ -48,6 +48,7 @@ public:
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    juce::String getNameForRow (int row) override;
     void selectedRowsChanged (int) override {}
     void backgroundClicked (const juce::MouseEvent&) override {}
 

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "core/JsonStore.h"
+#include "core/platform/NetworkStatus.h"
+#include "tests/support/GuiRig.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestSigner.h"
+
+// The cookbook driven as a user drives it: opened from its button, with the
+// recipes of the recipes folder (signed by a chef the user trusts) and the
+// maker's catalogue (served on a loopback port, the program
+// started from a folder that does not say "offline"), narrowed by typing a
+// filter, a row clicked to select its recipe, and the recipe's picture
+// downloaded into the preview. Rows are read from the UI map, where each row
+// is named after its title and its mark.
+namespace
+{
+    juce::String recipeText (const juce::String& members)
+    {
+        return "header={" + members + ",\"os\":\"macos,linux\",\"core_version\":\"0.6.5\",\"functions\":\"main\"}\n};\n\n"
+               "function main()\n{\n    echo(\"main\");\n}\n";
+    }
+
+    juce::String id (char digit)    { return juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) digit), 32); }
+
+    juce::StringArray mapTexts (const GuiRig& rig)
+    {
+        juce::StringArray texts;
+        const auto map = rig.map();
+        if (auto* entries = map.getArray())
+            for (auto& e : *entries)
+                texts.add (e["text"].toString());
+        return texts;
+    }
+
+    LoopbackHttpServer::Response picture()
+    {
+        juce::Image image (juce::Image::RGB, 1600, 1200, true);
+        {
+            juce::Graphics g (image);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff427667), 0, 0, juce::Colour (0xfffde2e4), 1600, 1200, false));
+            g.fillAll();
+            g.setColour (juce::Colours::white);
+            g.fillEllipse (500, 300, 600, 600);
+        }
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (image, out);
+
+        LoopbackHttpServer::Response r;
+        r.body = out.getMemoryBlock();
+        r.contentType = "image/png";
+        return r;
+    }
+}
+
+TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRecipeAndItsPicture)
+{
+    if (! NetworkStatus::systemReportsReachable())
+        GTEST_SKIP() << "the system reports no network route, so the application would not ask the maker's server";
+
+    LoopbackHttpServer server;
+    server.setResponse ("/time/", LoopbackHttpServer::Response::text ("1700000000"));
+    server.setResponse ("/assets/beta.png", picture());
+    server.setResponse ("/recipes/", LoopbackHttpServer::Response::text (
+        "[{\"uuid\":\"" + id ('a') + "\",\"title\":\"Alpha update\",\"time\":\"1800000000\",\"os\":\"macos\","
+        "\"url\":\"https://maker.example/alpha\"},"
+        "{\"uuid\":\"" + id ('e') + "\",\"title\":\"Echo remote\",\"description\":\"From the maker\",\"time\":\"1\","
+        "\"os\":\"macos,linux\",\"recipe_version\":\"1.2\",\"url\":\"https://maker.example/echo\"}]"));
+
+    GuiRig::Options o;
+    o.offline = false;
+    o.settings.set ("makerWebAddress", server.baseUrl());
+    o.settings.set ("show_more_recipes", "0");
+    GuiRig rig (o);
+
+    // The recipes folder as an earlier session left it, its chef trusted.
+    const auto data = rig.programFolder().getChildFile ("cuvantrel.app_data");
+    const auto recipes = data.getChildFile ("recipes");
+    ASSERT_TRUE (recipes.createDirectory());
+    TestSigner chef;
+    JsonStore::setValue (data, "spices", "tester-pub", chef.spice);
+
+    const struct { const char* file; char id; juce::String members; } installed[] = {
+        { "beta.recipe", 'b', "\"title\":\"Beta plain\",\"palette\":\"Mint Cream\",\"description\":\"Shows its picture\","
+                              "\"asset\":\"" + server.baseUrl() + "/assets/beta.png\"" },
+        { "alpha.recipe", 'a', "\"title\":\"Alpha update\",\"palette\":\"Rose Water\",\"description\":\"A newer one is online\","
+                               "\"recipe_version\":\"1.0\"" },
+        { "cello.recipe", 'c', "\"title\":\"Cello needs sox\",\"description\":\"Needs a tool\",\"dependencies\":\"sox\"" },
+        { "install sox.recipe", 'd', "\"title\":\"Install sox\",\"type\":\"installer\",\"cmds_install\":\"sox\"" },
+    };
+    for (auto& r : installed)
+    {
+        const auto signedText = chef.sign (recipeText (r.members), "tester", id (r.id), 1700000000);
+        ASSERT_TRUE (signedText.contains ("\"flavour\"")) << r.file;
+        recipes.getChildFile (r.file).replaceWithData (signedText.toRawUTF8(), signedText.getNumBytesAsUTF8());
+    }
+
+    ASSERT_TRUE (rig.start());
+    EXPECT_TRUE (rig.log().contains ("working online")) << rig.log();
+
+    // The panel has slid in fully when its left edge meets the window's.
+    auto panelIn = [&rig]
+    {
+        return GuiRig::waitFor ([&rig] { return rig.lookUp ("sidepanel").bounds().getX() == rig.lookUp ("cookbookButton").bounds().getX(); });
+    };
+
+    // Closed, it lies left of the window (or is hidden).
+    auto panelOut = [&rig]
+    {
+        return GuiRig::waitFor ([&rig] { return rig.lookUp ("sidepanel").bounds().getRight() <= rig.lookUp ("cookbookButton").bounds().getX(); });
+    };
+
+    // The first start opens the cookbook; a click beside it, on the file view, closes it.
+    ASSERT_TRUE (rig.findText ("Beta plain").found());
+    ASSERT_TRUE (panelIn());
+    const auto files = rig.find ("filesTreeView").bounds();
+    rig.click (juce::Point<int> (files.getRight() - 20, files.getCentreY()));
+    EXPECT_TRUE (panelOut());
+    EXPECT_EQ (rig.lookUp ("recipeNameLabel").text(), "");
+
+    // Opened from its button: local rows in title order (the built-in package's among them), the catalogue's after them.
+    ASSERT_TRUE (rig.click ("cookbookButton"));
+    const juce::StringArray rows { "Alpha update (update)", "Beta plain", "Cello needs sox (install)", "Loudness report",
+                                   "Echo remote (download)" };
+    for (auto& row : rows)
+        EXPECT_TRUE (rig.findText (row).found()) << row;
+    EXPECT_LT (rig.findText ("Alpha update (update)").centre().y, rig.findText ("Beta plain").centre().y);
+    EXPECT_LT (rig.findText ("Cello needs sox (install)").centre().y, rig.findText ("Echo remote (download)").centre().y);
+    EXPECT_FALSE (mapTexts (rig).contains ("Install sox")) << "installer recipes are not listed";
+    EXPECT_TRUE (rig.find ("filterTextEditor").found());
+    EXPECT_TRUE (panelIn());
+    rig.screenshot ("cookbook-open", rig.mainWindow());
+
+    // The filter field has the focus: typing narrows the rows.
+    rig.type ("plain");
+    EXPECT_TRUE (GuiRig::waitFor ([&]
+    {
+        const auto texts = mapTexts (rig);
+        return rig.lookUp ("filterTextEditor").text() == "plain"
+            && texts.contains ("Beta plain") && ! texts.contains ("Alpha update (update)")
+            && ! texts.contains ("Cello needs sox (install)") && ! texts.contains ("Echo remote (download)");
+    })) << mapTexts (rig).joinIntoString (" | ");
+    EXPECT_EQ (rig.lookUp ("filterTextEditor").text(), "plain");
+    rig.screenshot ("cookbook-filtered", rig.mainWindow());
+
+    // A click on the row selects its recipe into the main window and closes the cookbook.
+    rig.click (rig.findText ("Beta plain"));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("recipeNameLabel").text() == "Beta plain"; }))
+        << rig.lookUp ("recipeNameLabel").text();
+
+    // Its picture is downloaded, stored scaled and shown in the preview.
+    const auto asset = rig.dataFolder().getChildFile ("content").getChildFile ("beta").getChildFile ("asset.png");
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return asset.existsAsFile() && asset.getSize() > 0; }, 30000)) << asset.getFullPathName();
+    EXPECT_EQ (juce::ImageFileFormat::loadFrom (asset).getBounds(), juce::Rectangle<int> (1333, 1000));
+    EXPECT_TRUE (panelOut()) << "the cookbook closes";
+    // One catalogue for the whole session, typing included; the picture fetched once.
+    auto requestsTo = [&server] (const juce::String& path)
+    {
+        int n = 0;
+        for (auto& r : server.requests())
+            n += r.path == path ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ (requestsTo ("/recipes/"), 1);
+    EXPECT_EQ (requestsTo ("/assets/beta.png"), 1);
+
+    juce::Thread::sleep (500);
+    const auto shot = rig.screenshot ("cookbook-selected-preview", rig.mainWindow());
+    ASSERT_TRUE (shot.isValid());
+
+    // The picture's white disc shows in the preview (nothing else in the window is that white).
+    int white = 0;
+    for (int y = 0; y < shot.getHeight(); y += 2)
+        for (int x = 0; x < shot.getWidth(); x += 2)
+        {
+            const auto c = shot.getPixelAt (x, y);
+            white += (c.getRed() > 250 && c.getGreen() > 250 && c.getBlue() > 250) ? 1 : 0;
+        }
+    EXPECT_GT (white, 500);
+
+    rig.focus();
+    rig.key ("ctrl+q");
+    EXPECT_TRUE (rig.quitCleanly());
+}
