@@ -179,6 +179,16 @@ TEST_F (PreviewTest, OfflineFailedOrMissingAssetsShowNoPicture)
     EXPECT_FALSE (pane->getDisplayImage().isValid());
     EXPECT_FALSE (assetOf ("broken").exists());
 
+    // More than 32 MB is not taken, whatever it holds.
+    LoopbackHttpServer::Response huge;
+    huge.body.setSize ((size_t) RecipeAsset::maxBytes + 1, true);
+    server.setResponse ("/huge.png", huge);
+    app.clear();
+    select ("huge", server.baseUrl() + "/huge.png");
+    serveAll();
+    EXPECT_FALSE (assetOf ("huge").exists());
+    EXPECT_EQ (app.logLines(), juce::StringArray ("download recipe asset failed !"));
+
     select ("none", "");
     serveAll();
     EXPECT_FALSE (pane->getDisplayImage().isValid());
