@@ -131,6 +131,14 @@ TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRec
     EXPECT_TRUE (panelIn());
     rig.screenshot ("cookbook-open", rig.mainWindow());
 
+    // The wheel brings the catalogue's rows into view.
+    rig.wheel (rig.findText ("Beta plain").centre(), 10);
+    EXPECT_TRUE (GuiRig::waitFor ([&]
+    {
+        return rig.findText ("Echo remote (download)").bounds().getBottom() <= rig.lookUp ("sidepanel").bounds().getBottom();
+    }));
+    rig.screenshot ("cookbook-catalogue-rows", rig.mainWindow());
+
     // The filter field has the focus: typing narrows the rows.
     rig.type ("plain");
     EXPECT_TRUE (GuiRig::waitFor ([&]
