@@ -26,25 +26,26 @@ namespace
         return juce::ImageFileFormat::loadFrom (file);
     }
 
-    // Pixels of the window in exactly one of the colours.
-    int countColours (const juce::Image& image, const juce::Array<juce::uint32>& colours)
+    // Pixels of the window (from column fromX on) in exactly one of the colours.
+    int countColours (const juce::Image& image, const juce::Array<juce::uint32>& colours, int fromX)
     {
         int count = 0;
         for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
+            for (int x = fromX; x < image.getWidth(); ++x)
                 count += colours.contains (image.getPixelAt (x, y).withAlpha ((juce::uint8) 0xff).getARGB()) ? 1 : 0;
         return count;
     }
 
     // Grabs the window until the count reaches the wanted value or time runs out; the last count.
-    int waitForColours (const AppProcess& app, const juce::Array<juce::uint32>& colours, int wanted, int timeoutMs)
+    int waitForColours (const AppProcess& app, const juce::Array<juce::uint32>& colours, int wanted, int timeoutMs,
+                        int fromX = 0)
     {
         int count = -1;
         for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
              juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (200))
         {
             const auto image = grabWindow (app);
-            count = image.isValid() ? countColours (image, colours) : -1;
+            count = image.isValid() ? countColours (image, colours, fromX) : -1;
             if (count >= wanted)
                 break;
         }
@@ -68,7 +69,9 @@ TEST (ThemeEndToEnd, TheWindowShowsTheSelectedRecipesPalette)
         ASSERT_TRUE (app.start());
         ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
         juce::Thread::sleep (1500);
-        EXPECT_EQ (waitForColours (app, recipeColours, 1, 3000), 0);
+        // The cookbook, open at the first start, paints its rows in their recipes'
+        // palettes; the window right of its 420 pixels keeps the default theme.
+        EXPECT_EQ (waitForColours (app, recipeColours, 1, 3000, 430), 0);
         ASSERT_TRUE (app.stop (SIGINT));
     }
 
