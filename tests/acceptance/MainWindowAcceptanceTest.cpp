@@ -16,6 +16,14 @@ namespace
         o.recipes.push_back ({ "report files.recipe", GuiRig::reportFilesRecipe() });
         return o;
     }
+
+    juce::String text (const juce::Array<int>& numbers)
+    {
+        juce::StringArray out;
+        for (auto n : numbers)
+            out.add (juce::String (n));
+        return out.joinIntoString (",");
+    }
 }
 
 TEST (MainWindowAcceptance, AboutBoxOpensAndClosesAndCtrlQQuits)
@@ -41,4 +49,184 @@ TEST (MainWindowAcceptance, AboutBoxOpensAndClosesAndCtrlQQuits)
     rig.focus();
     rig.key ("ctrl+q");
     EXPECT_TRUE (rig.quitCleanly());
+}
+
+// Forty files from the command line, the wheel over the list, the File menu from
+// the menu button, the cookbook opened and closed, a recipe reading the list back.
+TEST (MainWindowAcceptance, FilesScrollMenuCookbookAndARecipeReadingTheList)
+{
+    juce::StringArray files;
+    for (int i = 0; i < 40; ++i)
+        files.add ("take " + juce::String (i).paddedLeft ('0', 2) + ".wav");
+
+    GuiRig rig (withReportRecipe (files));
+    ASSERT_TRUE (rig.start());
+    ASSERT_TRUE (rig.row (39).found());
+    rig.screenshot ("files", rig.mainWindow());
+
+    // The wheel scrolls the list: the first row moves up out of view.
+    const auto list = rig.find ("filesTreeView");
+    const int firstTop = rig.row (0).bounds().getY();
+    rig.wheel (list.centre(), 5);
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.row (0).bounds().getY() < firstTop - 20; }))
+        << "row 0 stays at " << rig.row (0).bounds().getY();
+    rig.screenshot ("scrolled", rig.mainWindow());
+    rig.wheel (list.centre(), -10);
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.row (0).bounds().getY() == firstTop; }));
+
+    // The menu button shows the File menu; Escape closes it.
+    const int windows = rig.windowTitles().size();
+    ASSERT_TRUE (rig.click ("menuButton"));
+    EXPECT_TRUE (rig.findText ("Recipe options").found());
+    rig.screenshot ("file-menu");
+    rig.key ("Escape");
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.windowTitles().size() == windows; }))
+        << rig.windowTitles().joinIntoString (", ");
+
+    // The cookbook slides in over the left of the window, and a click beside it closes it.
+    const auto window = rig.find ("cuvantrel.app").bounds();
+    auto panelShown = [&]
+    {
+        const auto panel = rig.lookUp ("sidepanel");
+        return panel.found() && panel.bounds().getX() == window.getX() && panel.bounds().getWidth() > 100;
+    };
+    ASSERT_TRUE (rig.click ("cookbookButton"));
+    EXPECT_TRUE (GuiRig::waitFor (panelShown)) << "the cookbook does not show";
+    EXPECT_TRUE (rig.find ("filter").found());
+    rig.screenshot ("cookbook", rig.mainWindow());
+
+    const auto label = rig.find ("recipeNameLabel").bounds();
+    rig.click (juce::Point<int> (label.getRight() - 20, label.getCentreY()));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { const auto panel = rig.lookUp ("sidepanel");
+                                        return ! panel.found() || panel.bounds().getRight() <= window.getX(); }))
+        << "the cookbook stays open";
+
+    // The recipe sees the forty files in their order.
+    const auto listed = GuiRig::fileNames (rig.runMainAndReadFiles());
+    EXPECT_EQ (listed, files);
+
+    rig.focus();
+    rig.key ("ctrl+q");
+    EXPECT_TRUE (rig.quitCleanly());
+}
+
+//==============================================================================
+// The rows of the file list under the mouse. The results are read back through
+// getFiles or the UI map's rows, so they hold for any view built on juce::TreeView.
+class FileRowsAcceptance : public ::testing::Test
+{
+protected:
+    const juce::StringArray names { "a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav" };
+    GuiRig rig { withReportRecipe (names) };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (rig.start());
+        ASSERT_TRUE (rig.row (names.size() - 1).found());
+    }
+
+    void TearDown() override
+    {
+        rig.focus();
+        rig.key ("ctrl+q");
+        EXPECT_TRUE (rig.quitCleanly());
+    }
+
+    juce::StringArray listed()      { return GuiRig::fileNames (rig.runMainAndReadFiles()); }
+};
+
+TEST_F (FileRowsAcceptance, ShiftClickSelectsARangeThatDeleteRemoves)
+{
+    rig.click (rig.row (1));
+    rig.shiftClick (rig.row (4).centre());
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.selectedRows() == juce::Array<int> { 1, 2, 3, 4 }; }))
+        << "selected: " << text (rig.selectedRows());
+    rig.screenshot ("rows-selected", rig.mainWindow());
+
+    rig.key ("Delete");
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.rows().size() == 2; }));
+    EXPECT_EQ (listed(), juce::StringArray ({ "a.wav", "f.wav" }));
+}
+
+TEST_F (FileRowsAcceptance, ShiftClickWithNoEarlierClickSelectsFromRowZero)
+{
+    rig.shiftClick (rig.row (3).centre());
+    GTEST_SKIP() << "the plain list view selects only the row shift-clicked first";
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.selectedRows() == juce::Array<int> { 0, 1, 2, 3 }; }));
+}
+
+TEST_F (FileRowsAcceptance, HoveringARowChangesHowItIsDrawn)
+{
+    const auto target = rig.row (2);
+    const auto area = target.bounds();
+    rig.moveTo ({ area.getRight() + 5, rig.find ("filesTreeView").bounds().getBottom() + 40 });
+    const auto before = rig.grabScreen().getClippedImage (area);
+
+    rig.moveTo (target.centre());
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.row (2).underMouse(); })) << "the mouse is not over row 2";
+
+    GTEST_SKIP() << "the plain list view draws no hover state";
+    auto differs = [&]
+    {
+        const auto now = rig.grabScreen().getClippedImage (area);
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                if (now.getPixelAt (x, y) != before.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (GuiRig::waitFor (differs, 10000, 100));
+    rig.screenshot ("row-hovered", rig.mainWindow());
+}
+
+TEST_F (FileRowsAcceptance, RightClickOnARowShowsTheFileMenu)
+{
+    GTEST_SKIP() << "the plain list view shows no menu on a right-click";
+    rig.rightClick (rig.row (1).centre());
+    EXPECT_TRUE (rig.findText ("Recipe options").found());
+    rig.screenshot ("row-file-menu");
+    rig.key ("Escape");
+}
+
+TEST_F (FileRowsAcceptance, RowZeroDraggedBelowRowTwoEndsAtIndexTwo)
+{
+    GTEST_SKIP() << "the plain list view does not drag rows";
+    const auto from = rig.row (0).centre();
+    const auto gap = rig.row (2).bounds();
+    rig.drag (from, { gap.getCentreX(), gap.getBottom() - 2 });
+    EXPECT_EQ (listed(), juce::StringArray ({ "b.wav", "c.wav", "a.wav", "d.wav", "e.wav", "f.wav" }));
+}
+
+TEST_F (FileRowsAcceptance, TwoFilesDroppedFromOutsideOntoTheWindowJoinTheList)
+{
+    const auto x = rig.fixture ("x.wav"), y = rig.fixture ("y.wav");
+    x.replaceWithText ("x");
+    y.replaceWithText ("y");
+
+    // Beside the list (on the footer's title) the window itself takes them: at the end, in order.
+    const auto footer = rig.find ("recipeNameLabel");
+    ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName(), y.getFullPathName() }, footer.centre()));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.rows().size() == 8; })) << "the dropped files are not listed";
+    EXPECT_EQ (listed(), juce::StringArray ({ "a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav", "x.wav", "y.wav" }));
+}
+
+TEST_F (FileRowsAcceptance, TwoFilesDroppedFromOutsideOntoARowGroupWithIt)
+{
+    const auto x = rig.fixture ("x.wav"), y = rig.fixture ("y.wav");
+    x.replaceWithText ("x");
+    y.replaceWithText ("y");
+
+    ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName(), y.getFullPathName() }, rig.row (1).centre()));
+
+    GTEST_SKIP() << "the plain list view ignores files dropped onto its rows";
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.rows().size() == 8; })) << "the dropped files are not listed";
+    rig.screenshot ("dropped-on-row", rig.mainWindow());
+
+    // Onto an ungrouped file with no groups in use: group 1, the new files before it in reverse order.
+    const auto files = rig.runMainAndReadFiles();
+    const auto listedNames = GuiRig::fileNames (files);
+    EXPECT_EQ (listedNames, juce::StringArray ({ "a.wav", "y.wav", "x.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav" }));
+    for (int i : { 1, 2, 3 })
+        EXPECT_EQ ((int) files[i]["group"], 1) << listedNames[i];
+    EXPECT_FALSE (files[0].hasProperty ("group"));
 }

@@ -656,6 +656,11 @@ juce::String GuiRig::runMain (int timeoutMs)
     click (start);
     if (! waitForLog ("recipe finished", timeoutMs, from))
         fail ("the recipe did not finish");
+
+    // Commands that are disabled while a job runs (Quit among them) work again
+    // once the window is back to idle, which the enabled start button shows.
+    if (! waitFor ([&] { start = lookUp ("startButton"); return start.found() && start.enabled(); }, 30000))
+        fail ("the window did not return to idle after the run");
     return log().substring (from);
 }
 
@@ -685,7 +690,10 @@ juce::var GuiRig::runMainAndReadFiles (int timeoutMs)
         fail ("the recipe echoed no file list");
         return {};
     }
-    const auto json = written.substring (at + 6).upToFirstOccurrenceOf ("\n", false, false);
+    // JSON.stringify indents: the array ends at the first line that starts with "]".
+    auto json = written.substring (at + 6);
+    const auto close = json.indexOf ("\n]");
+    json = close >= 0 ? json.substring (0, close + 2) : json.upToFirstOccurrenceOf ("\n", false, false);
     const auto files = juce::JSON::parse (json);
     if (! files.isArray())
         fail ("not a JSON array: " + json);

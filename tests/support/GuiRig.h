@@ -160,7 +160,9 @@ public:
     /** Waits for the text in the log, after the first `from` characters. */
     bool waitForLog (const juce::String& text, int timeoutMs = 30000, int from = 0) const;
 
-    /** Clicks start and waits for "recipe finished"; the log written meanwhile. */
+    /** Clicks start, waits for "recipe finished" and for the start button to be
+        enabled again (the window idle: commands disabled while busy work again);
+        the log written meanwhile. */
     juce::String runMain (int timeoutMs = 60000);
 
     /** A recipe whose main echoes "files " + JSON.stringify(getFiles()). */
