@@ -130,8 +130,9 @@ bool AppProcess::waitForExit (int timeoutMs)
     if (status >= 0)
         return true;
 
+    // Checked at least once, so a time-out of 0 asks whether it has ended.
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < end)
+    for (;;)
     {
         int s = 0;
         if (::waitpid (pid, &s, WNOHANG) == pid)
@@ -139,9 +140,10 @@ bool AppProcess::waitForExit (int timeoutMs)
             status = WIFEXITED (s) ? WEXITSTATUS (s) : 128 + WTERMSIG (s);
             return true;
         }
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
         juce::Thread::sleep (20);
     }
-    return false;
 }
 
 bool AppProcess::stop (int signal, int timeoutMs)

@@ -34,7 +34,7 @@ public:
     /** Sends a signal and waits for the process to end; false on time-out. */
     bool stop (int signal, int timeoutMs = 60000);
 
-    /** Waits for the process to end by itself. */
+    /** Waits for the process to end by itself (0: only asks whether it has). */
     bool waitForExit (int timeoutMs = 20000);
 
     int exitStatus() const noexcept     { return status; }

@@ -322,9 +322,12 @@ bool GuiRig::start()
         return false;
     }
 
-    if (! app->waitForLog (" ready", 60000))
+    // A program that ends early fails at once rather than after the time-out.
+    bool ended = false;
+    if (! waitFor ([&] { ended = app->waitForExit (0); return ended || app->log().contains (" ready"); }, 60000, 100) || ended)
     {
-        fail ("the application did not report ready");
+        fail (ended ? "the application ended with status " + juce::String (app->exitStatus()) + " before it was ready"
+                    : juce::String ("the application did not report ready"));
         return false;
     }
 

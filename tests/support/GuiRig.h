@@ -73,7 +73,7 @@ public:
     juce::File workFolder() const                { return work; }          // fixtures live here
     juce::File fixture (const juce::String& name) const { return work.getChildFile (name); }
     juce::File programFolder() const             { return program; }       // ".../portable-offline-.../"
-    juce::File dataFolder() const                { return app->dataFolder(); }
+    juce::File dataFolder() const                { return program.getChildFile ("cuvantrel.app_data"); }   // beside the program
     AppProcess& process()                        { return *app; }
     juce::String displayName() const             { return display; }
 
