@@ -20,7 +20,10 @@
         o.recipes.push_back ({ "report.recipe", GuiRig::reportFilesRecipe() });   // signed, passed after the files
         GuiRig rig (o);
         ASSERT_TRUE (rig.start());                            // Xvfb, app, " ready", main window, UI map
-        rig.click ("startButton");
+        rig.shiftClick (rig.row (1).centre());                // rows of the file list by row number
+        rig.click ("menuButton");                             // controls by componentID or name
+        EXPECT_TRUE (rig.findText ("Recipe options").found());
+        rig.key ("Escape");
         auto files = rig.runMainAndReadFiles();               // clicks start, reads the echoed getFiles()
         rig.key ("ctrl+q");
         EXPECT_TRUE (rig.quitCleanly());
