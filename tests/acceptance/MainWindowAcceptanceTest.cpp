@@ -41,9 +41,7 @@ TEST (MainWindowAcceptance, AboutBoxOpensAndClosesAndCtrlQQuits)
     rig.screenshot ("about", about);
 
     // Its button closes it.
-    const auto ok = rig.findText ("OK");
-    ASSERT_TRUE (ok.found());
-    rig.click (ok);
+    ASSERT_TRUE (rig.clickText ("OK"));
     EXPECT_TRUE (rig.waitForWindowGone (AboutText::title())) << rig.windowTitles().joinIntoString (", ");
 
     rig.focus();

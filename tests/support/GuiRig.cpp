@@ -449,6 +449,20 @@ GuiRig::Control GuiRig::findText (const juce::String& text, int timeoutMs) const
     return c;
 }
 
+bool GuiRig::clickText (const juce::String& text, int button)
+{
+    const auto c = findText (text);
+    if (! c.found())
+        return false;
+    click (c, button);
+    return true;
+}
+
+bool GuiRig::waitForGone (const juce::String& id, int timeoutMs) const
+{
+    return waitFor ([&] { return ! lookUp (id).found(); }, timeoutMs);
+}
+
 juce::StringArray GuiRig::windowTitles() const
 {
     juce::StringArray titles;

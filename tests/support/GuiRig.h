@@ -103,6 +103,12 @@ public:
     /** The first showing component whose text is text (e.g. a popup menu item or an alert's button). */
     Control findText (const juce::String& text, int timeoutMs = 20000) const;
 
+    /** Clicks what shows the text (waiting for it); false, with a failure, when nothing does. */
+    bool clickText (const juce::String& text, int button = 1);
+
+    /** Waits until no component with this id (or name) shows. */
+    bool waitForGone (const juce::String& id, int timeoutMs = 20000) const;
+
     /** Top-level windows: their title (name) for each index in the map. */
     juce::StringArray windowTitles() const;
 
