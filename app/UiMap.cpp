@@ -120,6 +120,15 @@ juce::var UiMap::describeDesktop()
     auto* underMouse = desktop.getMainMouseSource().getComponentUnderMouse();
 
     juce::Array<juce::var> out;
+
+    // The application's state as a user meets it: a modal box blocks the other windows' keys and clicks.
+    juce::DynamicObject::Ptr state (new juce::DynamicObject());
+    state->setProperty ("state", true);
+    state->setProperty ("modal", juce::ModalComponentManager::getInstance()->getNumModalComponents());
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    state->setProperty ("focus", focused != nullptr ? idOf (*focused) : juce::String());
+    out.add (juce::var (state.get()));
+
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = desktop.getComponent (i))
             addShowing (*window, i, true, underMouse, out);

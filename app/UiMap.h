@@ -9,7 +9,9 @@
     map is written there as JSON whenever it changes (checked every 100 ms on
     the message thread); without the variable nothing is made.
 
-    The file holds one array. Each element is a showing component: "window"
+    The file holds one array. Its first element is the state: "state" (true),
+    "modal" (the number of modal components), "focus" (id of the component with
+    the keyboard focus, empty when none). Each further element is a showing component: "window"
     (index of its top-level window), "top" (true for the window itself),
     "id" (componentID, else the name), "name", "class", "text" (button or label
     text, else the accessibility title: popup menu items have theirs),

@@ -17,6 +17,16 @@ namespace
         return o;
     }
 
+    // A click on the footer's title beside the open cookbook, once the window sees the mouse there.
+    void closeCookbookBeside (GuiRig& rig)
+    {
+        const auto label = rig.find ("recipeNameLabel").bounds();
+        const juce::Point<int> beside (label.getRight() - 20, label.getCentreY());
+        rig.moveTo (beside);
+        EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("recipeNameLabel").underMouse(); }));
+        rig.click (beside);
+    }
+
     juce::String text (const juce::Array<int>& numbers)
     {
         juce::StringArray out;
@@ -35,6 +45,13 @@ TEST (MainWindowAcceptance, AboutBoxOpensAndClosesAndCtrlQQuits)
     EXPECT_TRUE (rig.dataFolder().getChildFile ("log.txt").existsAsFile()) << "the data folder lies beside the program";
     rig.screenshot ("start", rig.mainWindow());
 
+    // Without a recipe the cookbook opens at start; a click beside it closes it.
+    ASSERT_TRUE (rig.isCookbookOpen());
+    closeCookbookBeside (rig);
+    ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.isCookbookClosed(); })) << "the cookbook stays open"
+        << " (screen: " << rig.screenshot ("failure-cookbook-stays-open").isValid() << ")";
+
+    rig.focus();
     rig.key ("ctrl+alt+a");
     const auto about = rig.window (AboutText::title());
     ASSERT_NE (about, "");
@@ -44,9 +61,7 @@ TEST (MainWindowAcceptance, AboutBoxOpensAndClosesAndCtrlQQuits)
     ASSERT_TRUE (rig.clickText ("OK"));
     EXPECT_TRUE (rig.waitForWindowGone (AboutText::title())) << rig.windowTitles().joinIntoString (", ");
 
-    rig.focus();
-    rig.key ("ctrl+q");
-    EXPECT_TRUE (rig.quitCleanly());
+    EXPECT_TRUE (rig.quit());
 }
 
 // Forty files from the command line, the wheel over the list, the File menu from
@@ -82,30 +97,19 @@ TEST (MainWindowAcceptance, FilesScrollMenuCookbookAndARecipeReadingTheList)
         << rig.windowTitles().joinIntoString (", ");
 
     // The cookbook slides in over the left of the window, and a click beside it closes it.
-    const auto window = rig.find ("cuvantrel.app").bounds();
-    auto panelShown = [&]
-    {
-        const auto panel = rig.lookUp ("sidepanel");
-        return panel.found() && panel.bounds().getX() == window.getX() && panel.bounds().getWidth() > 100;
-    };
     ASSERT_TRUE (rig.click ("cookbookButton"));
-    EXPECT_TRUE (GuiRig::waitFor (panelShown)) << "the cookbook does not show";
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.isCookbookOpen(); })) << "the cookbook does not show";
     EXPECT_TRUE (rig.find ("filter").found());
     rig.screenshot ("cookbook", rig.mainWindow());
 
-    const auto label = rig.find ("recipeNameLabel").bounds();
-    rig.click (juce::Point<int> (label.getRight() - 20, label.getCentreY()));
-    EXPECT_TRUE (GuiRig::waitFor ([&] { const auto panel = rig.lookUp ("sidepanel");
-                                        return ! panel.found() || panel.bounds().getRight() <= window.getX(); }))
-        << "the cookbook stays open";
+    closeCookbookBeside (rig);
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.isCookbookClosed(); })) << "the cookbook stays open";
 
     // The recipe sees the forty files in their order.
     const auto listed = GuiRig::fileNames (rig.runMainAndReadFiles());
     EXPECT_EQ (listed, files);
 
-    rig.focus();
-    rig.key ("ctrl+q");
-    EXPECT_TRUE (rig.quitCleanly());
+    EXPECT_TRUE (rig.quit());
 }
 
 //==============================================================================
@@ -125,9 +129,7 @@ protected:
 
     void TearDown() override
     {
-        rig.focus();
-        rig.key ("ctrl+q");
-        EXPECT_TRUE (rig.quitCleanly());
+        EXPECT_TRUE (rig.quit());
     }
 
     juce::StringArray listed()      { return GuiRig::fileNames (rig.runMainAndReadFiles()); }
@@ -136,7 +138,7 @@ protected:
 TEST_F (FileRowsAcceptance, ShiftClickSelectsARangeThatDeleteRemoves)
 {
     rig.click (rig.row (1));
-    rig.shiftClick (rig.row (4).centre());
+    rig.shiftClick (rig.row (4));
     EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.selectedRows() == juce::Array<int> { 1, 2, 3, 4 }; }))
         << "selected: " << text (rig.selectedRows());
     rig.screenshot ("rows-selected", rig.mainWindow());
@@ -148,7 +150,7 @@ TEST_F (FileRowsAcceptance, ShiftClickSelectsARangeThatDeleteRemoves)
 
 TEST_F (FileRowsAcceptance, ShiftClickWithNoEarlierClickSelectsFromRowZero)
 {
-    rig.shiftClick (rig.row (3).centre());
+    rig.shiftClick (rig.row (3));
     GTEST_SKIP() << "the plain list view selects only the row shift-clicked first";
     EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.selectedRows() == juce::Array<int> { 0, 1, 2, 3 }; }));
 }
@@ -180,7 +182,7 @@ TEST_F (FileRowsAcceptance, HoveringARowChangesHowItIsDrawn)
 TEST_F (FileRowsAcceptance, RightClickOnARowShowsTheFileMenu)
 {
     GTEST_SKIP() << "the plain list view shows no menu on a right-click";
-    rig.rightClick (rig.row (1).centre());
+    rig.rightClick (rig.row (1));
     EXPECT_TRUE (rig.findText ("Recipe options").found());
     rig.screenshot ("row-file-menu");
     rig.key ("Escape");

@@ -82,6 +82,9 @@ TEST (UiMap, DescribesShowingComponentsAndTheRowsOfOpenBranches)
     const auto map = UiMap::describeDesktop();
     ASSERT_TRUE (map.isArray());
 
+    EXPECT_TRUE ((bool) map[0]["state"]);
+    EXPECT_EQ ((int) map[0]["modal"], 0);
+
     const auto top = component (map, "map test");
     ASSERT_TRUE (top.isObject());
     EXPECT_TRUE ((bool) top["top"]);

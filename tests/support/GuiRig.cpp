@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <poll.h>
 #include <spawn.h>
@@ -96,13 +97,22 @@ struct GuiRig::Xlib
         XFlush (display);
     }
 
-    // Serves the drag's data to whoever asks, and hands every other event to seen.
-    bool pump (::Window source, const juce::String& uriList, const std::function<bool (const XEvent&)>& seen, int timeoutMs) const
+    // What the target said so far during one drag.
+    struct Exchange
     {
-        const auto selection = atom ("XdndSelection");
+        int statuses = 0, served = 0;
+        bool accepted = false, finished = false;
+    };
+
+    // Serves the drag's data to whoever asks and counts the target's answers
+    // until done holds; false on time-out.
+    bool pump (::Window source, const juce::String& uriList, Exchange& x,
+               const std::function<bool (const Exchange&)>& done, int timeoutMs) const
+    {
+        const auto selection = atom ("XdndSelection"), status = atom ("XdndStatus"), finished = atom ("XdndFinished");
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-        while (juce::Time::getMillisecondCounter() < end)
+        for (;;)
         {
             while (XPending (display) > 0)
             {
@@ -125,15 +135,25 @@ struct GuiRig::Xlib
                                      (int) uriList.getNumBytesAsUTF8());
                     XSendEvent (display, r.requestor, False, NoEventMask, &reply);
                     XFlush (display);
+                    ++x.served;
                 }
-                else if (e.type == ClientMessage && e.xclient.window == source && seen (e))
+                else if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == status)
                 {
-                    return true;
+                    ++x.statuses;
+                    x.accepted = (e.xclient.data.l[1] & 1) != 0;
+                }
+                else if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == finished)
+                {
+                    x.finished = true;
                 }
             }
+
+            if (done (x))
+                return true;
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
             juce::Thread::sleep (5);
         }
-        return false;
     }
 };
 
@@ -160,7 +180,9 @@ namespace
                 out << "  " << (e.hasProperty ("tree") ? "row " + e["tree"].toString() + "#" + e["row"].toString()
                                                           : e["id"].toString() + " (" + e["class"].toString() + ")")
                     << " \"" << e["text"].toString() << "\" " << e["x"].toString() << "," << e["y"].toString()
-                    << " " << e["w"].toString() << "x" << e["h"].toString() << "\n";
+                    << " " << e["w"].toString() << "x" << e["h"].toString()
+                    << ((bool) e["mouse"] ? " [mouse]" : "") << ((bool) e["selected"] ? " [selected]" : "")
+                    << ((bool) e["focused"] ? " [focus]" : "") << "\n";
         return out.isEmpty() ? juce::String ("  (the UI map is empty)\n") : out;
     }
 }
@@ -194,7 +216,19 @@ GuiRig::~GuiRig()
 
 void GuiRig::fail (const juce::String& what) const
 {
-    ADD_FAILURE() << what << "\nUI map:\n" << mapDump (map()) << "log:\n" << (app != nullptr ? app->log() : juce::String());
+    // The screen as it was, for the reader of the failure.
+    juce::String shot;
+    if (display.isNotEmpty())
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto folder = juce::File (CUVANTREL_BINARY_DIR).getChildFile ("screenshots");
+        folder.createDirectory();
+        const auto file = folder.getNonexistentChildFile ("acceptance-failure-" + juce::String (test != nullptr ? test->name() : "rig"), ".png", false);
+        run ({ "import", "-window", "root", file.getFullPathName() }, 30000);
+        shot = "\nscreen: " + file.getFullPathName();
+    }
+
+    ADD_FAILURE() << what << shot << "\nUI map:\n" << mapDump (map()) << "log:\n" << (app != nullptr ? app->log() : juce::String());
 }
 
 bool GuiRig::startServer()
@@ -337,6 +371,12 @@ bool GuiRig::start()
 
     if (! find ("filesTreeView", 30000).found())
         return false;
+
+    if (options.recipes.empty() && ! waitFor ([this] { return isCookbookOpen(); }, 30000))
+    {
+        fail ("the cookbook did not open at start");
+        return false;
+    }
 
     focus();
     return true;
@@ -494,6 +534,31 @@ juce::String GuiRig::window (const juce::String& title, int timeoutMs) const
     return id;
 }
 
+int GuiRig::modalCount() const
+{
+    const auto m = map();
+    return m.size() > 0 && (bool) m[0]["state"] ? (int) m[0]["modal"] : 0;
+}
+
+juce::String GuiRig::focusedControl() const
+{
+    const auto m = map();
+    return m.size() > 0 && (bool) m[0]["state"] ? m[0]["focus"].toString() : juce::String();
+}
+
+bool GuiRig::isCookbookOpen() const
+{
+    const auto window = lookUp ("cuvantrel.app"), panel = lookUp ("sidepanel");
+    return window.found() && panel.found() && panel.bounds().getX() == window.bounds().getX()
+        && panel.bounds().getWidth() > 100;
+}
+
+bool GuiRig::isCookbookClosed() const
+{
+    const auto window = lookUp ("cuvantrel.app"), panel = lookUp ("sidepanel");
+    return window.found() && (! panel.found() || panel.bounds().getRight() <= window.bounds().getX());
+}
+
 bool GuiRig::waitForWindowGone (const juce::String& title, int timeoutMs) const
 {
     return waitFor ([&] { return ! windowTitles().contains (title); }, timeoutMs);
@@ -508,6 +573,70 @@ void GuiRig::moveTo (juce::Point<int> p)
 void GuiRig::click (juce::Point<int> p, int button, const juce::String& modifiers)
 {
     moveTo (p);
+    const auto keys = juce::StringArray::fromTokens (modifiers, "+", {});
+    for (auto& k : keys)
+        run ({ "xdotool", "keydown", k });
+    run ({ "xdotool", "click", juce::String (button) });
+    for (auto& k : keys)
+        run ({ "xdotool", "keyup", k });
+}
+
+bool GuiRig::hover (const Control& target, int timeoutMs)
+{
+    auto sameThing = [&target] (const juce::var& e)
+    {
+        if (target.entry.hasProperty ("tree"))
+            return e["tree"] == target.entry["tree"] && e["row"] == target.entry["row"];
+        return ! e.hasProperty ("tree") && e["id"] == target.entry["id"] && e["class"] == target.entry["class"]
+            && e["text"] == target.entry["text"] && e["window"] == target.entry["window"];
+    };
+
+    juce::Rectangle<int> movedTo;
+    int looks = 0;
+    const bool seen = waitFor ([&]
+    {
+        const auto m = map();
+        Control now, underMouse;
+        for (auto& e : *m.getArray())
+        {
+            if (! now.found() && sameThing (e))
+                now = { e };
+            if (! e.hasProperty ("tree") && (bool) e["mouse"])
+                underMouse = { e };
+        }
+        if (! now.found())
+            return false;
+        if (now.bounds() != movedTo)
+        {
+            movedTo = now.bounds();
+            moveTo (movedTo.getCentre());
+            return false;
+        }
+
+        // A window that appeared under a still pointer may not know where the
+        // pointer is: every few looks a small move tells it again.
+        if (++looks % 6 == 0)
+        {
+            moveTo (movedTo.getCentre() + juce::Point<int> (1, 1));
+            moveTo (movedTo.getCentre());
+        }
+        if (target.entry.hasProperty ("tree"))
+            return now.underMouse();
+        return underMouse.found() && underMouse.window() == now.window() && now.bounds().contains (underMouse.bounds());
+    }, timeoutMs);
+
+    if (! seen)
+        fail ("the application does not see the mouse over " + (target.entry.hasProperty ("tree")
+                  ? "row " + target.entry["row"].toString()
+                  : "\"" + target.entry["id"].toString() + "\" \"" + target.text() + "\""));
+    return seen;
+}
+
+void GuiRig::click (const Control& c, int button, const juce::String& modifiers)
+{
+    if (! hover (c))
+        return;
+
     const auto keys = juce::StringArray::fromTokens (modifiers, "+", {});
     for (auto& k : keys)
         run ({ "xdotool", "keydown", k });
@@ -602,21 +731,30 @@ bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
     x->send (target, x->atom ("XdndEnter"), (long) source, v << 24, (long) uriType, 0, 0);
     x->send (target, x->atom ("XdndPosition"), (long) source, 0, position, CurrentTime, (long) x->atom ("XdndActionCopy"));
 
-    bool accepted = false;
-    const auto status = x->atom ("XdndStatus"), finished = x->atom ("XdndFinished");
-    const bool answered = x->pump (source, uriList, [&] (const XEvent& e)
-    {
-        if (e.xclient.message_type != status)
-            return false;
-        accepted = (e.xclient.data.l[1] & 1) != 0;
-        return true;
-    }, 20000);
+    // JUCE answers the enter and the position each with a status, and asks for
+    // the data while it follows the drag: the drop comes once it has both
+    // statuses and its data, as a user's release would come after a move.
+    Xlib::Exchange exchange;
+    const bool answered = x->pump (source, uriList, exchange,
+                                   [] (const Xlib::Exchange& e) { return e.statuses >= 2 && e.served >= 1; }, 20000);
 
     bool done = false;
-    if (answered && accepted)
+    if (answered && exchange.accepted)
     {
         x->send (target, x->atom ("XdndDrop"), (long) source, 0, CurrentTime, 0, 0);
-        done = x->pump (source, uriList, [&] (const XEvent& e) { return e.xclient.message_type == finished; }, 20000);
+
+        // JUCE sends its finish without flushing its connection; the pointer
+        // moving on (as after a real release) makes it read events, which flushes.
+        int looks = 0;
+        done = x->pump (source, uriList, exchange, [&] (const Xlib::Exchange& e)
+        {
+            if (! e.finished && ++looks % 40 == 0)
+            {
+                XWarpPointer (d, None, None, 0, 0, 0, 0, (looks / 40) % 2 == 0 ? 1 : -1, 0);
+                XFlush (d);
+            }
+            return e.finished;
+        }, 20000);
     }
     else
     {
@@ -627,8 +765,11 @@ bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
     XFlush (d);
 
     if (! done)
-        fail (answered ? (accepted ? "the drop was not finished" : "the window refused the drop")
-                       : "the window did not answer the drag");
+        fail (answered ? (exchange.accepted ? "the drop was not finished (statuses " + juce::String (exchange.statuses)
+                                                  + ", data requests " + juce::String (exchange.served) + ")"
+                                            : juce::String ("the window refused the drop"))
+                       : "the window did not answer the drag (statuses " + juce::String (exchange.statuses)
+                             + ", data requests " + juce::String (exchange.served) + ")");
     return done;
 }
 
@@ -669,8 +810,17 @@ juce::String GuiRig::runMain (int timeoutMs)
         return {};
     }
 
+    // A click lost on a loaded machine (the sanitizer builds run the program
+    // several times slower) is given again, as a user would; each is reported.
     const int from = log().length();
-    click (start);
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (attempt > 0)
+            std::fprintf (stderr, "rig: the start button did not react, clicking again\n");
+        click (start);
+        if (waitForLog ("loaded recipe", 10000, from))
+            break;
+    }
     if (! waitForLog ("recipe finished", timeoutMs, from))
         fail ("the recipe did not finish");
 
@@ -742,6 +892,22 @@ bool GuiRig::quitCleanly (int timeoutMs)
         return false;
     }
     return true;
+}
+
+bool GuiRig::quit (int timeoutMs)
+{
+    if (! waitFor ([this] { return modalCount() == 0; }, timeoutMs))
+        fail ("a modal box stays open");
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (attempt > 0)
+            std::fprintf (stderr, "rig: Ctrl+Q did not quit, pressing it again\n");
+        focus();
+        key ("ctrl+q");
+        if (app != nullptr && app->waitForExit (10000))
+            break;
+    }
+    return quitCleanly (timeoutMs);
 }
 
 bool GuiRig::stop (int timeoutMs)

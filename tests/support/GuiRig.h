@@ -20,13 +20,12 @@
         o.recipes.push_back ({ "report.recipe", GuiRig::reportFilesRecipe() });   // signed, passed after the files
         GuiRig rig (o);
         ASSERT_TRUE (rig.start());                            // Xvfb, app, " ready", main window, UI map
-        rig.shiftClick (rig.row (1).centre());                // rows of the file list by row number
+        rig.shiftClick (rig.row (1));                         // rows of the file list by row number
         rig.click ("menuButton");                             // controls by componentID or name
         EXPECT_TRUE (rig.findText ("Recipe options").found());
         rig.key ("Escape");
         auto files = rig.runMainAndReadFiles();               // clicks start, reads the echoed getFiles()
-        rig.key ("ctrl+q");
-        EXPECT_TRUE (rig.quitCleanly());
+        EXPECT_TRUE (rig.quit());                             // Ctrl+Q, exit status 0, "close session"
 
     Controls are found through the application's UI map (CUVANTREL_UI_MAP, app/UiMap.h):
     every showing component by componentID or name, and the rows of tree views
@@ -69,7 +68,10 @@ public:
     ~GuiRig();                                   // kills whatever still runs, removes the folders
 
     /** Starts the X server and the application, waits for " ready", the shown
-        main window and the first UI map. False (with a failure added) when any fails. */
+        main window and the first UI map. Without a recipe on the command line the
+        application opens the cookbook at start (with the keyboard focus in its
+        filter): start then also waits until it has slid fully in, so a test
+        begins from a settled window. False (with a failure added) when any fails. */
     bool start();
 
     //==============================================================================
@@ -118,6 +120,18 @@ public:
     /** The main window's X window id. */
     juce::String mainWindow() const              { return mainWindowId; }
 
+    /** Whether the cookbook side panel shows fully (slid in to the window's left edge). */
+    bool isCookbookOpen() const;
+
+    /** Whether no part of the cookbook side panel shows inside the window. */
+    bool isCookbookClosed() const;
+
+    /** The number of modal components now (a modal box blocks keys and clicks elsewhere). */
+    int modalCount() const;
+
+    /** The id (or name) of the component with the keyboard focus, empty when none. */
+    juce::String focusedControl() const;
+
     /** Waits until the condition holds; false when time ran out. */
     static bool waitFor (const std::function<bool()>& condition, int timeoutMs = 20000, int pollMs = 50);
 
@@ -128,11 +142,20 @@ public:
     // The mouse: screen coordinates, or the centre of a control / row.
     void moveTo (juce::Point<int> p);
     void click (juce::Point<int> p, int button = 1, const juce::String& modifiers = {});   // modifiers: "shift", "ctrl", "shift+ctrl"
-    void click (const Control& c, int button = 1, const juce::String& modifiers = {})   { click (c.centre(), button, modifiers); }
+    void click (const Control& c, int button = 1, const juce::String& modifiers = {});   // hover (below), then click
     bool click (const juce::String& id, int button = 1, const juce::String& modifiers = {});
     void rightClick (juce::Point<int> p)         { click (p, 3); }
     void shiftClick (juce::Point<int> p)         { click (p, 1, "shift"); }
     void ctrlClick (juce::Point<int> p)          { click (p, 1, "ctrl"); }
+    void rightClick (const Control& c)           { click (c, 3); }
+    void shiftClick (const Control& c)           { click (c, 1, "shift"); }
+    void ctrlClick (const Control& c)            { click (c, 1, "ctrl"); }
+
+    /** Moves the mouse onto a control (or row) and waits until the application
+        sees it there: the component under the mouse in the map is the control or
+        lies inside it. Follows the control when it moves meanwhile (a window
+        still being placed), so a click lands where it was meant. */
+    bool hover (const Control& c, int timeoutMs = 10000);
 
     /** Presses the left button at from, moves to to in small steps with the button held, releases. */
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);
@@ -169,7 +192,8 @@ public:
     /** Waits for the text in the log, after the first `from` characters. */
     bool waitForLog (const juce::String& text, int timeoutMs = 30000, int from = 0) const;
 
-    /** Clicks start, waits for "recipe finished" and for the start button to be
+    /** Clicks start (again, reported on stderr, when no run began within 10 s),
+        waits for "recipe finished" and for the start button to be
         enabled again (the window idle: commands disabled while busy work again);
         the log written meanwhile. */
     juce::String runMain (int timeoutMs = 60000);
@@ -184,6 +208,11 @@ public:
     static juce::StringArray fileNames (const juce::var& files);
 
     //==============================================================================
+    /** Quits as a user does: once no modal box is open, Ctrl+Q on the main window
+        (again, reported on stderr, when it has not quit within 10 s); then checks
+        it quit cleanly (below). */
+    bool quit (int timeoutMs = 30000);
+
     /** Waits for the application to end by itself, then checks it quit cleanly:
         exit status 0 and "close session" in the log. */
     bool quitCleanly (int timeoutMs = 30000);
@@ -195,7 +224,7 @@ public:
     static juce::String run (const juce::StringArray& command, int timeoutMs = 20000);
 
 private:
-    void fail (const juce::String& what) const;
+    void fail (const juce::String& what) const;   // adds a failure with the map, the log and a screenshot
     bool startServer();
     void stopServer();
 
