@@ -151,7 +151,6 @@ TEST_F (FileRowsAcceptance, ShiftClickSelectsARangeThatDeleteRemoves)
 TEST_F (FileRowsAcceptance, ShiftClickWithNoEarlierClickSelectsFromRowZero)
 {
     rig.shiftClick (rig.row (3));
-    GTEST_SKIP() << "the plain list view selects only the row shift-clicked first";
     EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.selectedRows() == juce::Array<int> { 0, 1, 2, 3 }; }));
 }
 
@@ -165,7 +164,6 @@ TEST_F (FileRowsAcceptance, HoveringARowChangesHowItIsDrawn)
     rig.moveTo (target.centre());
     EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.row (2).underMouse(); })) << "the mouse is not over row 2";
 
-    GTEST_SKIP() << "the plain list view draws no hover state";
     auto differs = [&]
     {
         const auto now = rig.grabScreen().getClippedImage (area);
@@ -181,7 +179,6 @@ TEST_F (FileRowsAcceptance, HoveringARowChangesHowItIsDrawn)
 
 TEST_F (FileRowsAcceptance, RightClickOnARowShowsTheFileMenu)
 {
-    GTEST_SKIP() << "the plain list view shows no menu on a right-click";
     rig.rightClick (rig.row (1));
     EXPECT_TRUE (rig.findText ("Recipe options").found());
     rig.screenshot ("row-file-menu");
@@ -190,7 +187,6 @@ TEST_F (FileRowsAcceptance, RightClickOnARowShowsTheFileMenu)
 
 TEST_F (FileRowsAcceptance, RowZeroDraggedBelowRowTwoEndsAtIndexTwo)
 {
-    GTEST_SKIP() << "the plain list view does not drag rows";
     const auto from = rig.row (0).centre();
     const auto gap = rig.row (2).bounds();
     rig.drag (from, { gap.getCentreX(), gap.getBottom() - 2 });
@@ -218,7 +214,6 @@ TEST_F (FileRowsAcceptance, TwoFilesDroppedFromOutsideOntoARowGroupWithIt)
 
     ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName(), y.getFullPathName() }, rig.row (1).centre()));
 
-    GTEST_SKIP() << "the plain list view ignores files dropped onto its rows";
     EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.rows().size() == 8; })) << "the dropped files are not listed";
     rig.screenshot ("dropped-on-row", rig.mainWindow());
 

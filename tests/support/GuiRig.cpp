@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
@@ -248,6 +249,9 @@ bool GuiRig::startServer()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addclose (&actions, fds[0]);
+    // It reports each display number it finds taken; that goes to its own log.
+    const auto serverLog = root.getChildFile ("xvfb.log");
+    posix_spawn_file_actions_addopen (&actions, 2, serverLog.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const bool spawned = ::posix_spawnp (&serverPid, "Xvfb", &actions, nullptr, cArgs.data(), environ) == 0;
     posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
@@ -271,7 +275,7 @@ bool GuiRig::startServer()
 
     if (number.trim().isEmpty())
     {
-        ADD_FAILURE() << "Xvfb did not start (is the xvfb package installed?)";
+        ADD_FAILURE() << "Xvfb did not start (is the xvfb package installed?)\n" << serverLog.loadFileAsString();
         return false;
     }
 
