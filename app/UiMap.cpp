@@ -44,9 +44,13 @@ namespace
         return c.getComponentID().isNotEmpty() ? c.getComponentID() : c.getName();
     }
 
-    void addRows (juce::TreeView& view, juce::TreeViewItem& item, int windowIndex, juce::Array<juce::var>& out)
+    // The mouse as the application last saw it: the centre of the component under
+    // it (asking the X server instead would read its events off the connection).
+    void addRows (juce::TreeView& view, juce::TreeViewItem& item, int windowIndex, juce::Component* underMouse,
+                  juce::Array<juce::var>& out)
     {
-        const auto mouse = juce::Desktop::getMousePosition();
+        const auto mouse = underMouse != nullptr && view.isParentOf (underMouse) ? underMouse->getScreenBounds().getCentre()
+                                                                                  : juce::Point<int> (-1000000, -1000000);
         const auto visible = view.localAreaToGlobal (view.getViewport()->getBounds());
 
         for (int i = 0; i < item.getNumSubItems(); ++i)
@@ -64,7 +68,7 @@ namespace
             out.add (juce::var (o.get()));
 
             if (sub->isOpen())
-                addRows (view, *sub, windowIndex, out);
+                addRows (view, *sub, windowIndex, underMouse, out);
         }
     }
 
@@ -88,7 +92,7 @@ namespace
 
         if (auto* view = dynamic_cast<juce::TreeView*> (&c))
             if (auto* root = view->getRootItem())
-                addRows (*view, *root, windowIndex, out);
+                addRows (*view, *root, windowIndex, underMouse, out);
 
         for (auto* child : c.getChildren())
             addShowing (*child, windowIndex, false, underMouse, out);

@@ -19,7 +19,7 @@
     component under the mouse). Each row of a tree view in an open branch adds
     an element with "tree" (the view's id), "row" (row number in the tree),
     "text" (the item's unique name), "selected", "inView" (inside the visible
-    part of the view), "mouse" (the mouse is over it) and its screen bounds.
+    part of the view), "mouse" (the component under the mouse lies in it) and its screen bounds.
 */
 class UiMap : private juce::Timer
 {

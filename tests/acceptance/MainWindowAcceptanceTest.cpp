@@ -22,8 +22,7 @@ namespace
     {
         const auto label = rig.find ("recipeNameLabel").bounds();
         const juce::Point<int> beside (label.getRight() - 20, label.getCentreY());
-        rig.moveTo (beside);
-        EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("recipeNameLabel").underMouse(); }));
+        EXPECT_TRUE (rig.hoverAt (beside, "recipeNameLabel"));
         rig.click (beside);
     }
 

@@ -636,6 +636,38 @@ bool GuiRig::hover (const Control& target, int timeoutMs)
     return seen;
 }
 
+bool GuiRig::hoverAt (juce::Point<int> p, const juce::String& id, int timeoutMs)
+{
+    moveTo (p);
+    int looks = 0;
+    const bool seen = waitFor ([&]
+    {
+        const auto m = map();
+        Control target, underMouse;
+        for (auto& e : *m.getArray())
+        {
+            if (! target.found() && ! e.hasProperty ("tree") && (e["id"].toString() == id || e["name"].toString() == id))
+                target = { e };
+            if (! e.hasProperty ("tree") && (bool) e["mouse"])
+                underMouse = { e };
+        }
+        if (target.found() && underMouse.found() && underMouse.window() == target.window()
+            && target.bounds().contains (underMouse.bounds()))
+            return true;
+
+        if (++looks % 6 == 0)
+        {
+            moveTo (p + juce::Point<int> (1, 1));
+            moveTo (p);
+        }
+        return false;
+    }, timeoutMs);
+
+    if (! seen)
+        fail ("the application does not see the mouse at " + p.toString() + " over \"" + id + "\"");
+    return seen;
+}
+
 void GuiRig::click (const Control& c, int button, const juce::String& modifiers)
 {
     if (! hover (c))
@@ -738,9 +770,27 @@ bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
     // JUCE answers the enter and the position each with a status, and asks for
     // the data while it follows the drag: the drop comes once it has both
     // statuses and its data, as a user's release would come after a move.
+    // An application that reads its X connection inside a call (a round trip
+    // for the pointer, say) leaves the events it read queued without waking up;
+    // a pointer moving a pixel, as it does in a real drag, wakes it.
+    int looks = 0;
+    auto nudge = [&]
+    {
+        if (++looks % 40 == 0)
+        {
+            XWarpPointer (d, None, None, 0, 0, 0, 0, (looks / 40) % 2 == 0 ? 1 : -1, 0);
+            XFlush (d);
+        }
+    };
+
     Xlib::Exchange exchange;
-    const bool answered = x->pump (source, uriList, exchange,
-                                   [] (const Xlib::Exchange& e) { return e.statuses >= 2 && e.served >= 1; }, 20000);
+    const bool answered = x->pump (source, uriList, exchange, [&] (const Xlib::Exchange& e)
+    {
+        const bool ready = e.statuses >= 2 && e.served >= 1;
+        if (! ready)
+            nudge();
+        return ready;
+    }, 20000);
 
     bool done = false;
     if (answered && exchange.accepted)
@@ -749,14 +799,10 @@ bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
 
         // JUCE sends its finish without flushing its connection; the pointer
         // moving on (as after a real release) makes it read events, which flushes.
-        int looks = 0;
         done = x->pump (source, uriList, exchange, [&] (const Xlib::Exchange& e)
         {
-            if (! e.finished && ++looks % 40 == 0)
-            {
-                XWarpPointer (d, None, None, 0, 0, 0, 0, (looks / 40) % 2 == 0 ? 1 : -1, 0);
-                XFlush (d);
-            }
+            if (! e.finished)
+                nudge();
             return e.finished;
         }, 20000);
     }

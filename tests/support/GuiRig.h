@@ -157,6 +157,10 @@ public:
         still being placed), so a click lands where it was meant. */
     bool hover (const Control& c, int timeoutMs = 10000);
 
+    /** Moves the mouse to p and waits until the application sees it over the
+        control with this id (or name), or over something inside it. */
+    bool hoverAt (juce::Point<int> p, const juce::String& id, int timeoutMs = 10000);
+
     /** Presses the left button at from, moves to to in small steps with the button held, releases. */
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);
 
