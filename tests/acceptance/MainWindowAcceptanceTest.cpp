@@ -98,7 +98,9 @@ TEST (MainWindowAcceptance, FilesScrollMenuCookbookAndARecipeReadingTheList)
     // The cookbook slides in over the left of the window, and a click beside it closes it.
     ASSERT_TRUE (rig.click ("cookbookButton"));
     EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.isCookbookOpen(); })) << "the cookbook does not show";
-    EXPECT_TRUE (rig.find ("filter").found());
+    EXPECT_TRUE (rig.find ("filterTextEditor").found());
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.focusedControl() == "filterTextEditor"; }))
+        << "the keyboard focus is on " << rig.focusedControl();
     rig.screenshot ("cookbook", rig.mainWindow());
 
     closeCookbookBeside (rig);
