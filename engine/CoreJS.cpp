@@ -472,14 +472,35 @@ void CoreJS::abortScript (const juce::String& message)
 
     if (message.isNotEmpty() && ! shouldExit())
     {
+        // The message is not the script's own text (it may quote a path or an
+        // error), so it is never joined into form text.
+        const auto form = abortForm (JUCE_APPLICATION_NAME_STRING, message);
         juce::var dropped;
         ListenerArray::call (appListeners, [&] (AppListener& l)
         {
-            l.showDialog (JUCE_APPLICATION_NAME_STRING, message, "w", juce::var(), {}, dropped);
+            l.showDialog (JUCE_APPLICATION_NAME_STRING, {}, "w", form, {}, dropped);
         });
     }
 
     stopScript();
+}
+
+juce::var CoreJS::abortForm (const juce::String& title, const juce::String& message)
+{
+    auto item = [] (std::initializer_list<std::pair<const char*, juce::var>> properties)
+    {
+        auto* o = new juce::DynamicObject();
+        for (auto& [key, value] : properties)
+            o->setProperty (key, value);
+        return juce::var (o);
+    };
+
+    return item ({
+        { "header_", item ({ { "type", "label" }, { "label", title } }) },
+        { "message_", item ({ { "type", "textedit" }, { "readonly", true }, { "multiline", true },
+                              { "bounds", item ({ { "h", 80 } }) }, { "text", message } }) },
+        { "okay", item ({ { "type", "button" }, { "label", "okay" }, { "returns", 1 } }) },
+    });
 }
 
 void CoreJS::stopScript()

@@ -78,6 +78,10 @@ public:
     /** The names of the functions the recipe text declares (a line with "function " and "("). */
     static juce::StringArray findDeclaredFunctions (const juce::String& recipeText);
 
+    /** The abort dialog's form: the title label, the message as read-only text and an
+        "okay" button. Built as an object, so the message shows whatever characters it holds. */
+    static juce::var abortForm (const juce::String& title, const juce::String& message);
+
     /** A JSON object text safe to enter program text: parsed and written back; anything else reads as "{}". */
     static juce::String toProgramJson (const juce::String& json);
 

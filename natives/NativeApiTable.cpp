@@ -4,6 +4,7 @@
 #include "natives/ToolRunner.h"
 #include "natives/LevelNatives.h"
 #include "natives/FileListNatives.h"
+#include "natives/DialogNatives.h"
 #include "natives/DownloadNatives.h"
 #include "natives/StoreNatives.h"
 #include "natives/SystemNatives.h"
@@ -69,11 +70,11 @@ std::vector<Entry> makeEntries()
     { "getAllowedFolders", 1, Fewer::falseValue, StoreNatives::getAllowedFolders },
     { "setAllowedFolders", 2, Fewer::falseValue, StoreNatives::setAllowedFolders },
     { "removeAllowedFolders", 1, Fewer::falseValue, StoreNatives::removeAllowedFolders },
-    { "dialog", 1, Fewer::falseValue, nullptr },
-    { "openFileDialog", 3, Fewer::falseValue, nullptr },
-    { "saveFileDialog", 3, Fewer::falseValue, nullptr },
-    { "openFolderDialog", 1, Fewer::falseValue, nullptr },
-    { "openFilesFoldersDialog", 3, Fewer::falseValue, nullptr },
+    { "dialog", 1, Fewer::falseValue, DialogNatives::dialog },
+    { "openFileDialog", 3, Fewer::falseValue, DialogNatives::openFileDialog },
+    { "saveFileDialog", 3, Fewer::falseValue, DialogNatives::saveFileDialog },
+    { "openFolderDialog", 1, Fewer::falseValue, DialogNatives::openFolderDialog },
+    { "openFilesFoldersDialog", 3, Fewer::falseValue, DialogNatives::openFilesFoldersDialog },
     { "getFiles", -1, Fewer::none, FileListNatives::getFiles },
     { "setFiles", 1, Fewer::falseValue, FileListNatives::setFiles },
     { "getItems", -1, Fewer::none, FileListNatives::getItems },
@@ -130,7 +131,7 @@ std::vector<Entry> makeEntries()
     { "getTimeComponents", 1, Fewer::falseValue, TimeNatives::getTimeComponents },
     { "checkDependencies", 1, Fewer::falseValue, SystemNatives::checkDependencies },
     { "getStringTokens", 1, Fewer::falseValue, StringNatives::getStringTokens },
-    { "getFormDialog", 1, Fewer::falseValue, nullptr },
+    { "getFormDialog", 1, Fewer::falseValue, DialogNatives::getFormDialog },
     { "isCanceled", -1, Fewer::none, DispatcherNatives::isCanceled },
     { "cmd", -1, Fewer::none, ToolRunner::cmdNative },
     };

@@ -6,8 +6,7 @@
 /**
     The script API table: every native name in table order, the number of
     script arguments each needs, the value a call with too few arguments
-    answers at once, and the handler (the form natives have none and answer
-    undefined).
+    answers at once, and the handler.
 
     A name is found by a hash of its ASCII-lower-cased text; names that hold
     other characters are compared with every entry, ignoring case, in table

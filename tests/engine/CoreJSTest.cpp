@@ -90,6 +90,8 @@ TEST (CoreJS, AbortLogsShowsANonEmptyMessageAndStopsTheScript)
     struct Case { const char* call; bool exitFirst; const char* logLine; bool dialog; };
     const Case cases[] = {
         { "abort(\"stop now\")", false, "aborting: stop now", true },
+        // quotes and a backslash n stay as they are: the message is never form text
+        { "abort(\"no \\\"C:\\\\new\\\" \")", false, "aborting: no \"C:\\new\" ", true },
         { "abort(\"\")",         false, "aborting: ",         false },
         { "abort(\"stop now\")", true,  "aborting: stop now", false },   // asked to exit: no dialog
     };
@@ -115,10 +117,17 @@ TEST (CoreJS, AbortLogsShowsANonEmptyMessageAndStopsTheScript)
         ASSERT_EQ (dialogs.size(), c.dialog ? 1u : 0u);
         if (c.dialog)
         {
+            // the form the dialog would have made of title and message, built as an object
+            const auto& form = dialogs[0].form;
             EXPECT_EQ (dialogs[0].title, "cuvantrel.app");
-            EXPECT_EQ (dialogs[0].message, "stop now");
+            EXPECT_EQ (dialogs[0].message, "");
             EXPECT_EQ (dialogs[0].icon, "w");
-            EXPECT_TRUE (dialogs[0].form.isVoid());
+            EXPECT_EQ (form["message_"]["text"].toString(), juce::String (c.logLine).substring (10));
+            EXPECT_EQ (juce::JSON::toString (form, true),
+                       "{\"header_\": {\"type\": \"label\", \"label\": \"cuvantrel.app\"}, \"message_\": {\"type\": \"textedit\", "
+                       "\"readonly\": true, \"multiline\": true, \"bounds\": {\"h\": 80}, \"text\": "
+                       + juce::JSON::toString (form["message_"]["text"]) + "}, \"okay\": {\"type\": \"button\", "
+                       "\"label\": \"okay\", \"returns\": 1}}");
         }
     }
 }

@@ -17,7 +17,7 @@
       Stores::onDisk, are the real store files of a temporary data folder
       (which getDataFolder answers and which goes with the listener);
     - dialogs answer from a script of answers (okay, cancel, no answer) or
-      with one preset value;
+      with one preset value; the choosers answer set paths (none: cancel);
     - the file-list, item and file-property operations go to a window when
       one is given, as the application forwards them;
     - isBusy, isJobRunning, isOffline and getRecipePath answer set values.
@@ -139,6 +139,11 @@ public:
         answers.clear();
         fallback = Answer::preset;
     }
+
+    /** What the choosers answer: the first path for the single choosers, all of them
+        for the files-and-folders chooser; none is a cancel ("" and an empty array). */
+    void setChosenPaths (const juce::StringArray& paths)   { const juce::ScopedLock sl (lock); chosen = paths; }
+    juce::StringArray chosenPaths() const                   { const juce::ScopedLock sl (lock); return chosen; }
 
     /** One value of a section store as text (empty when missing). */
     juce::String storeValue (const juce::String& section, const juce::String& key)
@@ -321,14 +326,20 @@ public:
     void scriptFinished() override                                      { record ("scriptFinished", {}); }
     void stopRecipe() override                                          { record ("stopRecipe", {}); }
     void performCommand (int c, bool) override                          { record ("performCommand", { juce::String (c) }); }
-    void openFileDialog (const juce::String& t, const juce::String& s, const juce::String& e, juce::String&) override
-                                                                        { record ("openFileDialog", { t, s, e }); }
-    void saveFileDialog (const juce::String& t, const juce::String& s, const juce::String& e, juce::String&) override
-                                                                        { record ("saveFileDialog", { t, s, e }); }
-    void openFolderDialog (const juce::String& t, const juce::String& s, juce::String&) override
-                                                                        { record ("openFolderDialog", { t, s }); }
-    void openFilesFoldersDialog (const juce::String& t, const juce::String& s, const juce::String& e, juce::var&) override
-                                                                        { record ("openFilesFoldersDialog", { t, s, e }); }
+    void openFileDialog (const juce::String& t, const juce::String& s, const juce::String& e, juce::String& result) override
+                                                                        { record ("openFileDialog", { t, s, e }); result = firstChosen(); }
+    void saveFileDialog (const juce::String& t, const juce::String& s, const juce::String& e, juce::String& result) override
+                                                                        { record ("saveFileDialog", { t, s, e }); result = firstChosen(); }
+    void openFolderDialog (const juce::String& t, const juce::String& s, juce::String& result) override
+                                                                        { record ("openFolderDialog", { t, s }); result = firstChosen(); }
+    void openFilesFoldersDialog (const juce::String& t, const juce::String& s, const juce::String& e, juce::var& result) override
+    {
+        record ("openFilesFoldersDialog", { t, s, e });
+        juce::Array<juce::var> items;
+        for (auto& p : chosenPaths())
+            items.add (p);
+        result = items;
+    }
     void spareCallbackE() override                                      { record ("spareCallbackE", {}); }
     void openHelp() override                                            { record ("openHelp", {}); }
     void toggleDebugMode() override                                     { record ("toggleDebugMode", {}); }
@@ -366,7 +377,10 @@ private:
             result = it->second[juce::Identifier (k)].toString();
     }
 
+    juce::String firstChosen() const                { const juce::ScopedLock sl (lock); return chosen[0]; }
+
     juce::CriticalSection lock;
+    juce::StringArray chosen;
     std::vector<Call> recorded;
     std::deque<Answer> answers;
     Answer fallback = Answer::cancel;
