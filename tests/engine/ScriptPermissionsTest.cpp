@@ -200,3 +200,41 @@ TEST (ScriptPermissions, ChangingTheBinFolderIsASystemQuestion)
     EXPECT_EQ (reached, juce::StringArray ({ "setAllowedFolders output" }));
     EXPECT_EQ (ScriptJobRunner::global (*job, "results"), "[1, 0, 0, 0]");
 }
+
+// What the form dialog answers for the permission form: only the okay button's
+// 1 is consent. A form that the application finishes when it quits reports the
+// buttons' current values (0 for buttons with a return value) and no return:
+// refused, and nothing reaches the stores.
+TEST (ScriptPermissions, OnlyTheOkayButtonGrantsAndARefusalStoresNothing)
+{
+    struct Case { const char* answer; bool granted; };
+    const Case cases[] = {
+        { R"({"okay_button": 1, "cancel_button": 0, "returns": 1})", true },
+        { R"({"okay_button": 0, "cancel_button": 0, "returns": 0})", false },      // cancel
+        { R"({"okay_button": 0, "cancel_button": 0, "returns": null})", false },   // finished by quitting
+        { R"({"okay_button": 0, "cancel_button": 0})", false },
+        { R"({"cancel_button": 1, "returns": 1})", false },
+        { R"({"okay_button": 2, "returns": 2})", false },
+        { "false", false },                                                          // nothing stored
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer);
+        ScriptJobRunner r;
+        r.listener.answerDialogsWith (juce::JSON::parse (c.answer));
+        ScriptRunOptions o;
+        o.gvar = R"({"flavour":false})";   // a user-trusted chef's recipe: asked everything
+        auto job = r.runRecipe (ScriptJobRunner::recipe (R"(function main()
+{
+    results = [setAllowedApps("tool", "/usr/bin/tool"), setGlobalVar("k", "v")];
+}
+)"), o);
+
+        EXPECT_EQ (r.listener.dialogs().size(), 2u);   // the system question, then the debug one
+        EXPECT_EQ (ScriptJobRunner::global (*job, "results"), c.granted ? "[1, 1]" : "[0, 0]");
+        EXPECT_EQ (r.listener.storeValue ("allowed_apps", "tool"), c.granted ? "/usr/bin/tool" : "");
+        EXPECT_EQ (r.listener.storeValue ("global_var", "k"), c.granted ? "v" : "");
+        EXPECT_EQ (job->permissions.permissionChanges(), c.granted ? 1 : 0);
+    }
+}
