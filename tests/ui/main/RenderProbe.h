@@ -37,16 +37,23 @@ namespace RenderProbe
         return image;
     }
 
-    /** Pixels of an area whose alpha is at least the given value. */
-    inline int countInked (const juce::Image& image, juce::Rectangle<int> area, int minAlpha = 128)
+    /** Pixels of an area for which the test holds. */
+    template <typename PixelTest>
+    int countWhere (const juce::Image& image, juce::Rectangle<int> area, PixelTest&& test)
     {
         int count = 0;
         area = area.getIntersection (image.getBounds());
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() >= minAlpha)
+                if (test (image.getPixelAt (x, y)))
                     ++count;
         return count;
+    }
+
+    /** Pixels of an area whose alpha is at least the given value. */
+    inline int countInked (const juce::Image& image, juce::Rectangle<int> area, int minAlpha = 128)
+    {
+        return countWhere (image, area, [minAlpha] (juce::Colour c) { return c.getAlpha() >= minAlpha; });
     }
 
     /** Whether two colours differ by at most tolerance in every channel. */
@@ -54,5 +61,11 @@ namespace RenderProbe
     {
         return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
             && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+    }
+
+    /** Pixels of an area whose colour is within tolerance of the colour in every channel. */
+    inline int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 2)
+    {
+        return countWhere (image, area, [&] (juce::Colour c) { return near (c, colour, tolerance); });
     }
 }

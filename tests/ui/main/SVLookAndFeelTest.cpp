@@ -55,13 +55,7 @@ namespace
 
     int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 8)
     {
-        int count = 0;
-        area = area.getIntersection (image.getBounds());
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (RenderProbe::near (image.getPixelAt (x, y), colour, tolerance))
-                    ++count;
-        return count;
+        return RenderProbe::countNear (image, area, colour, tolerance);
     }
 
     // Heights of the runs of rows that hold ink.

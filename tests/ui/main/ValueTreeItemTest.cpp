@@ -26,13 +26,7 @@ namespace
     /** Pixels of the area whose colour is within tolerance of the colour. */
     int countColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
     {
-        int count = 0;
-        area = area.getIntersection (image.getBounds());
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (RenderProbe::near (image.getPixelAt (x, y), colour, tolerance))
-                    ++count;
-        return count;
+        return RenderProbe::countNear (image, area, colour, tolerance);
     }
 
     /** Pixels of the area that differ from the row's background. */
