@@ -1,59 +1,92 @@
 #pragma once
 
-#include <atomic>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "core/AppListener.h"
 #include "core/ListenerArray.h"
+#include "ui/forms/SettingsComponentListener.h"
+#include "ui/forms/SettingsModalPrompts.h"
+#include "ui/forms/SettingsRefreshGate.h"
+#include "ui/forms/SettingsRows.h"
+#include "ui/forms/SettingsTables.h"
 
 /**
-    The settings panel that covers the main window in its settings mode, with
-    a "close" button that brings back the main view. refreshPanel only counts a
-    request and may be called from any thread; the rest runs on the message
-    thread.
+    The settings panel that covers the main window in its settings mode: one
+    property panel "Preferences" in a concertina, with seven sections that show
+    and edit the section stores, list the tool installers and offer a few
+    application commands, and a "close" button that brings back the main view.
+
+    It reads and writes nothing itself: everything goes through the
+    AppListeners (from the last to the first). It is rebuilt from the stores by
+    its own 1000 ms timer when rebuilds were requested, never while a handler
+    of the panel or one of its rows runs (SettingsRefreshGate).
+
+    refreshPanel (true) may be called from any thread; the rest runs on the
+    message thread.
 */
 class SettingsComponent : public juce::Component,
+                          protected juce::Timer,
+                          public SettingsComponentListener,
+                          private juce::TextPropertyComponent::Listener,
                           private juce::Button::Listener
 {
 public:
-    SettingsComponent()
-    {
-        closeButton.setButtonText (juce::translate ("close"));
-        closeButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff8b0000));
-        closeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff8b0000).brighter (0.4f));
-        closeButton.addListener (this);
-        addAndMakeVisible (closeButton);
-    }
+    SettingsComponent();
+    ~SettingsComponent() override;
 
-    /** Asks for a rebuild from the stores; only counts the request. Any thread. */
-    void refreshPanel (bool)                        { ++pendingRefreshes; }
-    int getPendingRefreshes() const noexcept        { return pendingRefreshes.load(); }
+    /** With true only counts a rebuild request (any thread); with false rebuilds
+        when requests are pending and no handler runs (the timer's tick). */
+    void refreshPanel (bool requestOnly);
+    int getPendingRefreshes() const noexcept        { return gate.getPending(); }
 
-    /** Whether the system-control button reads "asking for permission". */
-    void setPermissionState (bool asking)           { askingForPermission = asking; }
-    bool isAskingForPermission() const noexcept     { return askingForPermission; }
+    /** The permission row's text: "asking for permission" or "not asking for permission". */
+    void setPermissionState (bool asking) override;
+    bool isAskingForPermission() const;
 
-    void paint (juce::Graphics& g) override         { g.fillAll (palette[3]); }
+    /** Where the questions go; null restores the modal windows. */
+    void setPrompts (SettingsPrompts* replacement)  { prompts = replacement != nullptr ? replacement : &modalPrompts; }
 
-    void resized() override
-    {
-        const int top = 30;   // the bottom edge of the (empty) sections
-        closeButton.setBounds ((getWidth() - 100) / 2, top + (juce::jmax (0, getHeight() - top) - 30) / 2, 100, 30);
-    }
+    // SettingsComponentListener
+    void setSetting (juce::String key, juce::String value) override;
+    void getSetting (juce::String key, juce::String& result) override;
+    void removeSetting (juce::String key) override;
+    void setStoreValue (juce::String store, juce::String key, juce::String value) override;
+    void getStoreValue (juce::String store, juce::String key, juce::String& result) override;
+    void removeStoreValue (juce::String store, juce::String key) override;
+    void settingsButtonClicked (juce::String name) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The current property panel (null before the first rebuild). */
+    juce::PropertyPanel* getPropertyPanel() const noexcept  { return propertyPanel; }
 
     /** The five palette colours it paints with (a missing entry is transparent black). */
     juce::Array<juce::Colour> palette;
 
     juce::Array<AppListener*> appListeners;
     juce::TextButton closeButton { "closeButton" };
+    juce::ConcertinaPanel concertina;
+
+protected:
+    void timerCallback() override                   { refreshPanel (false); }
 
 private:
-    void buttonClicked (juce::Button*) override
-    {
-        ListenerArray::call (appListeners, [] (AppListener& l) { l.setMode (0, true); });
-    }
+    void buttonClicked (juce::Button*) override;
+    void textPropertyComponentChanged (juce::TextPropertyComponent*) override;
 
-    std::atomic<int> pendingRefreshes { 0 };
-    bool askingForPermission = false;
+    void rebuild();
+    juce::PropertyComponent* makeRow (const SettingsTables::Row&);
+
+    template <typename Call>
+    void toApp (Call&& call)                        { ListenerArray::call (appListeners, call); }
+
+    SettingsRefreshGate gate;
+    SettingsModalPrompts modalPrompts;
+    SettingsPrompts* prompts = &modalPrompts;
+
+    juce::Array<juce::Component*> panels;
+    juce::PropertyPanel* propertyPanel = nullptr;
+    SettingsButtonPropertyComponent* permissionRow = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsComponent)
 };

@@ -360,7 +360,7 @@ TEST (InterfaceUserControls, TheSettingsPanelCoversTheWindowAndItsCloseButtonAsk
     EXPECT_EQ (image.getPixelAt (300, 25), InterfaceUser::defaultPalette()[3]);
     EXPECT_EQ (image.getPixelAt (550, 340), InterfaceUser::defaultPalette()[3]) << "over the start button";
 
-    EXPECT_EQ (ui.settingsComponent->closeButton.getBounds(), juce::Rectangle<int> (250, 200, 100, 30));
+    EXPECT_EQ (ui.settingsComponent->closeButton.getBounds(), juce::Rectangle<int> (250, 350, 100, 30));
     ui.settingsComponent->closeButton.triggerClick();
     pumpMessages();
     ASSERT_EQ (app.calls().size(), 1u);
@@ -497,9 +497,11 @@ TEST (InterfaceUserControls, CallsReachTheChildrenThatServeThem)
     ui.setFileListEmpty (false);
     EXPECT_FALSE (ui.nucleusFlavourTron->showHint);
 
+    const auto pending = ui.settingsComponent->getPendingRefreshes();
     std::thread worker ([&] { ui.refreshSettings(); ui.refreshSettings(); });
     worker.join();
-    EXPECT_EQ (ui.settingsComponent->getPendingRefreshes(), 2);
+    EXPECT_EQ (ui.settingsComponent->getPendingRefreshes(), pending + 2);
+    ui.settingsComponent->refreshPanel (false);   // the permission row exists from the first rebuild on
     ui.setPermissionState (true);
     EXPECT_TRUE (ui.settingsComponent->isAskingForPermission());
 
