@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "ui/forms/SettingsPrompts.h"
+#include "tests/support/JucePrinters.h"
 #include "tests/support/RecordingAppListener.h"
 
 namespace SettingsTest
@@ -30,7 +31,7 @@ namespace SettingsTest
             juce::StringArray result;
             for (auto& c : calls())
                 if (ops.contains (c.op))
-                    result.add ((c.op + " " + c.args.joinIntoString (" ")).trim());
+                    result.add (c.args.isEmpty() ? c.op : c.op + " " + c.args.joinIntoString (" "));
             return result;
         }
 
