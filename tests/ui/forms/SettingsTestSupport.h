@@ -138,7 +138,7 @@ namespace SettingsTest
     inline juce::File makeFile (const juce::File& f, mode_t mode)
     {
         f.getParentDirectory().createDirectory();
-        f.replaceWithText ("#!/bin/sh\n");
+        f.replaceWithText ("#!/bin/sh\n", false, false, "\n");
         ::chmod (f.getFullPathName().toRawUTF8(), mode);
         return f;
     }

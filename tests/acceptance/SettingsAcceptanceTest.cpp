@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/JsonStore.h"
+#include "tests/support/GuiRig.h"
+#include "tests/support/TestSigner.h"
+
+// The settings panel driven as a user drives it, on the real application: it
+// opens from the menu, its sections show the stores, its prompts and chooser
+// add a folder, its spice dialog trusts a chef, and its remove button takes a
+// tool off the whitelist. Results are read from the store files and from what
+// recipes do afterwards.
+namespace
+{
+    const juce::StringArray sectionTitles { "Cuvantrel", "Tool installers", "Spices", "Folder access",
+                                            "Whitelisted tools", "Global variables", "Advanced options" };
+
+    juce::String toolRecipe()
+    {
+        return R"(header={
+  "title": "Run my tool",
+  "description": "Runs the whitelisted tool mytool.",
+  "functions": "main",
+  "os": "macos,linux",
+  "core_version": "0.6.5"
+};
+
+function main()
+{
+    echo("tool said " + JSON.stringify(cmd("mytool", [])));
+}
+)";
+    }
+
+    juce::String chefRecipe()
+    {
+        return "header={\r\n  \"title\": \"Ana's recipe\",\r\n  \"description\": \"Says that it ran.\",\r\n"
+               "  \"functions\": \"main\",\r\n  \"os\": \"macos,linux\",\r\n  \"core_version\": \"0.6.5\"\r\n};\r\n\r\n"
+               "function main()\r\n{\r\n    echo(\"chef recipe ran\");\r\n}\r\n";
+    }
+
+    bool contains (juce::Rectangle<int> outer, const GuiRig::Control& c)
+    {
+        return outer.contains (c.centre());
+    }
+
+    // A control with this id (or of this class) inside the given screen area.
+    GuiRig::Control findInside (const GuiRig& rig, juce::Rectangle<int> area, const juce::String& id, const juce::String& className = {})
+    {
+        GuiRig::Control found;
+        GuiRig::waitFor ([&]
+        {
+            const auto m = rig.map();
+            for (auto& e : *m.getArray())
+            {
+                const GuiRig::Control c { e };
+                if (! e.hasProperty ("tree") && contains (area, c)
+                    && (id.isEmpty() || e["id"].toString() == id) && (className.isEmpty() || e["class"].toString() == className))
+                {
+                    found = c;
+                    return true;
+                }
+            }
+            return false;
+        }, 20000);
+        return found;
+    }
+
+    // Opens one section of the panel by its header and closes every other open one.
+    void showOnlySection (GuiRig& rig, const juce::String& title)
+    {
+        for (auto& other : sectionTitles)
+        {
+            auto section = rig.lookUp (other);
+            if (! section.found())
+                continue;
+
+            const bool open = section.bounds().getHeight() > 40;
+            if (open != (other == title))
+            {
+                rig.click (section.bounds().getTopLeft() + juce::Point<int> (20, 20));
+                GuiRig::waitFor ([&] { return (rig.lookUp (other).bounds().getHeight() > 40) == (other == title); }, 10000);
+            }
+        }
+    }
+
+    // The button of a row: it starts 200 pixels in.
+    juce::Point<int> rowButton (const GuiRig::Control& row)
+    {
+        return { row.bounds().getX() + 230, row.bounds().getCentreY() };
+    }
+
+    juce::String storeText (const juce::File& file, bool& utf16WithBom, bool& crlf)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        utf16WithBom = bytes.getSize() >= 2 && (juce::uint8) bytes[0] == 0xff && (juce::uint8) bytes[1] == 0xfe && bytes.getSize() % 2 == 0;
+        if (! utf16WithBom)
+            return {};
+        const auto text = juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) bytes.begin() + 1),
+                                        (size_t) (bytes.getSize() / 2 - 1));
+        crlf = text.contains ("\r\n") && ! text.replace ("\r\n", "").containsChar ('\n');
+        return text;
+    }
+
+    void openSettings (GuiRig& rig)
+    {
+        rig.focus();
+        ASSERT_TRUE (rig.click ("menuButton"));
+        auto preferences = rig.findText ("Preferences");
+        ASSERT_TRUE (preferences.found());
+
+        // A menu takes no click in its first moments; point at the item, then click it.
+        rig.moveTo (preferences.centre());
+        juce::Thread::sleep (400);
+        rig.click (preferences);
+        ASSERT_TRUE (rig.find ("Preferences").found());
+    }
+
+    // Types into a text editor of the prompt that shows (found by its name).
+    void typeInto (GuiRig& rig, const juce::String& editor, const juce::String& text)
+    {
+        auto field = rig.find (editor);
+        ASSERT_TRUE (field.found());
+        rig.click (field);
+        rig.type (text);
+    }
+}
+
+TEST (SettingsAcceptance, ThePanelShowsTheStoresAndEditsFoldersSpicesAndTheToolWhitelist)
+{
+    GuiRig::Options o;
+    o.recipes.push_back ({ "run my tool.recipe", toolRecipe() });
+    GuiRig rig (o);
+
+    // Sample stores, as an earlier session left them.
+    const auto data = rig.programFolder().getChildFile ("cuvantrel.app_data");
+    data.createDirectory();
+    const auto tool = rig.workFolder().getChildFile ("tools/mytool");
+    tool.getParentDirectory().createDirectory();
+    tool.replaceWithText ("#!/bin/sh\necho tool-ran\n", false, false, "\n");
+    ::chmod (tool.getFullPathName().toRawUTF8(), 0755);
+    JsonStore::setValue (data, "allowed_apps", "mytool", tool.getFullPathName());
+    JsonStore::setValue (data, "global_var", "greeting", "hello");
+    JsonStore::setValue (data, "spices", "bob-pub", "QUJD");
+
+    ASSERT_TRUE (rig.start());
+
+    // The tool runs while it is whitelisted.
+    EXPECT_TRUE (rig.runMain().contains ("tool said \"tool-ran\\n\"")) << rig.log();
+
+    // The panel opens from the menu button's "Preferences".
+    openSettings (rig);
+    for (auto& title : sectionTitles)
+        EXPECT_TRUE (rig.find (title).found()) << title;
+    EXPECT_TRUE (rig.find ("show help").found());
+    rig.screenshot ("settings-sections", rig.mainWindow());
+
+    showOnlySection (rig, "Global variables");
+    EXPECT_TRUE (rig.find ("greeting").found());
+    showOnlySection (rig, "Spices");
+    EXPECT_TRUE (rig.find ("bob-pub").found());
+    showOnlySection (rig, "Whitelisted tools");
+    EXPECT_TRUE (rig.find ("mytool").found());
+    rig.screenshot ("settings-tools", rig.mainWindow());
+
+    //==============================================================================
+    // A folder through the name prompt and the chooser.
+    const auto music = rig.workFolder().getChildFile ("My Music");
+    music.createDirectory();
+
+    showOnlySection (rig, "Folder access");
+    auto addFolder = rig.find ("add new folder");
+    ASSERT_TRUE (addFolder.found());
+    rig.click (rowButton (addFolder));
+
+    typeInto (rig, "VarName", " my music ");
+    rig.screenshot ("settings-folder-prompt");
+    rig.key ("Return");
+
+    const auto chooser = rig.window ("Please select a folder...");
+    ASSERT_NE (chooser, "");
+    auto open = rig.findText ("Open");
+    ASSERT_TRUE (open.found());
+    auto chooserBox = juce::Rectangle<int>();
+    const auto shown = rig.map();
+    for (auto& e : *shown.getArray())
+        if ((bool) e["top"] && (int) e["window"] == open.window())
+            chooserBox = GuiRig::Control { e }.bounds();
+    auto filename = findInside (rig, chooserBox, {}, "juce::TextEditor");
+    ASSERT_TRUE (filename.found());
+    rig.click (filename);
+    rig.type (music.getFullPathName());
+    rig.screenshot ("settings-folder-chooser");
+    rig.click (open);
+    EXPECT_TRUE (rig.waitForWindowGone ("Please select a folder..."));
+
+    const auto foldersFile = data.getChildFile ("allowed_folders.json");
+    bool utf16 = false, crlf = false;
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return storeText (foldersFile, utf16, crlf).contains ("\"mymusic\""); }, 20000));
+    const auto folders = storeText (foldersFile, utf16, crlf);
+    EXPECT_TRUE (utf16) << "UTF-16LE with a byte-order mark";
+    EXPECT_TRUE (crlf) << folders;
+    EXPECT_EQ (JsonStore::parse (folders)["mymusic"].toString(), music.getFullPathName());
+
+    // The panel shows the new row after its rebuild.
+    EXPECT_TRUE (rig.find ("mymusic").found());
+    rig.screenshot ("settings-folder-added", rig.mainWindow());
+
+    //==============================================================================
+    // A tool taken off the whitelist: cmd refuses it.
+    showOnlySection (rig, "Whitelisted tools");
+    auto toolRow = rig.find ("mytool");
+    ASSERT_TRUE (toolRow.found());
+    auto remove = findInside (rig, toolRow.bounds(), "FilePropRemove");
+    ASSERT_TRUE (remove.found());
+    rig.click (remove);
+    ASSERT_TRUE (rig.findText ("Cancel").found());
+    rig.screenshot ("settings-remove-tool");
+    rig.click (rig.findText ("OK"));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return ! rig.lookUp ("mytool").found(); }, 20000)) << "the row goes with the next rebuild";
+
+    juce::NamedValueSet apps;
+    JsonStore::getStore (data, "allowed_apps", apps);
+    EXPECT_FALSE (apps.contains ("mytool"));
+
+    ASSERT_TRUE (rig.click ("closeButton"));
+    const auto refused = rig.runMain();
+    EXPECT_TRUE (refused.contains ("cmd app not recognized")) << refused;
+    EXPECT_TRUE (refused.contains ("tool said false")) << refused;
+
+    //==============================================================================
+    // A recipe of an untrusted chef is refused until the chef's spice is added.
+    TestSigner ana;
+    const auto anaRecipe = rig.workFolder().getChildFile ("ana.recipe");
+    const auto signedText = ana.sign (chefRecipe(), "ana");
+    ASSERT_TRUE (signedText.contains ("\"flavour\""));
+    anaRecipe.replaceWithData (signedText.toRawUTF8(), signedText.getNumBytesAsUTF8());
+
+    auto from = rig.log().length();
+    GuiRig::run ({ rig.process().binary().getFullPathName(), anaRecipe.getFullPathName(), "-run" });
+    EXPECT_TRUE (rig.waitForLog ("set recipe error", 30000, from)) << rig.log().substring (from);
+    EXPECT_FALSE (rig.log().substring (from).contains ("chef recipe ran"));
+    auto okay = rig.findText ("OK");
+    ASSERT_TRUE (okay.found()) << "the error is shown";
+    rig.click (okay);
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return ! rig.lookUp ("OK").found(); }, 20000));
+
+    openSettings (rig);
+    showOnlySection (rig, "Spices");
+    auto addSpice = rig.find ("add new spice");
+    ASSERT_TRUE (addSpice.found());
+    rig.click (rowButton (addSpice));
+    typeInto (rig, "name", "ana");
+    typeInto (rig, "spice", ana.spice);
+    rig.screenshot ("settings-spice");
+    rig.key ("Return");
+
+    juce::String stored;
+    EXPECT_TRUE (GuiRig::waitFor ([&] { stored.clear(); JsonStore::getValue (data, "spices", "ana-pub", stored); return stored.isNotEmpty(); }, 20000));
+    EXPECT_EQ (stored, ana.spice);
+    EXPECT_TRUE (rig.find ("ana-pub").found());
+    rig.screenshot ("settings-spice-added", rig.mainWindow());
+
+    ASSERT_TRUE (rig.click ("closeButton"));
+    from = rig.log().length();
+    GuiRig::run ({ rig.process().binary().getFullPathName(), anaRecipe.getFullPathName(), "-run" });
+    EXPECT_TRUE (rig.waitForLog ("chef recipe ran", 30000, from)) << rig.log().substring (from);
+
+    rig.focus();
+    rig.key ("ctrl+q");
+    EXPECT_TRUE (rig.quitCleanly());
+}
