@@ -233,9 +233,9 @@ TEST_F (SettingsActionsTest, FindInstalledAppsAsksForFreeNamesAndWhitelistsWhatI
 {
     const auto bin = folder ("bin");
     const auto fooBar = SettingsTest::makeFile (bin.getChildFile ("Foo Bar.sh"), 0755);
-    const auto skipped = SettingsTest::makeFile (bin.getChildFile ("skipped"), 0755);
-    const auto stubborn = SettingsTest::makeFile (bin.getChildFile ("stubborn"), 0755);
-    const auto known = SettingsTest::makeFile (bin.getChildFile ("Known.sh"), 0755);
+    SettingsTest::makeFile (bin.getChildFile ("skipped"), 0755);
+    SettingsTest::makeFile (bin.getChildFile ("stubborn"), 0755);
+    SettingsTest::makeFile (bin.getChildFile ("Known.sh"), 0755);
     SettingsTest::makeFile (bin.getChildFile ("readme.txt"), 0644);
 
     app.setStoreValue ("allowed_folders", "bin", bin.getFullPathName());
@@ -284,7 +284,6 @@ TEST_F (SettingsActionsTest, FindInstalledAppsAsksForFreeNamesAndWhitelistsWhatI
     EXPECT_EQ (refreshes, 1);
     EXPECT_EQ (prompts.busyChanges, 2);
     EXPECT_FALSE (prompts.busyNow);
-    juce::ignoreUnused (skipped, stubborn, known);
 }
 
 TEST_F (SettingsActionsTest, FindInstalledAppsReportsAnEmptySearchAndAddsNamesGivenTwiceInOneSearch)
