@@ -228,6 +228,11 @@ TEST_F (SettingsPanelTest, OpenAndClosedSectionsStayAcrossARebuild)
     properties->setSectionOpen (sectionTitles.indexOf ("Global variables"), true);
     properties->setSectionOpen (sectionTitles.indexOf ("Spices"), true);
 
+    // A short panel, scrolled down a little.
+    panel.setSize (700, 300);
+    properties->getViewport().setViewPosition (0, 60);
+    ASSERT_EQ (properties->getViewport().getViewPositionY(), 60);
+
     prompts.names = { "added" };
     click (rowButton (*row<SettingsButtonPropertyComponent> ("add new global variable")));
     EXPECT_EQ (panel.getPropertyPanel(), properties) << "nothing rebuilds at once";
@@ -236,6 +241,7 @@ TEST_F (SettingsPanelTest, OpenAndClosedSectionsStayAcrossARebuild)
     ASSERT_EQ (properties, nullptr) << "rebuilt";
     EXPECT_EQ (openSections(), juce::StringArray ({ "Spices", "Global variables" }));
     EXPECT_NE (row<VarPropertyComponent> ("added"), nullptr);
+    EXPECT_EQ (panel.getPropertyPanel()->getViewport().getViewPositionY(), 60);
 }
 
 TEST_F (SettingsPanelTest, EditingAGlobalVariableWritesTheNewTextUnderItsKey)
