@@ -103,17 +103,42 @@ function main()
         return text;
     }
 
+    // The first showing control with this text, without waiting.
+    GuiRig::Control shownText (const GuiRig& rig, const juce::String& text)
+    {
+        const auto m = rig.map();
+        for (auto& e : *m.getArray())
+            if (e["text"].toString() == text)
+                return { e };
+        return {};
+    }
+
+    // The panel opens from the menu button's "Preferences". A click that a busy
+    // application did not take is given again.
     void openSettings (GuiRig& rig)
     {
-        rig.focus();
-        ASSERT_TRUE (rig.click ("menuButton"));
-        auto preferences = rig.findText ("Preferences");
-        ASSERT_TRUE (preferences.found());
+        for (int attempt = 0; attempt < 3 && ! rig.lookUp ("Preferences").found(); ++attempt)
+        {
+            if (shownText (rig, "Preferences").found())
+            {
+                rig.key ("Escape");
+                GuiRig::waitFor ([&] { return ! shownText (rig, "Preferences").found(); }, 5000);
+            }
 
-        // A menu takes no click in its first moments; point at the item, then click it.
-        rig.moveTo (preferences.centre());
-        juce::Thread::sleep (400);
-        rig.click (preferences);
+            rig.focus();
+            ASSERT_TRUE (rig.click ("menuButton"));
+
+            GuiRig::Control item;
+            if (! GuiRig::waitFor ([&] { item = shownText (rig, "Preferences"); return item.found(); }, 10000))
+                continue;
+
+            // A menu takes no click in its first moments; point at the item, then click it.
+            rig.moveTo (item.centre());
+            juce::Thread::sleep (400);
+            rig.click (item);
+            GuiRig::waitFor ([&] { return rig.lookUp ("Preferences").found(); }, 10000);
+        }
+
         ASSERT_TRUE (rig.find ("Preferences").found());
     }
 
