@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -66,20 +67,44 @@ function main()
         return found;
     }
 
-    // Opens one section of the panel by its header and closes every other open one.
+    // Clicks where the map says, until the click has had its effect. On a loaded
+    // machine the map may lag behind the window or a click may come too early;
+    // each retry looks the place up again.
+    bool clickUntil (GuiRig& rig, const std::function<juce::Point<int>()>& where, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto p = where();
+            if (p == juce::Point<int>())
+                return false;
+            rig.click (p);
+            if (GuiRig::waitFor (done, 15000))
+                return true;
+        }
+        return false;
+    }
+
+    bool isOpen (const GuiRig& rig, const juce::String& section)
+    {
+        return rig.lookUp (section).bounds().getHeight() > 40;
+    }
+
+    // Opens one section of the panel by its header and closes every other open
+    // one, closing first so that no header is scrolled out of view.
     void showOnlySection (GuiRig& rig, const juce::String& title)
     {
-        for (auto& other : sectionTitles)
+        for (const bool opening : { false, true })
         {
-            auto section = rig.lookUp (other);
-            if (! section.found())
-                continue;
-
-            const bool open = section.bounds().getHeight() > 40;
-            if (open != (other == title))
+            for (auto& other : sectionTitles)
             {
-                rig.click (section.bounds().getTopLeft() + juce::Point<int> (20, 20));
-                GuiRig::waitFor ([&] { return (rig.lookUp (other).bounds().getHeight() > 40) == (other == title); }, 10000);
+                const bool wanted = other == title;
+                if (wanted != opening || ! rig.lookUp (other).found() || isOpen (rig, other) == wanted)
+                    continue;
+
+                EXPECT_TRUE (clickUntil (rig,
+                                         [&] { return rig.lookUp (other).bounds().getTopLeft() + juce::Point<int> (20, 20); },
+                                         [&] { return isOpen (rig, other) == wanted; }))
+                    << other << (wanted ? " does not open" : " does not close");
             }
         }
     }
@@ -195,9 +220,9 @@ TEST (SettingsAcceptance, ThePanelShowsTheStoresAndEditsFoldersSpicesAndTheToolW
     music.createDirectory();
 
     showOnlySection (rig, "Folder access");
-    auto addFolder = rig.find ("add new folder");
-    ASSERT_TRUE (addFolder.found());
-    rig.click (rowButton (addFolder));
+    ASSERT_TRUE (rig.find ("add new folder").found());
+    ASSERT_TRUE (clickUntil (rig, [&] { return rowButton (rig.lookUp ("add new folder")); },
+                             [&] { return rig.lookUp ("VarName").found(); }));
 
     typeInto (rig, "VarName", " my music ");
     rig.screenshot ("settings-folder-prompt");
@@ -217,8 +242,8 @@ TEST (SettingsAcceptance, ThePanelShowsTheStoresAndEditsFoldersSpicesAndTheToolW
     rig.click (filename);
     rig.type (music.getFullPathName());
     rig.screenshot ("settings-folder-chooser");
-    rig.click (open);
-    EXPECT_TRUE (rig.waitForWindowGone ("Please select a folder..."));
+    EXPECT_TRUE (clickUntil (rig, [&] { return open.centre(); },
+                             [&] { return ! rig.windowTitles().contains ("Please select a folder..."); }));
 
     const auto foldersFile = data.getChildFile ("allowed_folders.json");
     bool utf16 = false, crlf = false;
@@ -235,21 +260,18 @@ TEST (SettingsAcceptance, ThePanelShowsTheStoresAndEditsFoldersSpicesAndTheToolW
     //==============================================================================
     // A tool taken off the whitelist: cmd refuses it.
     showOnlySection (rig, "Whitelisted tools");
-    auto toolRow = rig.find ("mytool");
-    ASSERT_TRUE (toolRow.found());
-    auto remove = findInside (rig, toolRow.bounds(), "FilePropRemove");
-    ASSERT_TRUE (remove.found());
-    rig.click (remove);
-    ASSERT_TRUE (rig.findText ("Cancel").found());
+    ASSERT_TRUE (rig.find ("mytool").found());
+    ASSERT_TRUE (clickUntil (rig, [&] { return findInside (rig, rig.lookUp ("mytool").bounds(), "FilePropRemove").centre(); },
+                             [&] { return rig.lookUp ("Cancel").found(); })) << "the removal is confirmed first";
     rig.screenshot ("settings-remove-tool");
-    rig.click (rig.findText ("OK"));
+    ASSERT_TRUE (clickUntil (rig, [&] { return rig.lookUp ("OK").centre(); }, [&] { return ! rig.lookUp ("Cancel").found(); }));
     EXPECT_TRUE (GuiRig::waitFor ([&] { return ! rig.lookUp ("mytool").found(); }, 20000)) << "the row goes with the next rebuild";
 
     juce::NamedValueSet apps;
     JsonStore::getStore (data, "allowed_apps", apps);
     EXPECT_FALSE (apps.contains ("mytool"));
 
-    ASSERT_TRUE (rig.click ("closeButton"));
+    ASSERT_TRUE (clickUntil (rig, [&] { return rig.find ("closeButton").centre(); }, [&] { return ! rig.lookUp ("closeButton").found(); }));
     const auto refused = rig.runMain();
     EXPECT_TRUE (refused.contains ("cmd app not recognized")) << refused;
     EXPECT_TRUE (refused.contains ("tool said false")) << refused;
@@ -266,16 +288,14 @@ TEST (SettingsAcceptance, ThePanelShowsTheStoresAndEditsFoldersSpicesAndTheToolW
     GuiRig::run ({ rig.process().binary().getFullPathName(), anaRecipe.getFullPathName(), "-run" });
     EXPECT_TRUE (rig.waitForLog ("set recipe error", 30000, from)) << rig.log().substring (from);
     EXPECT_FALSE (rig.log().substring (from).contains ("chef recipe ran"));
-    auto okay = rig.findText ("OK");
-    ASSERT_TRUE (okay.found()) << "the error is shown";
-    rig.click (okay);
-    EXPECT_TRUE (GuiRig::waitFor ([&] { return ! rig.lookUp ("OK").found(); }, 20000));
+    ASSERT_TRUE (rig.find ("OK").found()) << "the error is shown";
+    EXPECT_TRUE (clickUntil (rig, [&] { return rig.lookUp ("OK").centre(); }, [&] { return ! rig.lookUp ("OK").found(); }));
 
     openSettings (rig);
     showOnlySection (rig, "Spices");
-    auto addSpice = rig.find ("add new spice");
-    ASSERT_TRUE (addSpice.found());
-    rig.click (rowButton (addSpice));
+    ASSERT_TRUE (rig.find ("add new spice").found());
+    ASSERT_TRUE (clickUntil (rig, [&] { return rowButton (rig.lookUp ("add new spice")); },
+                             [&] { return rig.lookUp ("spice").found(); }));
     typeInto (rig, "name", "ana");
     typeInto (rig, "spice", ana.spice);
     rig.screenshot ("settings-spice");
@@ -287,7 +307,7 @@ TEST (SettingsAcceptance, ThePanelShowsTheStoresAndEditsFoldersSpicesAndTheToolW
     EXPECT_TRUE (rig.find ("ana-pub").found());
     rig.screenshot ("settings-spice-added", rig.mainWindow());
 
-    ASSERT_TRUE (rig.click ("closeButton"));
+    ASSERT_TRUE (clickUntil (rig, [&] { return rig.find ("closeButton").centre(); }, [&] { return ! rig.lookUp ("closeButton").found(); }));
     from = rig.log().length();
     GuiRig::run ({ rig.process().binary().getFullPathName(), anaRecipe.getFullPathName(), "-run" });
     EXPECT_TRUE (rig.waitForLog ("chef recipe ran", 30000, from)) << rig.log().substring (from);
