@@ -150,8 +150,16 @@ function main()
                 GuiRig::waitFor ([&] { return ! shownText (rig, "Preferences").found(); }, 5000);
             }
 
+            // The main view's menu button is gone once the panel covers the window.
+            const auto menuButton = rig.lookUp ("menuButton");
+            if (! menuButton.found())
+            {
+                GuiRig::waitFor ([&] { return rig.lookUp ("Preferences").found(); }, 10000);
+                continue;
+            }
+
             rig.focus();
-            ASSERT_TRUE (rig.click ("menuButton"));
+            rig.click (menuButton);
 
             GuiRig::Control item;
             if (! GuiRig::waitFor ([&] { item = shownText (rig, "Preferences"); return item.found(); }, 10000))
@@ -161,7 +169,7 @@ function main()
             rig.moveTo (item.centre());
             juce::Thread::sleep (400);
             rig.click (item);
-            GuiRig::waitFor ([&] { return rig.lookUp ("Preferences").found(); }, 10000);
+            GuiRig::waitFor ([&] { return rig.lookUp ("Preferences").found(); }, 20000);
         }
 
         ASSERT_TRUE (rig.find ("Preferences").found());

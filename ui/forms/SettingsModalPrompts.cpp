@@ -1,5 +1,7 @@
 #include "ui/forms/SettingsModalPrompts.h"
 
+#include "ui/forms/FileChooserBackend.h"
+
 namespace
 {
     void addOkayAndCancel (juce::AlertWindow& w)
@@ -10,11 +12,7 @@ namespace
 
     bool choose (const juce::String& title, const juce::File& start, int flags, juce::File& chosen)
     {
-        juce::FileChooser chooser (title, start, {}, false);
-        if (! chooser.showDialog (flags, nullptr))
-            return false;
-
-        chosen = chooser.getResult();
+        chosen = JuceFileChooserBackend().choose (title, start, {}, flags)[0];
         return chosen != juce::File();
     }
 }
