@@ -31,7 +31,7 @@ namespace
 
         void timerCallback() override
         {
-            if (++ticks > 300)
+            if (++ticks > 1000)     // 30 s: give up, so a broken chooser fails the test instead of hanging it
             {
                 stopTimer();
                 if (auto* box = findBox())
@@ -82,8 +82,11 @@ TEST (JuceFileChooserBackend, OpenFileTakesANameWithColonQuotesAndSpaces)
     Folder f;
     User user ([&] (juce::FileChooserDialogBox& box)
     {
+        // The name is typed once the folder has been read: a listing that arrives
+        // later may otherwise select its first entry in place of the typed name.
         auto* browser = findChild<juce::FileBrowserComponent> (box);
-        if (browser == nullptr)
+        auto* list = findChild<juce::ListBox> (box);
+        if (browser == nullptr || list == nullptr || list->getModel() == nullptr || list->getModel()->getNumRows() < 2)
             return false;
         browser->setFileName (f.file.getFileName());
         return press (box, "Open");
