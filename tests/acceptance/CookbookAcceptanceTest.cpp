@@ -114,7 +114,9 @@ TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRec
     ASSERT_TRUE (rig.findText ("Beta plain").found());
     ASSERT_TRUE (panelIn());
     const auto files = rig.find ("filesTreeView").bounds();
-    rig.click (juce::Point<int> (files.getRight() - 20, files.getCentreY()));
+    const juce::Point<int> beside (files.getRight() - 20, files.getCentreY());
+    EXPECT_TRUE (rig.hoverAt (beside, "filesTreeView"));
+    rig.click (beside);
     EXPECT_TRUE (panelOut());
     EXPECT_EQ (rig.lookUp ("recipeNameLabel").text(), "");
 
