@@ -26,6 +26,12 @@ namespace
         return nullptr;
     }
 
+    /** The selector's full path; no text is no path (JUCE would name the working folder). */
+    juce::String selectorPath (const juce::FilenameComponent& selector)
+    {
+        return selector.getCurrentFileText().isEmpty() ? juce::String() : selector.getCurrentFile().getFullPathName();
+    }
+
     juce::int64 steadyMilliseconds()
     {
         using namespace std::chrono;
@@ -112,29 +118,44 @@ void DialogComponent::resized()
 void DialogComponent::dialog (const juce::String& newTitle, const juce::String& newMessage, const juce::String& newIcon,
                               const juce::var& form, const juce::String& newCallbackName, juce::var& result)
 {
+    // The message thread cannot wait for its own timer: a new form asked there is not shown.
+    if (requestDone.load() && juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
         const juce::ScopedLock sl (requestLock);
         title = newTitle;
         message = newMessage;
         icon = newIcon;
+        return;
     }
 
-    const bool pending = ! requestDone.load();
-
-    // The message thread cannot wait for its own timer: a new form asked there is not shown.
-    if (! pending && juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (! requestDialog (newTitle, newMessage, newIcon, form, newCallbackName))
         return;
 
+    while (! requestDone.load() && isTimerRunning())
+        juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 50);
+
+    const juce::ScopedLock sl (requestLock);
+    callbackName.clear();
+    result = dialogResult;
+}
+
+bool DialogComponent::requestDialog (const juce::String& newTitle, const juce::String& newMessage, const juce::String& newIcon,
+                                     const juce::var& form, const juce::String& newCallbackName)
+{
     {
         const juce::ScopedLock sl (requestLock);
+        title = newTitle;
+        message = newMessage;
+        icon = newIcon;
+
         if (callbackName.isEmpty())
             callbackName = newCallbackName.isNotEmpty() ? newCallbackName : juce::String ("dialog_callback");
 
-        if (pending)
+        if (! requestDone.load())
         {
             updateForm = form;
             updateRequested.exchange (true);
-            return;
+            return false;
         }
 
         dialogForm = FormRequest::prepareDialogForm (newTitle, newMessage, form);
@@ -144,13 +165,7 @@ void DialogComponent::dialog (const juce::String& newTitle, const juce::String& 
     abortRequested.exchange (false);
     buildRequested.exchange (true);
     requestDone.exchange (false);
-
-    while (! requestDone.load() && isTimerRunning())
-        juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 50);
-
-    const juce::ScopedLock sl (requestLock);
-    callbackName.clear();
-    result = dialogResult;
+    return true;
 }
 
 void DialogComponent::openFileDialog (const juce::String& t, const juce::String& start, const juce::String& patterns, juce::String& chosen)
@@ -308,7 +323,7 @@ FormResult DialogComponent::snapshot() const
     for (auto* e : textEditors)
         r.textEditors.add ({ e->getName(), e->getText() });
     for (auto* f : fileSelectors)
-        r.fileSelectors.add ({ f->getName(), f->getCurrentFile().getFullPathName() });
+        r.fileSelectors.add ({ f->getName(), selectorPath (*f) });
 
     return r;
 }
@@ -380,7 +395,7 @@ juce::var DialogComponent::textEditorEvent (juce::TextEditor& editor)
 juce::var DialogComponent::fileSelectorEvent (juce::FilenameComponent& selector)
 {
     auto event = makeEvent ("fileselect", selector.getName());
-    event.getDynamicObject()->setProperty ("path", selector.getCurrentFile().getFullPathName());
+    event.getDynamicObject()->setProperty ("path", selectorPath (selector));
     return event;
 }
 
@@ -475,7 +490,7 @@ juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::v
     if (! differs)
         return existing;
 
-    const auto file = hasPath ? FormItems::fileFromPath (path) : existing->getCurrentFile();
+    const auto file = hasPath ? FormItems::fileFromPath (path) : (existing->getCurrentFileText().isEmpty() ? juce::File() : existing->getCurrentFile());
 
     juce::var props (new juce::DynamicObject());
     auto* p = props.getDynamicObject();
@@ -833,7 +848,7 @@ void DialogComponent::buildForm (bool update)
                 if (FormItems::readStringOnly (item, pathKey, path))
                 {
                     const auto file = FormItems::fileFromPath (path);
-                    const bool changed = selector->getCurrentFile().getFullPathName() != file.getFullPathName();
+                    const bool changed = selectorPath (*selector) != file.getFullPathName();
                     selector->setCurrentFile (file, true, juce::dontSendNotification);
                     if (! silent && (changed || rebuilt))
                         pushEvent (fileSelectorEvent (*selector));

@@ -90,6 +90,11 @@ public:
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
     void textEditorFocusLost (juce::TextEditor&) override {}
 
+    /** dialog() short of waiting: stores the request (an update when one is pending) and
+        answers true when a new form was asked for, whose result the caller then awaits. */
+    bool requestDialog (const juce::String& title, const juce::String& message, const juce::String& icon,
+                        const juce::var& form, const juce::String& callbackName);
+
     /** poll (false), the build and update requests, then the choosers. */
     void timerCallback() override;
 
