@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include "tests/support/JucePrinters.h"
 #include "ui/forms/DialogComponent.h"
 
 /** Collects the call texts the form dialog delivers to a script job. */
