@@ -79,6 +79,7 @@ DialogComponent::DialogComponent()
     viewport.setViewedComponent (&componentsView, false);
 
     setSize (600, 400);
+    timerRunning.exchange (true);
     startTimer (100);
 }
 
@@ -186,6 +187,12 @@ void DialogComponent::openFolderDialog (const juce::String& t, const juce::Strin
 void DialogComponent::openFilesFoldersDialog (const juce::String& t, const juce::String& start, const juce::String& patterns, juce::var& result)
 {
     choosers.openFilesFolders (t, start, patterns, result);
+}
+
+void DialogComponent::stopTimer()
+{
+    timerRunning.exchange (false);
+    juce::Timer::stopTimer();
 }
 
 void DialogComponent::abortDialog()

@@ -95,6 +95,12 @@ public:
     bool requestDialog (const juce::String& title, const juce::String& message, const juce::String& icon,
                         const juce::var& form, const juce::String& callbackName);
 
+    /** Stops the 100 ms timer, which releases a caller waiting for a request. Hides
+        juce::Timer::stopTimer so the running state is also kept in an atomic that
+        a waiting worker reads without a race. */
+    void stopTimer();
+    bool isTimerRunning() const noexcept                { return timerRunning.load(); }
+
     /** poll (false), the build and update requests, then the choosers. */
     void timerCallback() override;
 
@@ -160,7 +166,7 @@ private:
     static juce::var fileSelectorEvent (juce::FilenameComponent&);
     static juce::var toggleEvent (juce::Button&);
 
-    std::atomic<bool> abortRequested { false }, dialogShown { false };
+    std::atomic<bool> abortRequested { false }, dialogShown { false }, timerRunning { false };
     std::atomic<bool> requestDone { true }, buildRequested { false }, updateRequested { false };
 
     juce::CriticalSection requestLock;          // the request texts and forms below
