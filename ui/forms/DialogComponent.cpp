@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include "core/ListenerArray.h"
+#include "ui/forms/FormFileSelector.h"
 #include "ui/forms/FormRequest.h"
 #include "ui/main/SVLookAndFeel.h"
 
@@ -459,7 +460,7 @@ juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::v
 
     auto construct = [this, &name] (const juce::File& file, const juce::var& props)
     {
-        auto* selector = new juce::FilenameComponent (name, file, (bool) props["editable"], (bool) props["dir"],
+        auto* selector = new FormFileSelector (name, file, (bool) props["editable"], (bool) props["dir"],
                                                       (bool) props["saving"], props["wildcard"].toString(),
                                                       props["suffix"].toString(), props["label"].toString());
         selector->setName (name);

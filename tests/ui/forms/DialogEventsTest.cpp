@@ -4,6 +4,20 @@ namespace
 {
     juce::String cb (const juce::String& json)      { return "dialog_callback(" + json + ");"; }
 
+    /** The first descendant of this type (that passes the test). */
+    template <typename Type>
+    Type* findChild (juce::Component& parent, std::function<bool (Type&)> test = nullptr)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* t = dynamic_cast<Type*> (child); t != nullptr && (test == nullptr || test (*t)))
+                return t;
+            if (auto* t = findChild<Type> (*child, test))
+                return t;
+        }
+        return nullptr;
+    }
+
     juce::StringArray list (std::initializer_list<juce::String> texts)
     {
         juce::StringArray a;
@@ -203,4 +217,56 @@ TEST_F (DialogFormTest, NoJobMeansEventsGoNowhere)
     dialog.setScriptJob (&job);
     dialog.poll (false);
     EXPECT_TRUE (job.calls.isEmpty());
+}
+
+TEST_F (DialogFormTest, TheFileSelectorBrowsesWithJucesOwnBrowserAndReportsTheChoice)
+{
+    const auto folder = juce::File::createTempFile ("form-browse");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto chosen = folder.getChildFile ("a b:c'\"d.wav");
+    ASSERT_TRUE (chosen.replaceWithText ("x"));
+
+    show ("{\"f\":{\"type\":\"fileselect\",\"wildcard\":\"*.wav\",\"path\":" + juce::JSON::toString (folder.getFullPathName()) + "}}");
+    dialog.poll (false);
+    auto* selector = find (dialog.fileSelectors, "f");
+
+    juce::Button* browse = nullptr;
+    for (auto* child : selector->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child))
+            browse = b;
+    ASSERT_NE (browse, nullptr);
+    browse->triggerClick();
+
+    juce::FileBrowserComponent* browser = nullptr;
+    juce::Component* box = nullptr;
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (browser == nullptr && juce::Time::getMillisecondCounter() < end)
+    {
+        pump (20);
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* w = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            {
+                box = w;
+                browser = findChild<juce::FileBrowserComponent> (*w);
+            }
+    }
+    ASSERT_NE (box, nullptr) << "the browse button opens JUCE's own file browser";
+    ASSERT_NE (browser, nullptr);
+    EXPECT_TRUE (browser->isSaveMode() == false);
+
+    browser->setFileName (chosen.getFileName());
+    auto* open = findChild<juce::TextButton> (*box, [&] (juce::TextButton& b) { return b.getButtonText() == browser->getActionVerb(); });
+    ASSERT_NE (open, nullptr);
+    open->triggerClick();
+
+    ASSERT_TRUE ([&]
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 20000;
+        while (job.calls.isEmpty() && juce::Time::getMillisecondCounter() < until)
+            pump (20);
+        return ! job.calls.isEmpty();
+    }());
+    EXPECT_EQ (job.calls[0], "dialog_callback({\"type\": \"fileselect\", \"name\": \"f\", \"path\": "
+                                 + juce::JSON::toString (chosen.getFullPathName()) + "});");
+    folder.deleteRecursively();
 }
