@@ -27,6 +27,22 @@ function main()
 )";
     }
 
+    /** The control once its place on screen stayed the same for a moment (the window lays
+        the dialog out as it shows it). */
+    GuiRig::Control settled (GuiRig& rig, const juce::String& id)
+    {
+        auto control = rig.find (id);
+        for (int i = 0; i < 50 && control.found(); ++i)
+        {
+            juce::Thread::sleep (150);
+            const auto again = rig.lookUp (id);
+            if (again.found() && again.bounds() == control.bounds())
+                return again;
+            control = again;
+        }
+        return control;
+    }
+
     GuiRig::Options debugOptions()
     {
         GuiRig::Options o;
@@ -45,7 +61,7 @@ TEST (FormAcceptance, AQuestionShowsInTheDialogAreaAndTheRigAnswersIt)
     ASSERT_TRUE (rig.click ("startButton"));
     ASSERT_TRUE (rig.waitForLog ("asking", 30000, from)) << rig.log();
 
-    const auto okay = rig.find ("okay_button");
+    const auto okay = settled (rig, "okay_button");
     ASSERT_TRUE (okay.found());
     const auto cancel = rig.find ("cancel_button");
     ASSERT_TRUE (cancel.found());
