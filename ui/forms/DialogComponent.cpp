@@ -161,6 +161,10 @@ bool DialogComponent::requestDialog (const juce::String& newTitle, const juce::S
         }
 
         dialogForm = FormRequest::prepareDialogForm (newTitle, newMessage, form);
+
+        // A caller released before its form ends (the timer stopped) gets no result, never
+        // the previous form's: an earlier "okay" must not answer a later question.
+        dialogResult = juce::var();
     }
 
     // An abort from now on ends this form, also one that comes before the tick that builds it.

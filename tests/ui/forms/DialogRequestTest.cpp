@@ -51,14 +51,26 @@ TEST_F (DialogFormTest, AWorkerWaitsForTheFormItAskedForAndGetsItsResult)
     EXPECT_FALSE (dialog.isDialogShown());
 }
 
-TEST_F (DialogFormTest, StoppingTheTimerReleasesAWaitingWorker)
+TEST_F (DialogFormTest, StoppingTheTimerReleasesAWaitingWorkerWithoutAnEarlierResult)
 {
-    FormWorker worker (dialog, "{}");
-    ASSERT_TRUE (pumpUntil ([&] { return dialog.isDialogShown(); }));
+    {
+        FormWorker first (dialog, R"({"okay_button":{"type":"button","returns":1}})");
+        ASSERT_TRUE (pumpUntil ([&] { return dialog.isDialogShown(); }));
+        find (dialog.buttons, "okay_button")->triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return first.done.load(); }));
+        ASSERT_EQ ((int) first.result["okay_button"], 1);
+    }
+
+    // The next question is asked, and the application stops before it is answered
+    // (even before it is built): the waiting call ends with no result, not the last "okay".
+    FormWorker second (dialog, R"({"okay_button":{"type":"button","returns":1}})");
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (dialog.isRequestDone() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
 
     dialog.stopTimer();
-    ASSERT_TRUE (pumpUntil ([&] { return worker.done.load(); }));
-    EXPECT_TRUE (worker.result.isVoid());       // no form finished before
+    ASSERT_TRUE (pumpUntil ([&] { return second.done.load(); }));
+    EXPECT_TRUE (second.result.isVoid());
 }
 
 TEST_F (DialogFormTest, QuittingFinishesTheOpenFormWithItsCurrentResult)
