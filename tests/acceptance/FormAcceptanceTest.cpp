@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "natives/NativeApiTable.h"
 #include "tests/support/GuiRig.h"
 
 // The form dialog in the real window: a question a running recipe asks shows in
@@ -96,4 +97,78 @@ TEST (FormAcceptance, QuittingWithAQuestionOpenRefusesItAndQuitsCleanly)
     const auto log = rig.log().substring (from);
     EXPECT_TRUE (log.contains ("answer 0 stored")) << log;
     EXPECT_FALSE (log.contains ("stored blue")) << log;
+}
+
+// A recipe's own form: a button event reaches dialog_callback, the callback
+// updates the form in place, and the result of the OK click reaches the script.
+TEST (FormAcceptance, ARecipeFormReceivesAnEventUpdatesItselfAndGetsItsResult)
+{
+    if (const auto* native = NativeApi::find ("dialog"); native == nullptr || native->handler == nullptr)
+        GTEST_SKIP() << "this build's dialog native has no handler, so a script cannot open a form";
+
+    GuiRig::Options o;
+    o.recipes.push_back ({ "own form.recipe", R"(header={
+  "title": "Own form",
+  "description": "Opens a form, updates it from its callback and writes the result to the log.",
+  "functions": "main",
+  "os": "macos,linux",
+  "core_version": "0.6.5"
+};
+
+function main()
+{
+    var result = dialog("Own form", "Press go, then OK.", "", {
+        "go":     {"type":"button", "label":"go", "bounds":{"x":10, "y":10, "w":200, "h":30}},
+        "status": {"type":"label", "label":"waiting", "bounds":{"x":220, "y":-1, "w":200}},
+        "level":  {"type":"slider", "range":{"min":0, "max":10, "interval":1}, "value":3, "style":"slider_h", "textpos":"r"},
+        "ok":     {"type":"button", "label":"OK", "returns":1, "is_okay":true}
+    });
+    echo("result returns=" + result.returns + " go=" + result.go + " ok=" + result.ok
+         + " level=" + result.level + " note=" + result.note + " status=" + result.status);
+}
+
+function dialog_callback(e)
+{
+    echo("event " + e.type + " " + e.name);
+    if (e.name == "go")
+        dialog({"status":{"label":"go was pressed"}, "level":{"value":7}, "note":{"type":"textedit", "text":"added by the callback", "bounds":{"x":10, "y":130, "w":410, "h":30}}});
+}
+)" });
+
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    const auto go = settled (rig, "go");
+    ASSERT_TRUE (go.found());
+    EXPECT_EQ (rig.find ("status").text(), "waiting");
+    rig.screenshot ("form-own", rig.mainWindow());
+
+    rig.click (go);
+    ASSERT_TRUE (rig.waitForLog ("event button go", 30000, from)) << rig.log().substring (from);
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("status").text() == "go was pressed" && rig.lookUp ("note").found(); }))
+        << rig.log().substring (from);
+    rig.screenshot ("form-own-updated", rig.mainWindow());
+
+    // Events still queued when OK ends the form are dropped: wait for the update's own.
+    ASSERT_TRUE (rig.waitForLog ("event texteditor note", 30000, from)) << rig.log().substring (from);
+
+    const auto ok = settled (rig, "ok");
+    ASSERT_TRUE (ok.found());
+    rig.click (ok);
+    ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from)) << rig.log().substring (from);
+    const auto log = rig.log().substring (from);
+    // Labels give no value. The new slider reported its first value; the update's new
+    // slider value and new editor text came after the button, in the update's order.
+    EXPECT_TRUE (log.contains ("result returns=1 go=0 ok=1 level=7.0 note=added by the callback status=undefined")) << log;
+    juce::StringArray events;
+    for (auto& line : juce::StringArray::fromLines (log))
+        if (line.contains (" event "))
+            events.add (line.fromFirstOccurrenceOf (" event ", false, false));
+    EXPECT_EQ (events.joinIntoString (", "), "slider level, button go, slider level, texteditor note");
+
+    rig.focus();
+    rig.key ("ctrl+q");
+    EXPECT_TRUE (rig.quitCleanly());
 }
