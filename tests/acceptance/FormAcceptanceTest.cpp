@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "natives/NativeApiTable.h"
 #include "tests/support/GuiRig.h"
 
 // The form dialog in the real window: a question a running recipe asks shows in
@@ -103,9 +102,6 @@ TEST (FormAcceptance, QuittingWithAQuestionOpenRefusesItAndQuitsCleanly)
 // updates the form in place, and the result of the OK click reaches the script.
 TEST (FormAcceptance, ARecipeFormReceivesAnEventUpdatesItselfAndGetsItsResult)
 {
-    if (const auto* native = NativeApi::find ("dialog"); native == nullptr || native->handler == nullptr)
-        GTEST_SKIP() << "this build's dialog native has no handler, so a script cannot open a form";
-
     GuiRig::Options o;
     o.recipes.push_back ({ "own form.recipe", R"(header={
   "title": "Own form",
