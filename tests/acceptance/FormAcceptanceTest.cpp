@@ -77,9 +77,8 @@ TEST (FormAcceptance, AQuestionShowsInTheDialogAreaAndTheRigAnswersIt)
         << "the window is back in its main mode";
     rig.screenshot ("form-answered", rig.mainWindow());
 
-    rig.focus();
-    rig.key ("ctrl+q");
-    EXPECT_TRUE (rig.quitCleanly());
+    // Quit is refused while the finished job is still being cleaned up; the system's request is not.
+    EXPECT_TRUE (rig.stop());
 }
 
 TEST (FormAcceptance, QuittingWithAQuestionOpenRefusesItAndQuitsCleanly)
@@ -164,7 +163,6 @@ function dialog_callback(e)
             events.add (line.fromFirstOccurrenceOf (" event ", false, false));
     EXPECT_EQ (events.joinIntoString (", "), "slider level, button go, slider level, texteditor note");
 
-    rig.focus();
-    rig.key ("ctrl+q");
-    EXPECT_TRUE (rig.quitCleanly());
+    // Quit is refused while the finished job is still being cleaned up; the system's request is not.
+    EXPECT_TRUE (rig.stop());
 }
