@@ -217,7 +217,7 @@ void CuvantrelApplication::createWindow()
         return colours.isEmpty() ? InterfaceUser::defaultPalette() : colours;
     };
 
-    attachViews (interfaceUser, nullptr);
+    attachViews (interfaceUser, interfaceUser->dialogComponent.get());
 
     mainWindow->setResizable (true, true);
     mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
@@ -252,8 +252,12 @@ void CuvantrelApplication::shutdown()
 {
     commands.dropPendingCommandLine();
 
+    // A script waiting in a form or chooser waits only while the form's timer runs.
     if (interfaceUser != nullptr)
+    {
         interfaceUser->stopTimer();
+        interfaceUser->dialogComponent->stopTimer();
+    }
 
     session.stopPool();
     uiMap.reset();
@@ -279,7 +283,9 @@ void CuvantrelApplication::anotherInstanceStarted (const juce::String&)
 
 void CuvantrelApplication::systemRequestedQuit()
 {
-    views.toDialogs ([] (DialogComponentListener& l) { l.abortDialog(); });
+    // An open form ends with its current result, which the waiting script receives.
+    if (interfaceUser != nullptr)
+        interfaceUser->dialogComponent->poll (true);
     juce::MessageManager::getInstance()->stopDispatchLoop();
 }
 

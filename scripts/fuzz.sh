@@ -4,6 +4,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/setup.sh"
+# The form target builds real controls, which need a display: without one the
+# targets run under Xvfb.
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-noreset -screen 0 1280x900x24" "$0" "$@"
+fi
 shopt -s nullglob
 targets=("$root"/tests/fuzz/*.cpp)
 [ ${#targets[@]} -eq 0 ] && { echo "fuzz: no targets"; exit 0; }

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/GuiRig.h"
+
+// The form dialog in the real window: a question a running recipe asks shows in
+// the dialog area, the rig answers it with the mouse, and the recipe goes on with
+// the answer; quitting while a form is open finishes it (never as consent) and
+// the application still quits cleanly.
+namespace
+{
+    juce::String questionRecipe()
+    {
+        return R"(header={
+  "title": "Form question",
+  "description": "Asks to set a global variable and writes the answer to the log.",
+  "functions": "main",
+  "os": "macos,linux",
+  "core_version": "0.6.5"
+};
+
+function main()
+{
+    echo("asking");
+    var answer = setGlobalVar("form_colour", "blue");
+    echo("answer " + answer + " stored " + getGlobalVar("form_colour"));
+}
+)";
+    }
+
+    /** The control once its place on screen stayed the same for a moment (the window lays
+        the dialog out as it shows it). */
+    GuiRig::Control settled (GuiRig& rig, const juce::String& id)
+    {
+        auto control = rig.find (id);
+        for (int i = 0; i < 50 && control.found(); ++i)
+        {
+            juce::Thread::sleep (150);
+            const auto again = rig.lookUp (id);
+            if (again.found() && again.bounds() == control.bounds())
+                return again;
+            control = again;
+        }
+        return control;
+    }
+
+    GuiRig::Options debugOptions()
+    {
+        GuiRig::Options o;
+        o.settings.set ("debugModeOn", "1");     // every gated call of the recipe asks first
+        o.recipes.push_back ({ "form question.recipe", questionRecipe() });
+        return o;
+    }
+}
+
+TEST (FormAcceptance, AQuestionShowsInTheDialogAreaAndTheRigAnswersIt)
+{
+    GuiRig rig (debugOptions());
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    ASSERT_TRUE (rig.waitForLog ("asking", 30000, from)) << rig.log();
+
+    const auto okay = settled (rig, "okay_button");
+    ASSERT_TRUE (okay.found());
+    const auto cancel = rig.find ("cancel_button");
+    ASSERT_TRUE (cancel.found());
+    EXPECT_TRUE (rig.find ("dialogComponent").bounds().contains (okay.bounds()));
+    EXPECT_LT (cancel.bounds().getX(), okay.bounds().getX()) << "the confirming button sits right of the cancelling one";
+    EXPECT_FALSE (rig.lookUp ("filesTreeView").found()) << "the form takes the window's dialog mode";
+    rig.screenshot ("form-question", rig.mainWindow());
+
+    rig.click (okay);
+    ASSERT_TRUE (rig.waitForLog ("answer 1 stored blue", 30000, from)) << rig.log().substring (from);
+    ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return ! rig.lookUp ("okay_button").found() && rig.lookUp ("filesTreeView").found(); }))
+        << "the window is back in its main mode";
+    rig.screenshot ("form-answered", rig.mainWindow());
+
+    // Quit is refused while the finished job is still being cleaned up; the system's request is not.
+    EXPECT_TRUE (rig.stop());
+}
+
+TEST (FormAcceptance, QuittingWithAQuestionOpenRefusesItAndQuitsCleanly)
+{
+    GuiRig rig (debugOptions());
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    ASSERT_TRUE (rig.find ("okay_button").found());
+
+    // The system asks the application to quit (SIGTERM takes the same way as the window's close button).
+    EXPECT_TRUE (rig.stop());
+    const auto log = rig.log().substring (from);
+    EXPECT_TRUE (log.contains ("answer 0 stored")) << log;
+    EXPECT_FALSE (log.contains ("stored blue")) << log;
+}
+
+// A recipe's own form: a button event reaches dialog_callback, the callback
+// updates the form in place, and the result of the OK click reaches the script.
+TEST (FormAcceptance, ARecipeFormReceivesAnEventUpdatesItselfAndGetsItsResult)
+{
+    GuiRig::Options o;
+    o.recipes.push_back ({ "own form.recipe", R"(header={
+  "title": "Own form",
+  "description": "Opens a form, updates it from its callback and writes the result to the log.",
+  "functions": "main",
+  "os": "macos,linux",
+  "core_version": "0.6.5"
+};
+
+function main()
+{
+    var result = dialog("Own form", "Press go, then OK.", "", {
+        "go":     {"type":"button", "label":"go", "bounds":{"x":10, "y":10, "w":200, "h":30}},
+        "status": {"type":"label", "label":"waiting", "bounds":{"x":220, "y":-1, "w":200}},
+        "level":  {"type":"slider", "range":{"min":0, "max":10, "interval":1}, "value":3, "style":"slider_h", "textpos":"r"},
+        "ok":     {"type":"button", "label":"OK", "returns":1, "is_okay":true}
+    });
+    echo("result returns=" + result.returns + " go=" + result.go + " ok=" + result.ok
+         + " level=" + result.level + " note=" + result.note + " status=" + result.status);
+}
+
+function dialog_callback(e)
+{
+    echo("event " + e.type + " " + e.name);
+    if (e.name == "go")
+        dialog({"status":{"label":"go was pressed"}, "level":{"value":7}, "note":{"type":"textedit", "text":"added by the callback", "bounds":{"x":10, "y":130, "w":410, "h":30}}});
+}
+)" });
+
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    const auto go = settled (rig, "go");
+    ASSERT_TRUE (go.found());
+    EXPECT_EQ (rig.find ("status").text(), "waiting");
+    rig.screenshot ("form-own", rig.mainWindow());
+
+    rig.click (go);
+    ASSERT_TRUE (rig.waitForLog ("event button go", 30000, from)) << rig.log().substring (from);
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("status").text() == "go was pressed" && rig.lookUp ("note").found(); }))
+        << rig.log().substring (from);
+    rig.screenshot ("form-own-updated", rig.mainWindow());
+
+    // Events still queued when OK ends the form are dropped: wait for the update's own.
+    ASSERT_TRUE (rig.waitForLog ("event texteditor note", 30000, from)) << rig.log().substring (from);
+
+    const auto ok = settled (rig, "ok");
+    ASSERT_TRUE (ok.found());
+    rig.click (ok);
+    ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from)) << rig.log().substring (from);
+    const auto log = rig.log().substring (from);
+    // Labels give no value. The new slider reported its first value; the update's new
+    // slider value and new editor text came after the button, in the update's order.
+    EXPECT_TRUE (log.contains ("result returns=1 go=0 ok=1 level=7.0 note=added by the callback status=undefined")) << log;
+    juce::StringArray events;
+    for (auto& line : juce::StringArray::fromLines (log))
+        if (line.contains (" event "))
+            events.add (line.fromFirstOccurrenceOf (" event ", false, false));
+    EXPECT_EQ (events.joinIntoString (", "), "slider level, button go, slider level, texteditor note");
+
+    // Quit is refused while the finished job is still being cleaned up; the system's request is not.
+    EXPECT_TRUE (rig.stop());
+}

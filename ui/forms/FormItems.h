@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    How the form dialog reads the items of a form description: the item types,
+    the value rules (missing, string only, converted as juce::var converts) and
+    the per-type keys that map to control settings. Pure functions of the
+    description; nothing here needs a window. Any thread.
+*/
+namespace FormItems
+{
+    enum class Type { none, button, togglebox, label, combobox, slider, texteditor, fileselect, returnValue, timer, cmd };
+
+    /** The item type named by a "type" text, ignoring case; anything unknown is none (a spacer). */
+    Type typeFromText (const juce::String& text);
+
+    /** The "type" text of a control list, as the update path names a control it found by name. */
+    const char* typeName (Type type);
+
+    /** A key is missing when it is absent or JSON null. */
+    bool has (const juce::var& item, const juce::Identifier& key);
+
+    /** The value's int: doubles truncated and held to the int range (non-finite reads as 0). */
+    int toInt (const juce::var& value);
+    juce::int64 toInt64 (const juce::var& value);
+
+    /** The value's double; non-finite values read as 0. */
+    double toDouble (const juce::var& value);
+
+    /** True and the key's value when present. */
+    bool readBool (const juce::var& item, const juce::Identifier& key, bool& out);
+
+    /** True and the text when the key holds a JSON string (string-only keys ignore other values). */
+    bool readStringOnly (const juce::var& item, const juce::Identifier& key, juce::String& out);
+
+    /** Label "just": "l..." left, "r..." right, anything else centred (case-sensitive). */
+    juce::Justification justificationFor (const juce::String& just);
+
+    /** Slider "style"; any other text gives the increment/decrement buttons. */
+    juce::Slider::SliderStyle sliderStyleFor (const juce::String& style);
+
+    struct TextBox
+    {
+        juce::Slider::TextEntryBoxPosition position = juce::Slider::NoTextBox;
+        bool readOnly = true;
+    };
+
+    /** Slider "textpos": "t" above, "b" below (editable), "l" left, "r" right (read-only), else none. */
+    TextBox textBoxFor (const juce::String& textpos);
+
+    /** Combo box "items": an array's elements as text, or a text split at every comma. */
+    juce::StringArray comboItems (const juce::var& items);
+
+    /** The entry a pass selects: "index" when 0 or more, else the last entry equal to
+        "default", else 0. May lie beyond the list (then nothing is selected). */
+    int comboSelection (const juce::StringArray& entries, const juce::var& item);
+
+    struct SliderRange
+    {
+        double minimum = 0, maximum = 1, interval = 0;
+        int decimals = 0;
+    };
+
+    /** Slider "range". A minimum not below the maximum moves the maximum to max + interval;
+        when that is still not above the minimum (no interval, or min far above max) the
+        range is widened by one, so the slider never gets an empty range. */
+    SliderRange sliderRange (const juce::var& range);
+
+    /** The file selector's construction properties, in the order they are stored. */
+    const juce::Array<juce::Identifier>& fileSelectorKeys();
+
+    /** A selector path as a file: empty text is no file, a relative path is taken from the working folder. */
+    juce::File fileFromPath (const juce::String& path);
+}
