@@ -574,15 +574,20 @@ void GuiRig::moveTo (juce::Point<int> p)
     run ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
 }
 
-void GuiRig::click (juce::Point<int> p, int button, const juce::String& modifiers)
+void GuiRig::pressButton (int button, const juce::String& modifiers)
 {
-    moveTo (p);
     const auto keys = juce::StringArray::fromTokens (modifiers, "+", {});
     for (auto& k : keys)
         run ({ "xdotool", "keydown", k });
     run ({ "xdotool", "click", juce::String (button) });
     for (auto& k : keys)
         run ({ "xdotool", "keyup", k });
+}
+
+void GuiRig::click (juce::Point<int> p, int button, const juce::String& modifiers)
+{
+    moveTo (p);
+    pressButton (button, modifiers);
 }
 
 bool GuiRig::hover (const Control& target, int timeoutMs)
@@ -673,12 +678,7 @@ void GuiRig::click (const Control& c, int button, const juce::String& modifiers)
     if (! hover (c))
         return;
 
-    const auto keys = juce::StringArray::fromTokens (modifiers, "+", {});
-    for (auto& k : keys)
-        run ({ "xdotool", "keydown", k });
-    run ({ "xdotool", "click", juce::String (button) });
-    for (auto& k : keys)
-        run ({ "xdotool", "keyup", k });
+    pressButton (button, modifiers);
 }
 
 bool GuiRig::click (const juce::String& id, int button, const juce::String& modifiers)

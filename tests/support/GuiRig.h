@@ -231,6 +231,7 @@ private:
     void fail (const juce::String& what) const;   // adds a failure with the map, the log and a screenshot
     bool startServer();
     void stopServer();
+    void pressButton (int button, const juce::String& modifiers);   // where the mouse is, modifiers held ("shift+ctrl")
 
     Options options;
     juce::File root, work, program, uiMapFile;
