@@ -109,7 +109,7 @@ TEST_F (DialogFormTest, BareItemsTakeTheDefaultsAndCaseRulesHold)
     EXPECT_EQ (e->getText(), "");
     EXPECT_TRUE (e->getWantsKeyboardFocus());
 
-    auto* f = find (dialog.fileSelectors, "f");
+    ASSERT_NE (find (dialog.fileSelectors, "f"), nullptr);
     EXPECT_EQ (dialog.snapshot().build()["f"], juce::var (""));   // not the working folder
     EXPECT_EQ (juce::JSON::toString (dialog.fileSelectorProps[0], true),
                R"({"dir": false, "saving": false, "wildcard": "", "suffix": "", "label": "", "editable": true})");

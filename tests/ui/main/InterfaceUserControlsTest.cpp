@@ -185,7 +185,9 @@ TEST (InterfaceUserControls, LayoutFollowsTheWindowSize)
         for (size_t i = 0; i < children.size(); ++i)
         {
             if (children[i] != ui.dialogComponent.get())
+            {
                 EXPECT_EQ (children[i]->getBounds(), row.expected[i]) << row.w << "x" << row.h << " " << children[i]->getName();
+            }
         }
     }
 }
