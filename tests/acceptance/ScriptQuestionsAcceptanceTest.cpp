@@ -161,9 +161,7 @@ function main()
             EXPECT_FALSE (rig.dataFolder().getChildFile ("allowed_apps.json").loadFileAsString().contains ("rigtouch"));
         }
 
-        rig.focus();
-        rig.key ("ctrl+q");
-        EXPECT_TRUE (rig.quitCleanly());
+        EXPECT_TRUE (rig.quit());
     }
 }
 
@@ -225,8 +223,6 @@ function main()
     // an array of two paths, in the browser's order (files before folders here)
     EXPECT_EQ (echoed (written, "chosen many "), "2 " + dir + "/pick: \"me\" now.wav|" + dir + "/sub dir: x");
 
-    rig.focus();
     rig.click ("statusTextLabel");
-    rig.key ("ctrl+q");
-    EXPECT_TRUE (rig.quitCleanly());
+    EXPECT_TRUE (rig.quit());
 }
