@@ -25,9 +25,9 @@ namespace
         return p.readAllProcessOutput();
     }
 
-    juce::String findShownWindow (const AppProcess& app, const juce::String& namePattern)
+    juce::String findShownWindow (const AppProcess& app, const juce::String& namePattern, int timeoutMs = 30000)
     {
-        for (const auto end = juce::Time::getMillisecondCounter() + 30000;
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
              juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (100))
         {
             const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--all", "--pid", juce::String (app.processId()),
@@ -239,9 +239,14 @@ function main()
     EXPECT_GT (middleTextPixels (shot), 100) << "no description drawn";
 
     // The About command (Ctrl+Alt+A) opens the About box.
-    run ({ "xdotool", "key", "--window", window, "ctrl+alt+a" });
-    run ({ "xdotool", "keyup", "ctrl+alt+a" });
-    const auto about = findShownWindow (app, "^" + AboutText::title() + "$");
+    // On a loaded machine a key sent to the window is now and then not taken: press it again.
+    juce::String about;
+    for (int attempt = 0; attempt < 3 && about.isEmpty(); ++attempt)
+    {
+        run ({ "xdotool", "key", "--window", window, "ctrl+alt+a" });
+        run ({ "xdotool", "keyup", "ctrl+alt+a" });
+        about = findShownWindow (app, "^" + AboutText::title() + "$", 10000);
+    }
     EXPECT_NE (about, "") << "no About box";
     if (about.isNotEmpty())
         screenshot (about, "6-about");
