@@ -141,8 +141,16 @@ TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRec
     }));
     rig.screenshot ("cookbook-catalogue-rows", rig.mainWindow());
 
-    // The filter field has the focus: typing narrows the rows.
-    rig.type ("plain");
+    // The filter field has the focus: typing narrows the rows. Each letter is typed
+    // once the field shows the one before, as someone watching the screen types:
+    // every letter rebuilds the list, which takes a while in the sanitizer builds.
+    const juce::String typed ("plain");
+    for (int i = 1; i <= typed.length(); ++i)
+    {
+        rig.type (typed.substring (i - 1, i));
+        EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("filterTextEditor").text() == typed.substring (0, i); }))
+            << "the filter shows \"" << rig.lookUp ("filterTextEditor").text() << "\" (focus: " << rig.focusedControl() << ")";
+    }
     EXPECT_TRUE (GuiRig::waitFor ([&]
     {
         const auto texts = mapTexts (rig);
