@@ -23,4 +23,9 @@ cd "$build"
 # GUI tests create real windows: give the whole run one virtual display. It
 # must not reset when its last client leaves: a test process connecting during
 # the reset loses its connection (and dies of SIGPIPE on its first request).
-xvfb-run -a -s "-noreset -screen 0 1600x1000x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# The acceptance scenarios drive the real application with the mouse and keys:
+# they run after the rest, alone, so a busy machine does not swallow their events.
+xvfb-run -a -s "-noreset -screen 0 1600x1000x24" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --label-exclude acceptance
+xvfb-run -a -s "-noreset -screen 0 1600x1000x24" \
+    ctest --output-on-failure --timeout 600 --label-regex acceptance

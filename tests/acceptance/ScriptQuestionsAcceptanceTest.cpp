@@ -50,14 +50,18 @@ namespace
         // The import also said the spice was unknown before it asked; close that box.
         if (! rig.findText ("OK", 10000).found())
             return false;
-        if (! GuiRig::waitFor ([&rig]
-            {
-                auto ok = rig.lookUp ("OK");
-                if (! ok.found())
-                    return true;
-                rig.click (ok);
-                return false;
-            }, 10000, 500))
+        // Clicked once, then given time to go: a box that is closing takes no second click.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto ok = rig.lookUp ("OK");
+            if (! ok.found())
+                break;
+            if (attempt > 0)
+                std::cerr << "rig: OK clicked again\n";
+            rig.click (ok);
+            GuiRig::waitFor ([&rig] { return ! rig.lookUp ("OK").found(); }, 10000);
+        }
+        if (rig.lookUp ("OK").found())
             return false;
 
         // Then opened with the program from outside, as a desktop does: the
