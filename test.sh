@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/setup.sh"
-build="$root/build"; extra=()
+build="$root/build"; extra=(); acceptance=yes
 if [ "${1:-}" = "--sanitize" ]; then
     build="$root/build-san"
     extra=(-DCUVANTREL_SANITIZE=ON -DCUVANTREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
@@ -17,6 +17,9 @@ elif [ "${1:-}" = "--tsan" ]; then
     extra=(-DCUVANTREL_TSAN=ON -DCUVANTREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     # Any report fails the test that caused it; the suppressions are JUCE's own code only.
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
+    # The acceptance scenarios wait on a window driven in real time; slowed
+    # tenfold by this sanitizer they time out, and the unit tests cover the races.
+    acceptance=no
 fi
 "$root/scripts/build.sh" "$build" "${extra[@]}"
 cd "$build"
@@ -27,5 +30,7 @@ cd "$build"
 # they run after the rest, alone, so a busy machine does not swallow their events.
 xvfb-run -a -s "-noreset -screen 0 1600x1000x24" \
     ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --label-exclude acceptance
-xvfb-run -a -s "-noreset -screen 0 1600x1000x24" \
-    ctest --output-on-failure --timeout 600 --label-regex acceptance
+if [ "$acceptance" = yes ]; then
+    xvfb-run -a -s "-noreset -screen 0 1600x1000x24" \
+        ctest --output-on-failure --timeout 600 --label-regex acceptance
+fi
