@@ -153,3 +153,10 @@ bool AppProcess::stop (int signal, int timeoutMs)
     ::kill (pid, signal);
     return waitForExit (timeoutMs);
 }
+
+void AppProcess::trustAsMaker (const juce::String& spice) const
+{
+    juce::StringPairArray settings;
+    settings.set ("builtInSpices", spice);
+    writeSettings (settings);
+}

@@ -45,6 +45,9 @@ public:
     /** Writes a settings.xml holding these values into the data folder, as an
         earlier session would have left it. */
     void writeSettings (const juce::StringPairArray& values) const;
+
+    /** Writes settings in which this public key text is the maker's built-in key. */
+    void trustAsMaker (const juce::String& spice) const;
     juce::String log() const;
 
     static juce::File builtBinary();

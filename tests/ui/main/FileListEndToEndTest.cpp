@@ -15,9 +15,7 @@ TEST (FileListEndToEnd, ARecipeRunFromTheCommandLineReadsAndMarksTheListedFiles)
     // A throw-away key stands in for the maker's: it becomes the built-in key setting.
     TestSigner maker;
     AppProcess probe ({});
-    juce::StringPairArray settings;
-    settings.set ("builtInSpices", maker.spice);
-    probe.writeSettings (settings);
+    probe.trustAsMaker (maker.spice);
 
     const auto recipeText = juce::String (R"(header={
   "title": "Mark the files",

@@ -140,9 +140,7 @@ TEST (MainWindowEndToEnd, StartCancelProgressAndAboutWithTheMouseAndKeys)
 
     TestSigner maker;
     AppProcess probe ({});
-    juce::StringPairArray settings;
-    settings.set ("builtInSpices", maker.spice);
-    probe.writeSettings (settings);
+    probe.trustAsMaker (maker.spice);
 
     const auto recipeText = juce::String (R"(header={
   "title": "Slow steps",
