@@ -196,7 +196,5 @@ TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRec
         }
     EXPECT_GT (white, 500);
 
-    rig.focus();
-    rig.key ("ctrl+q");
-    EXPECT_TRUE (rig.quitCleanly());
+    EXPECT_TRUE (rig.quit());
 }

@@ -320,7 +320,5 @@ TEST (SettingsAcceptance, ThePanelShowsTheStoresAndEditsFoldersSpicesAndTheToolW
     GuiRig::run ({ rig.process().binary().getFullPathName(), anaRecipe.getFullPathName(), "-run" });
     EXPECT_TRUE (rig.waitForLog ("chef recipe ran", 30000, from)) << rig.log().substring (from);
 
-    rig.focus();
-    rig.key ("ctrl+q");
-    EXPECT_TRUE (rig.quitCleanly());
+    EXPECT_TRUE (rig.quit());
 }

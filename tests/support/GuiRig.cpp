@@ -729,8 +729,13 @@ void GuiRig::type (const juce::String& text)
 void GuiRig::focus (const juce::String& windowId)
 {
     const auto id = windowId.isNotEmpty() ? windowId : mainWindowId;
-    if (id.isNotEmpty())
-        run ({ "xdotool", "windowfocus", id });
+    if (id.isEmpty())
+        return;
+
+    // The focus change is asynchronous: keys sent before the server has moved
+    // it go to the old window and are lost.
+    run ({ "xdotool", "windowfocus", id });
+    waitFor ([&] { return run ({ "xdotool", "getwindowfocus" }).trim() == id; }, 3000, 20);
 }
 
 //==============================================================================
