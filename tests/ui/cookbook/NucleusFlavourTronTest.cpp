@@ -249,13 +249,15 @@ TEST_F (PreviewTest, RequestsServedByOneRunKeepTheirOwnRecipesAssetFile)
 
 TEST_F (PreviewTest, ThePaneDestroyedMidDownloadStopsItsLoaderAtOnce)
 {
-    juce::WaitableEvent arrived, release;
-    server.setHandler ([&] (const LoopbackHttpServer::Request& r)
+    // The server's thread may still be waking from the wait when the test ends,
+    // so the events are shared with the handler rather than on this stack.
+    auto arrived = std::make_shared<juce::WaitableEvent>(), release = std::make_shared<juce::WaitableEvent>();
+    server.setHandler ([arrived, release] (const LoopbackHttpServer::Request& r)
     {
         if (r.path == "/slow.png")
         {
-            arrived.signal();
-            release.wait (30000);
+            arrived->signal();
+            release->wait (30000);
         }
         return r.path == "/time/" ? LoopbackHttpServer::Response::text ("1") : LoopbackHttpServer::Response::text ("", 404);
     });
@@ -263,13 +265,13 @@ TEST_F (PreviewTest, ThePaneDestroyedMidDownloadStopsItsLoaderAtOnce)
     select ("slow", server.baseUrl() + "/slow.png");
     pane->timerCallback();
     ASSERT_TRUE (pane->isThreadRunning());
-    ASSERT_TRUE (arrived.wait (10000));
+    ASSERT_TRUE (arrived->wait (10000));
 
     // The server holds the answer back for 30 s; the destructor does not wait for it.
     const auto start = juce::Time::getMillisecondCounter();
     pane.reset();
     const auto took = juce::Time::getMillisecondCounter() - start;
-    release.signal();
+    release->signal();
 
     EXPECT_LT (took, 10000u);
     EXPECT_FALSE (assetOf ("slow").exists());
