@@ -94,6 +94,7 @@ void CuvantrelApplication::initialise (const juce::String& commandLineText)
         return;
 
     createWindow();
+    xEventWake = std::make_unique<XEventWake>();
     uiMap = UiMap::fromEnvironment();
     session.startPool();
     writeSystemLines();
@@ -261,6 +262,7 @@ void CuvantrelApplication::shutdown()
 
     session.stopPool();
     uiMap.reset();
+    xEventWake.reset();
 
     if (mainWindow != nullptr)
     {

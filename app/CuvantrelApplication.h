@@ -12,6 +12,7 @@
 #include "app/SharedIconTypeface.h"
 #include "app/SingleInstance.h"
 #include "app/UiMap.h"
+#include "app/XEventWake.h"
 #include "app/UserWindow.h"
 
 class InterfaceUser;
@@ -205,6 +206,7 @@ private:
     std::unique_ptr<UserWindow> mainWindow;
     InterfaceUser* interfaceUser = nullptr;
     std::unique_ptr<UiMap> uiMap;             // only for tests that drive the window (CUVANTREL_UI_MAP)
+    std::unique_ptr<XEventWake> xEventWake;   // clicks and keys never wait behind a round trip
     bool windowVisible = false;
     juce::TooltipWindow tooltipWindow { nullptr };
     bool spareFlag = false;

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -74,12 +75,14 @@ function main()
     {
         for (int attempt = 0; attempt < 3; ++attempt)
         {
+            rig.waitForStillMap();
             const auto p = where();
             if (p == juce::Point<int>())
                 return false;
             rig.click (p);
             if (GuiRig::waitFor (done, 15000))
                 return true;
+            std::fprintf (stderr, "rig: the click at %s had no effect, clicking again\n", p.toString().toRawUTF8());
         }
         return false;
     }

@@ -389,12 +389,16 @@ bool GuiRig::start()
 //==============================================================================
 juce::String GuiRig::run (const juce::StringArray& command, int timeoutMs)
 {
+    // Reading the output blocks until the command ends, so the bound is kept by
+    // timeout(1). Only standard output is read: X errors on standard error
+    // would otherwise pass for results.
+    juce::StringArray bounded { "timeout", "--kill-after=2", juce::String (juce::jmax (1, timeoutMs / 1000)) };
+    bounded.addArray (command);
     juce::ChildProcess p;
-    if (! p.start (command))
+    if (! p.start (bounded, juce::ChildProcess::wantStdOut))
         return {};
     const auto output = p.readAllProcessOutput();
-    if (! p.waitForProcessToFinish (timeoutMs))
-        p.kill();
+    p.waitForProcessToFinish (5000);
     return output;
 }
 
@@ -415,6 +419,24 @@ juce::var GuiRig::map() const
 {
     const auto parsed = juce::JSON::parse (uiMapFile.loadFileAsString());
     return parsed.isArray() ? parsed : juce::var (juce::Array<juce::var>());
+}
+
+bool GuiRig::waitForStillMap (int quietMs, int timeoutMs) const
+{
+    // The application rewrites the map at most every 100 ms while anything changes.
+    auto last = uiMapFile.loadFileAsString();
+    auto stillSince = juce::Time::getMillisecondCounter();
+    return waitFor ([&]
+    {
+        auto now = uiMapFile.loadFileAsString();
+        if (now != last)
+        {
+            last = std::move (now);
+            stillSince = juce::Time::getMillisecondCounter();
+            return false;
+        }
+        return juce::Time::getMillisecondCounter() - stillSince >= (juce::uint32) quietMs;
+    }, timeoutMs, 50);
 }
 
 GuiRig::Control GuiRig::lookUp (const juce::String& id) const
@@ -525,7 +547,7 @@ juce::String GuiRig::window (const juce::String& title, int timeoutMs) const
         const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--onlyvisible", "--name",
                                                               "^" + regexEscaped (title) + "$" }).trim());
         for (auto& candidate : ids)
-            if (candidate.trim().isNotEmpty() && run ({ "xwininfo", "-id", candidate.trim() }).contains ("IsViewable"))
+            if (candidate.trim().containsOnly ("0123456789") && candidate.trim().isNotEmpty() && run ({ "xwininfo", "-id", candidate.trim() }).contains ("IsViewable"))
             {
                 id = candidate.trim();
                 return true;

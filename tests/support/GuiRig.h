@@ -86,6 +86,10 @@ public:
     /** The UI map as the application last wrote it (an array, maybe empty). */
     juce::var map() const;
 
+    /** Waits (up to timeoutMs) until the map has not changed for quietMs: the
+        window has stopped moving things, and places read from it hold. */
+    bool waitForStillMap (int quietMs = 300, int timeoutMs = 5000) const;
+
     /** The first showing component whose componentID or name is id, waiting for it.
         Adds a failure when it does not show within the time. */
     Control find (const juce::String& id, int timeoutMs = 20000) const;
