@@ -1,5 +1,7 @@
 #include "ui/forms/FileChooserRequests.h"
 
+#include <utility>
+
 FileChooserRequests::FileChooserRequests (std::atomic<bool>& done, std::function<bool()> running)
     : requestDone (done), timerRunning (std::move (running))
 {
@@ -83,45 +85,31 @@ void FileChooserRequests::request (std::atomic<bool>& flag, const juce::String& 
         requestDone = true;
 }
 
+juce::String FileChooserRequests::chooseOne (int flags, std::atomic<bool>& flag, juce::String& answer, const juce::String& t,
+                                             const juce::String& startFolder, const juce::String& patterns)
+{
+    if (onMessageThread())
+        return show (flags, t, startFor (startFolder), patterns)[0].getFullPathName();
+
+    request (flag, t, startFolder, patterns);
+    return std::exchange (answer, {});
+}
+
 void FileChooserRequests::openFile (const juce::String& t, const juce::String& startFolder,
                                     const juce::String& patterns, juce::String& result)
 {
-    if (onMessageThread())
-    {
-        result = show (openFileFlags, t, startFor (startFolder), patterns)[0].getFullPathName();
-        return;
-    }
-
-    request (openFileRequested, t, startFolder, patterns);
-    result = chosenFile;
-    chosenFile = {};
+    result = chooseOne (openFileFlags, openFileRequested, chosenFile, t, startFolder, patterns);
 }
 
 void FileChooserRequests::saveFile (const juce::String& t, const juce::String& startFolder,
                                     const juce::String& patterns, juce::String& result)
 {
-    if (onMessageThread())
-    {
-        result = show (saveFileFlags, t, startFor (startFolder), patterns)[0].getFullPathName();
-        return;
-    }
-
-    request (saveFileRequested, t, startFolder, patterns);
-    result = chosenFile;
-    chosenFile = {};
+    result = chooseOne (saveFileFlags, saveFileRequested, chosenFile, t, startFolder, patterns);
 }
 
 void FileChooserRequests::openFolder (const juce::String& t, const juce::String& startFolder, juce::String& result)
 {
-    if (onMessageThread())
-    {
-        result = show (openFolderFlags, t, startFor (startFolder), {})[0].getFullPathName();
-        return;
-    }
-
-    request (openFolderRequested, t, startFolder, {});
-    result = chosenFolder;
-    chosenFolder = {};
+    result = chooseOne (openFolderFlags, openFolderRequested, chosenFolder, t, startFolder, {});
 }
 
 void FileChooserRequests::openFilesFolders (const juce::String& t, const juce::String& startFolder,

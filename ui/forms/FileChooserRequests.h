@@ -93,6 +93,9 @@ private:
                                   const juce::String& patterns);
     void request (std::atomic<bool>& flag, const juce::String& title, const juce::String& startFolder,
                   const juce::String& patterns);
+    // One path: shown at once on the message thread, else asked of the timer and taken from answer.
+    juce::String chooseOne (int flags, std::atomic<bool>& flag, juce::String& answer, const juce::String& title,
+                            const juce::String& startFolder, const juce::String& patterns);
     static bool onMessageThread();
 
     std::atomic<bool>& requestDone;
