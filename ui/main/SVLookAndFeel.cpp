@@ -372,6 +372,22 @@ void SVLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.drawRect (label.getLocalBounds());
 }
 
+void SVLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
+                                                juce::DirectoryContentsDisplayComponent* list,
+                                                juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox,
+                                                juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    // The name box's "file:" label is sized from its own font but drawn in the
+    // interface font (drawLabel): it gets that font before the box is placed
+    // (placing it sizes the label), so that it fits its text instead of ending in "...".
+    if (filenameBox != nullptr)
+        for (auto* child : browser.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getAttachedComponent() == filenameBox)
+                label->setFont (uiFont.withHeight (20.0f));
+
+    LookAndFeel_V3::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox, goUpButton);
+}
+
 //==============================================================================
 void SVLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
                                       float sliderPos, float minSliderPos, float maxSliderPos,

@@ -550,3 +550,25 @@ TEST_F (Theme, LabelsSplitTheirHeightAmongTheirLines)
         EXPECT_LE (band, 15);
     EXPECT_NEAR ((float) three[0] / (float) one[0], 15.0f / 20.0f, 0.12f);
 }
+
+TEST_F (Theme, TheFileBrowsersNameLabelIsWideEnoughForItsText)
+{
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        juce::File::getSpecialLocation (juce::File::tempDirectory), nullptr, nullptr);
+    browser.setLookAndFeel (&lf);
+    browser.setSize (600, 500);
+
+    juce::Label* label = nullptr;
+    for (auto* child : browser.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child); l != nullptr && dynamic_cast<juce::TextEditor*> (l->getAttachedComponent()) != nullptr)
+            label = l;
+    ASSERT_NE (label, nullptr);
+
+    // drawLabel draws the interface font at up to 20 pixels: the text fits inside the border at that size.
+    const auto drawnWidth = label->getFont().getStringWidthFloat (label->getText());
+    EXPECT_EQ (label->getFont().getHeight(), 20.0f);
+    EXPECT_GE ((float) label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth(), drawnWidth) << label->getText();
+
+    RenderProbe::render (browser, "file-browser");   // for the reader's eye
+    browser.setLookAndFeel (nullptr);
+}
