@@ -60,6 +60,14 @@ float SVLookAndFeel::captionFontHeight (float fontHeight, int textWidth, int but
     return juce::jlimit (10.0f, 22.0f, fontHeight / ratio * 0.9f);
 }
 
+int SVLookAndFeel::getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight)
+{
+    // drawButtonText draws a caption in the interface font, at most 22 high,
+    // inside 90 % of the width: this width lets it reach that height whole.
+    const auto textWidth = uiFont.withHeight (22.0f).getStringWidthFloat (button.getButtonText());
+    return (int) std::ceil (textWidth / 0.9f) + buttonHeight / 2;
+}
+
 void SVLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setFont (uiFont);

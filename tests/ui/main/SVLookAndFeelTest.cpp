@@ -572,3 +572,20 @@ TEST_F (Theme, TheFileBrowsersNameLabelIsWideEnoughForItsText)
     RenderProbe::render (browser, "file-browser");   // for the reader's eye
     browser.setLookAndFeel (nullptr);
 }
+
+TEST_F (Theme, AButtonFittedToItsTextShowsTheWholeCaption)
+{
+    // JUCE sizes the file chooser's and alert boxes' buttons this way.
+    for (auto* text : { "New Folder", "OK", "Cancel", "Choose another folder" })
+    {
+        juce::TextButton button (text);
+        button.setLookAndFeel (&lf);
+        button.changeWidthToFitText (30);
+
+        const auto fullWidth = (int) std::ceil (lf.uiFont.getStringWidthFloat (text));
+        const auto drawnHeight = SVLookAndFeel::captionFontHeight (lf.uiFont.getHeight(), fullWidth, button.getWidth());
+        EXPECT_LE (lf.uiFont.withHeight (drawnHeight).getStringWidthFloat (text), 0.9f * (float) button.getWidth())
+            << text << " in " << button.getWidth();
+        button.setLookAndFeel (nullptr);
+    }
+}
