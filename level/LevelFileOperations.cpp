@@ -35,30 +35,6 @@ namespace
         return std::isfinite (reader.sampleRate) && reader.sampleRate >= 1.0 && reader.sampleRate <= 2147483647.0;
     }
 
-    // A header can claim far more audio than its file holds, and readers pad
-    // with silence past the end of their data: a few corrupt bytes must not keep
-    // the job measuring or writing silence for hours. No file holds more frames
-    // than this: uncompressed formats need channels x bytes per frame, FLAC at
-    // least about 9 bytes per frame of up to 65535 samples, Ogg Vorbis a byte or
-    // two per packet of up to 4096.
-    juce::int64 plausibleLength (const juce::AudioFormatReader& reader)
-    {
-        const juce::int64 claimed = juce::jmax ((juce::int64) 0, reader.lengthInSamples);
-        if (reader.input == nullptr)
-            return claimed;
-
-        const juce::int64 bytes = juce::jmax ((juce::int64) 0, reader.input->getTotalLength());
-        const auto format = reader.getFormatName();
-
-        if (format == "WAV file" || format == "AIFF file")
-        {
-            const juce::int64 frameBytes = juce::jmax (1, (int) reader.numChannels * (int) (reader.bitsPerSample / 8));
-            return juce::jmin (claimed, bytes / frameBytes + 1);
-        }
-
-        return juce::jmin (claimed, bytes * 8192 + 65536);
-    }
-
     bool has (const juce::var& props, const char* key)
     {
         auto* object = props.getDynamicObject();
@@ -202,6 +178,30 @@ namespace
                 d[i] = source[i * channels + c];
         }
     }
+}
+
+// A header can claim far more audio than its file holds, and readers pad
+// with silence past the end of their data: a few corrupt bytes must not keep
+// the job measuring or writing silence for hours. No file holds more frames
+// than this: uncompressed formats need channels x bytes per frame, FLAC at
+// least about 9 bytes per frame of up to 65535 samples, Ogg Vorbis a byte or
+// two per packet of up to 4096.
+juce::int64 plausibleLength (const juce::AudioFormatReader& reader)
+{
+    const juce::int64 claimed = juce::jmax ((juce::int64) 0, reader.lengthInSamples);
+    if (reader.input == nullptr)
+        return claimed;
+
+    const juce::int64 bytes = juce::jmax ((juce::int64) 0, reader.input->getTotalLength());
+    const auto format = reader.getFormatName();
+
+    if (format == "WAV file" || format == "AIFF file")
+    {
+        const juce::int64 frameBytes = juce::jmax (1, (int) reader.numChannels * (int) (reader.bitsPerSample / 8));
+        return juce::jmin (claimed, bytes / frameBytes + 1);
+    }
+
+    return juce::jmin (claimed, bytes * 8192 + 65536);
 }
 
 juce::String normalisePath (const juce::String& path)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace juce { class AudioFormatReader; }
+
 struct LevelEngineState;
 
 /**
@@ -33,6 +35,12 @@ namespace LevelEngine
 
     /** Calls LevelFileProcess_Progress(path, fraction) in the running script. */
     void reportLevelFileProcessProgress (LevelEngineState& state, const juce::File& file, float fraction);
+
+    /**
+        The number of frames the engine reads from the file: what the header
+        claims, but never more than the file's bytes can hold in its format.
+    */
+    juce::int64 plausibleLength (const juce::AudioFormatReader& reader);
 
     /** Backslashes become slashes, then runs of slashes become one. */
     juce::String normalisePath (const juce::String& path);
