@@ -546,12 +546,16 @@ juce::String GuiRig::window (const juce::String& title, int timeoutMs) const
     {
         const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--onlyvisible", "--name",
                                                               "^" + regexEscaped (title) + "$" }).trim());
-        for (auto& candidate : ids)
-            if (candidate.trim().containsOnly ("0123456789") && candidate.trim().isNotEmpty() && run ({ "xwininfo", "-id", candidate.trim() }).contains ("IsViewable"))
+        for (auto& line : ids)
+        {
+            const auto candidate = line.trim();
+            if (candidate.isNotEmpty() && candidate.containsOnly ("0123456789")
+                 && run ({ "xwininfo", "-id", candidate }).contains ("IsViewable"))
             {
-                id = candidate.trim();
+                id = candidate;
                 return true;
             }
+        }
         return false;
     }, timeoutMs, 100);
 

@@ -477,18 +477,27 @@ juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::v
     juce::String path;
     const bool hasPath = FormItems::readStringOnly (item, pathKey, path);
 
-    auto* existing = findByName (fileSelectors, name);
-    if (existing == nullptr)
+    // The construction properties: the item's where it has them, else the fallback's, typed
+    // as stored (booleans as booleans, texts as texts).
+    auto propertiesFrom = [&item, &keys] (const juce::var& fallback)
     {
         juce::var props (new juce::DynamicObject());
         auto* p = props.getDynamicObject();
-        p->setProperty (dirKey, FormItems::has (item, dirKey) && (bool) item[dirKey]);
-        p->setProperty (savingKey, FormItems::has (item, savingKey) && (bool) item[savingKey]);
-        p->setProperty (wildcardKey, FormItems::has (item, wildcardKey) ? item[wildcardKey].toString() : juce::String());
-        p->setProperty (suffixKey, FormItems::has (item, suffixKey) ? item[suffixKey].toString() : juce::String());
-        p->setProperty (labelKey, FormItems::has (item, labelKey) ? item[labelKey].toString() : juce::String());
-        p->setProperty (editableKey, ! FormItems::has (item, editableKey) || (bool) item[editableKey]);
-        return construct (hasPath ? FormItems::fileFromPath (path) : juce::File(), props);
+        for (auto& key : keys)
+            p->setProperty (key, FormItems::has (item, key) ? item[key] : fallback[key]);
+        for (auto* key : { &dirKey, &savingKey, &editableKey })
+            p->setProperty (*key, (bool) p->getProperty (*key));
+        for (auto* key : { &wildcardKey, &suffixKey, &labelKey })
+            p->setProperty (*key, p->getProperty (*key).toString());
+        return props;
+    };
+
+    auto* existing = findByName (fileSelectors, name);
+    if (existing == nullptr)
+    {
+        juce::var defaults (new juce::DynamicObject());
+        defaults.getDynamicObject()->setProperty (editableKey, true);
+        return construct (hasPath ? FormItems::fileFromPath (path) : juce::File(), propertiesFrom (defaults));
     }
 
     const int index = fileSelectors.indexOf (existing);
@@ -504,17 +513,9 @@ juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::v
 
     const auto file = hasPath ? FormItems::fileFromPath (path) : (existing->getCurrentFileText().isEmpty() ? juce::File() : existing->getCurrentFile());
 
-    juce::var props (new juce::DynamicObject());
-    auto* p = props.getDynamicObject();
-    for (auto& key : keys)
-        p->setProperty (key, FormItems::has (item, key) ? item[key] : stored[key]);
+    auto props = propertiesFrom (stored);
     if (! FormItems::has (item, dirKey))
-        p->setProperty (dirKey, file.isDirectory());
-    // The stored values keep their types: booleans as booleans, texts as texts.
-    for (auto* key : { &dirKey, &savingKey, &editableKey })
-        p->setProperty (*key, (bool) p->getProperty (*key));
-    for (auto* key : { &wildcardKey, &suffixKey, &labelKey })
-        p->setProperty (*key, p->getProperty (*key).toString());
+        props.getDynamicObject()->setProperty (dirKey, file.isDirectory());
 
     const auto bounds = existing->getBounds();
     const bool visible = existing->isVisible(), enabled = existing->isEnabled();
@@ -574,21 +575,21 @@ void DialogComponent::buildForm (bool update)
             continue;
 
         const auto name = property.name.toString();
-        auto typeText = item[typeKey].toString();
+        const auto typeText = item[typeKey].toString();
+        auto type = FormItems::typeFromText (typeText);
         juce::Component* found = nullptr;
 
+        // An update may name an existing control without its type.
         if (update && typeText.isEmpty())
         {
-            if      (auto* b = findByName (buttons, name))        { found = b; typeText = "button"; }
-            else if (auto* c = findByName (comboBoxes, name))     { found = c; typeText = "combobox"; }
-            else if (auto* s = findByName (sliders, name))        { found = s; typeText = "slider"; }
-            else if (auto* t = findByName (toggleButtons, name))  { found = t; typeText = "togglebox"; }
-            else if (auto* l = findByName (labels, name))         { found = l; typeText = "label"; }
-            else if (auto* e = findByName (textEditors, name))    { found = e; typeText = "texteditor"; }
-            else if (auto* f = findByName (fileSelectors, name))  { found = f; typeText = "fileselect"; }
+            if      (auto* b = findByName (buttons, name))        { found = b; type = Type::button; }
+            else if (auto* c = findByName (comboBoxes, name))     { found = c; type = Type::combobox; }
+            else if (auto* s = findByName (sliders, name))        { found = s; type = Type::slider; }
+            else if (auto* t = findByName (toggleButtons, name))  { found = t; type = Type::togglebox; }
+            else if (auto* l = findByName (labels, name))         { found = l; type = Type::label; }
+            else if (auto* e = findByName (textEditors, name))    { found = e; type = Type::texteditor; }
+            else if (auto* f = findByName (fileSelectors, name))  { found = f; type = Type::fileselect; }
         }
-
-        const auto type = FormItems::typeFromText (typeText);
 
         if (type == Type::cmd)
             continue;
@@ -632,13 +633,17 @@ void DialogComponent::buildForm (bool update)
                 c.setEnabled (flag);
         };
 
-        auto grabFocus = [&] (juce::Component& c)
+        // The listener is removed first so a control updated in place is never listened to twice.
+        auto focusAndListen = [&] (auto& control)
         {
             bool grab = false;
-            if (FormItems::readBool (item, grabfocusKey, grab) && grab && c.isShowing())
-                c.grabKeyboardFocus();
+            if (FormItems::readBool (item, grabfocusKey, grab) && grab && control.isShowing())
+                control.grabKeyboardFocus();
             else
-                c.setWantsKeyboardFocus (true);
+                control.setWantsKeyboardFocus (true);
+
+            control.removeListener (this);
+            control.addListener (this);
         };
 
         auto make = [&] (auto& list, auto* existing)
@@ -679,9 +684,7 @@ void DialogComponent::buildForm (bool update)
                 if (item[menuKey].getDynamicObject() != nullptr)
                     buttonMenus.set (name, item[menuKey]);
 
-                grabFocus (*button);
-                button->removeListener (this);
-                button->addListener (this);
+                focusAndListen (*button);
                 break;
             }
 
@@ -704,9 +707,7 @@ void DialogComponent::buildForm (bool update)
                         pushEvent (toggleEvent (*toggle));
                 }
 
-                grabFocus (*toggle);
-                toggle->removeListener (this);
-                toggle->addListener (this);
+                focusAndListen (*toggle);
                 break;
             }
 
@@ -753,9 +754,7 @@ void DialogComponent::buildForm (bool update)
                 if (! silent && (changed || (created && box->getNumItems() > 0)))
                     pushEvent (comboBoxEvent (*box));
 
-                grabFocus (*box);
-                box->removeListener (this);
-                box->addListener (this);
+                focusAndListen (*box);
                 break;
             }
 
@@ -791,9 +790,7 @@ void DialogComponent::buildForm (bool update)
                     slider->setTextBoxStyle (box.position, box.readOnly, 80, 20);
                 }
 
-                grabFocus (*slider);
-                slider->removeListener (this);
-                slider->addListener (this);
+                focusAndListen (*slider);
                 break;
             }
 
@@ -834,9 +831,7 @@ void DialogComponent::buildForm (bool update)
                 if (FormItems::readBool (item, readonlyKey, flag))
                     editor->setReadOnly (flag);
 
-                grabFocus (*editor);
-                editor->removeListener (this);
-                editor->addListener (this);
+                focusAndListen (*editor);
                 editor->moveCaretToEnd();
                 break;
             }
@@ -866,9 +861,7 @@ void DialogComponent::buildForm (bool update)
                         pushEvent (fileSelectorEvent (*selector));
                 }
 
-                grabFocus (*selector);
-                selector->removeListener (this);
-                selector->addListener (this);
+                focusAndListen (*selector);
                 break;
             }
 

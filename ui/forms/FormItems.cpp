@@ -22,25 +22,6 @@ Type typeFromText (const juce::String& text)
     return Type::none;
 }
 
-const char* typeName (Type type)
-{
-    switch (type)
-    {
-        case Type::button:      return "button";
-        case Type::togglebox:   return "togglebox";
-        case Type::label:       return "label";
-        case Type::combobox:    return "combobox";
-        case Type::slider:      return "slider";
-        case Type::texteditor:  return "texteditor";
-        case Type::fileselect:  return "fileselect";
-        case Type::returnValue: return "return";
-        case Type::timer:       return "timer";
-        case Type::cmd:         return "cmd";
-        case Type::none:        break;
-    }
-    return "";
-}
-
 bool has (const juce::var& item, const juce::Identifier& key)
 {
     auto* object = item.getDynamicObject();

@@ -15,9 +15,6 @@ namespace FormItems
     /** The item type named by a "type" text, ignoring case; anything unknown is none (a spacer). */
     Type typeFromText (const juce::String& text);
 
-    /** The "type" text of a control list, as the update path names a control it found by name. */
-    const char* typeName (Type type);
-
     /** A key is missing when it is absent or JSON null. */
     bool has (const juce::var& item, const juce::Identifier& key);
 
