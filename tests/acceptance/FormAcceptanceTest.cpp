@@ -172,22 +172,14 @@ function dialog_callback(e)
 TEST (FormAcceptance, CancelEndsAFormWhoseButtonsEndNothing)
 {
     GuiRig::Options o;
-    o.recipes.push_back ({ "config form.recipe", R"(header={
-  "title": "Config form",
-  "description": "Its settings form can only be left by cancelling.",
-  "functions": "onConfig",
-  "os": "macos,linux",
-  "core_version": "0.6.5"
-};
-
-function onConfig()
+    o.recipes.push_back ({ "config form.recipe", GuiRig::recipeText ("Config form", "onConfig", R"(function onConfig()
 {
     var result = dialog("Config form", "Only cancel leaves this form.", "", {
         "stay": {"type":"button", "label":"stay"}
     });
     echo("form ended returns=" + typeof result.returns + " canceled=" + isCanceled());
 }
-)" });
+)") });
     GuiRig rig (o);
     ASSERT_TRUE (rig.start());
 
@@ -212,22 +204,14 @@ function onConfig()
 TEST (FormAcceptance, ClosingThePreferencesWhileAFormWaitsShowsTheFormAgain)
 {
     GuiRig::Options o;
-    o.recipes.push_back ({ "waiting form.recipe", R"(header={
-  "title": "Waiting form",
-  "description": "Asks one question and writes the answer to the log.",
-  "functions": "main",
-  "os": "macos,linux",
-  "core_version": "0.6.5"
-};
-
-function main()
+    o.recipes.push_back ({ "waiting form.recipe", GuiRig::recipeText ("Waiting form", "main", R"(function main()
 {
     var result = dialog("Waiting form", "Press OK.", "", {
         "ok": {"type":"button", "label":"OK", "returns":1}
     });
     echo("form answered returns=" + result.returns);
 }
-)" });
+)") });
     GuiRig rig (o);
     ASSERT_TRUE (rig.start());
 

@@ -253,22 +253,14 @@ TEST (MainWindowAcceptance, AFileDroppedOnTheFooterWhileARecipeRunsIsRefused)
 {
     GuiRig::Options o;
     o.files = { "a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav", "g.wav", "h.wav" };
-    o.recipes.push_back ({ "wait for cancel.recipe", R"(header={
-  "title": "Wait for cancel",
-  "description": "Runs until it is cancelled, then counts the listed files.",
-  "functions": "main",
-  "os": "macos,linux",
-  "core_version": "0.6.5"
-};
-
-function main()
+    o.recipes.push_back ({ "wait for cancel.recipe", GuiRig::recipeText ("Wait for cancel", "main", R"(function main()
 {
     echo("waiting for cancel");
     while (!isCanceled())
         sleepMs(50);
     echo("files after cancel " + getFiles().length);
 }
-)" });
+)") });
     GuiRig rig (o);
     ASSERT_TRUE (rig.start());
     ASSERT_TRUE (rig.row (7).found());
