@@ -7,6 +7,7 @@
 #include "core/platform/NetworkStatus.h"
 #include "app/RecipePackage.h"
 #include "core/platform/SystemOpener.h"
+#include "ui/forms/FileChooserRequests.h"
 
 AppCommands::AppCommands (AppListener& a, RecipeSession& s, const AppViews& v)
     : app (a), session (s), views (v)
@@ -78,15 +79,15 @@ void AppCommands::chooseFilesToAdd()
     if (lastOpenFolder.isEmpty() || ! juce::File::isAbsolutePath (lastOpenFolder) || ! juce::File (lastOpenFolder).exists())
         lastOpenFolder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
 
-    juce::FileChooser chooser ("Select file/folders...", juce::File (lastOpenFolder), {});
-    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::canSelectDirectories | juce::FileBrowserComponent::canSelectMultipleItems;
-
-    if (! chooser.showDialog (flags, nullptr))
-        return;
+    // The application's own browser, as every chooser of the application: the desktop's
+    // helper programs cannot pick files and folders together.
+    JuceFileChooserBackend ownBrowser;
+    auto& backend = chooserBackend != nullptr ? *chooserBackend : static_cast<FileChooserBackend&> (ownBrowser);
+    const auto chosen = backend.choose ("Select file/folders...", juce::File (lastOpenFolder), {},
+                                        FileChooserRequests::openFilesFoldersFlags);
 
     juce::StringArray paths;
-    for (auto& f : chooser.getResults())
+    for (auto& f : chosen)
         paths.add (f.getFullPathName());
 
     if (paths.isEmpty())

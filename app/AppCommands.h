@@ -8,6 +8,7 @@
 #include "app/AppViews.h"
 #include "app/MainMenuBar.h"
 #include "app/RecipeSession.h"
+#include "ui/forms/FileChooserBackend.h"
 
 /**
     The menu commands, the command line, and the one-off work of the first
@@ -55,6 +56,9 @@ public:
 
     /** The main window's menu bar, or null. */
     std::function<juce::MainMenuBar*()> menuBar;
+
+    /** Answers the "Add file/folders" chooser; null shows the application's own file browser. */
+    FileChooserBackend* chooserBackend = nullptr;
 
     /** Asks before "Delete recipe" deletes; null shows the OK/Cancel box. */
     std::function<bool (const juce::String& question)> confirmRecipeDeletion;

@@ -71,6 +71,13 @@ PopupMenu MainMenuBar::buildFileMenu (ApplicationCommandManager& manager)
 
     menu.addSeparator();
     menu.addCommandItem (&manager, MenuCommand::preferences);
+
+    // Linux has no application menu: About, Help and Quit end the File menu, with their keys.
+    menu.addSeparator();
+    menu.addCommandItem (&manager, MenuCommand::aboutApp);
+    menu.addCommandItem (&manager, MenuCommand::help);
+    menu.addSeparator();
+    menu.addCommandItem (&manager, MenuCommand::quit);
     return menu;
 }
 

@@ -29,8 +29,10 @@ namespace MenuCommand
               { KeyPress ('d', cmd | option, 0) },                                   Disabled::whenBusy },
             { preferences,         "Preferences",                     "App settings",
               { KeyPress ('.', cmd, 0) },                                            Disabled::never },
+            // No key: F1 belongs to Help, registered first and never disabled, so the
+            // menu would show a key that never reaches this command.
             { aboutRecipe,         "About recipe",                    "Recipe About",
-              { KeyPress (KeyPress::F1Key) },                                        Disabled::whenBusy },
+              {},                                                                    Disabled::whenBusy },
             { configRecipe,        "Config recipe",                   "Recipe Config",
               { KeyPress (KeyPress::F2Key) },                                        Disabled::whenBusy },
             { help,                "Help",                            "Open online help",

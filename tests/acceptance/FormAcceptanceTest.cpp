@@ -166,3 +166,73 @@ function dialog_callback(e)
     // Quit is refused while the finished job is still being cleaned up; the system's request is not.
     EXPECT_TRUE (rig.stop());
 }
+
+// A form whose buttons end nothing, from a recipe without main: the cancel button
+// is enabled beside it, ends it with no return value and stops the recipe.
+TEST (FormAcceptance, CancelEndsAFormWhoseButtonsEndNothing)
+{
+    GuiRig::Options o;
+    o.recipes.push_back ({ "config form.recipe", GuiRig::recipeText ("Config form", "onConfig", R"(function onConfig()
+{
+    var result = dialog("Config form", "Only cancel leaves this form.", "", {
+        "stay": {"type":"button", "label":"stay"}
+    });
+    echo("form ended returns=" + typeof result.returns + " canceled=" + isCanceled());
+}
+)") });
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("configButton"));
+    ASSERT_TRUE (settled (rig, "stay").found());
+    EXPECT_TRUE (GuiRig::waitFor ([&] { auto c = rig.lookUp ("cancelButton"); return c.found() && c.enabled(); }))
+        << "the cancel button is not enabled beside the form";
+    rig.screenshot ("form-cancel-enabled", rig.mainWindow());
+
+    ASSERT_TRUE (rig.click ("cancelButton"));
+    ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from)) << rig.log().substring (from);
+    // No return value: the script engine names the type of an undefined value "void".
+    EXPECT_TRUE (rig.log().substring (from).contains ("form ended returns=void canceled=1")) << rig.log().substring (from);
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return ! rig.lookUp ("stay").found() && rig.lookUp ("filesTreeView").found(); }))
+        << "the window is back in its main mode";
+
+    EXPECT_TRUE (rig.stop());
+}
+
+// Preferences stay at hand while a form waits; closing them shows the form again.
+TEST (FormAcceptance, ClosingThePreferencesWhileAFormWaitsShowsTheFormAgain)
+{
+    GuiRig::Options o;
+    o.recipes.push_back ({ "waiting form.recipe", GuiRig::recipeText ("Waiting form", "main", R"(function main()
+{
+    var result = dialog("Waiting form", "Press OK.", "", {
+        "ok": {"type":"button", "label":"OK", "returns":1}
+    });
+    echo("form answered returns=" + result.returns);
+}
+)") });
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    ASSERT_TRUE (settled (rig, "ok").found());
+
+    rig.focus();
+    rig.key ("ctrl+period");
+    ASSERT_TRUE (rig.find ("closeButton").found()) << "the preferences do not open";
+    EXPECT_TRUE (rig.waitForGone ("ok"));
+    rig.screenshot ("form-preferences", rig.mainWindow());
+    ASSERT_TRUE (rig.click ("closeButton"));
+
+    const auto ok = settled (rig, "ok");
+    ASSERT_TRUE (ok.found()) << "the form does not come back";
+    EXPECT_FALSE (rig.lookUp ("filesTreeView").found());
+    rig.screenshot ("form-after-preferences", rig.mainWindow());
+    rig.click (ok);
+    ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from)) << rig.log().substring (from);
+    EXPECT_TRUE (rig.log().substring (from).contains ("form answered returns=1")) << rig.log().substring (from);
+
+    EXPECT_TRUE (rig.stop());
+}

@@ -63,6 +63,26 @@ TEST (MainWindowAcceptance, AboutBoxOpensAndClosesAndCtrlQQuits)
     EXPECT_TRUE (rig.quit());
 }
 
+// Linux has no application menu: the File menu ends with About, Help and Quit.
+TEST (MainWindowAcceptance, TheFileMenuShowsAboutAndQuits)
+{
+    GuiRig rig ({});
+    ASSERT_TRUE (rig.start());
+
+    ASSERT_TRUE (rig.click ("menuButton"));
+    EXPECT_TRUE (rig.findText ("Help").found());
+    rig.screenshot ("file-menu-about-help-quit");
+    ASSERT_TRUE (rig.clickText ("About"));
+    const auto about = rig.window (AboutText::title());
+    ASSERT_NE (about, "");
+    ASSERT_TRUE (rig.clickText ("OK"));
+    EXPECT_TRUE (rig.waitForWindowGone (AboutText::title())) << rig.windowTitles().joinIntoString (", ");
+
+    ASSERT_TRUE (rig.click ("menuButton"));
+    ASSERT_TRUE (rig.clickText ("Quit"));
+    EXPECT_TRUE (rig.quitCleanly());
+}
+
 // Forty files from the command line, the wheel over the list, the File menu from
 // the menu button, the cookbook opened and closed, a recipe reading the list back.
 TEST (MainWindowAcceptance, FilesScrollMenuCookbookAndARecipeReadingTheList)
@@ -225,4 +245,93 @@ TEST_F (FileRowsAcceptance, TwoFilesDroppedFromOutsideOntoARowGroupWithIt)
     for (int i : { 1, 2, 3 })
         EXPECT_EQ ((int) files[i]["group"], 1) << listedNames[i];
     EXPECT_FALSE (files[0].hasProperty ("group"));
+}
+
+// While a recipe runs, the list is the recipe's: a file dropped on the footer is
+// refused like one dropped on a row; the same drop once the recipe ended is taken.
+TEST (MainWindowAcceptance, AFileDroppedOnTheFooterWhileARecipeRunsIsRefused)
+{
+    GuiRig::Options o;
+    o.files = { "a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav", "g.wav", "h.wav" };
+    o.recipes.push_back ({ "wait for cancel.recipe", GuiRig::recipeText ("Wait for cancel", "main", R"(function main()
+{
+    echo("waiting for cancel");
+    while (!isCanceled())
+        sleepMs(50);
+    echo("files after cancel " + getFiles().length);
+}
+)") });
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+    ASSERT_TRUE (rig.row (7).found());
+
+    const auto x = rig.fixture ("x.wav");
+    x.replaceWithText ("x");
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    ASSERT_TRUE (rig.waitForLog ("waiting for cancel", 30000, from)) << rig.log();
+    ASSERT_TRUE (rig.find ("cancelButton").found()) << "the window has not seen the job start";
+
+    const auto footer = rig.find ("recipeNameLabel");
+    ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName() }, footer.centre()));
+    rig.screenshot ("dropped-while-running", rig.mainWindow());
+
+    ASSERT_TRUE (rig.click ("cancelButton"));
+    ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from)) << rig.log().substring (from);
+    EXPECT_TRUE (rig.log().substring (from).contains ("files after cancel 8")) << rig.log().substring (from);
+    EXPECT_EQ (rig.rows().size(), 8);
+
+    // Idle again, the footer takes the same file.
+    ASSERT_TRUE (GuiRig::waitFor ([&] { auto start = rig.lookUp ("startButton"); return start.found() && start.enabled(); }));
+    ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName() }, rig.find ("recipeNameLabel").centre()));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.rows().size() == 9; })) << "the drop after the run is not listed";
+
+    EXPECT_TRUE (rig.quit());
+}
+
+// File > Add file/folders shows the application's own browser, where files and
+// folders are picked together, even when the desktop's helper programs are
+// installed (here a stand-in zenity and kdialog that only leave a mark).
+TEST (MainWindowAcceptance, AddFileFoldersPicksAFileAndAFolderInTheOwnBrowser)
+{
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("add-files", "");
+    const auto bin = scratch.getChildFile ("bin"), picks = scratch.getChildFile ("picks"), marker = scratch.getChildFile ("helper ran");
+    for (auto helper : { "zenity", "kdialog" })
+    {
+        const auto exe = bin.getChildFile (helper);
+        exe.getParentDirectory().createDirectory();
+        exe.replaceWithText ("#!/bin/sh\necho \"$0 $*\" >> '" + marker.getFullPathName() + "'\nexit 1\n");
+        exe.setExecutePermission (true);
+    }
+    picks.getChildFile ("pick dir").createDirectory();
+    picks.getChildFile ("pick dir/inner.wav").replaceWithText ("inner");
+    picks.getChildFile ("pick a.wav").replaceWithText ("a");
+
+    GuiRig::Options o;
+    o.recipes.push_back ({ "report files.recipe", GuiRig::reportFilesRecipe() });
+    o.settings.set ("lastOpenFolder", picks.getFullPathName());
+    o.environment.set ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+
+    ASSERT_TRUE (rig.click ("menuButton"));
+    ASSERT_TRUE (rig.clickText ("Add file/folders"));
+    const auto chooser = rig.window ("Select file/folders...");
+    ASSERT_NE (chooser, "") << "helper programs: " << marker.loadFileAsString();
+
+    rig.click (rig.findText ("pick dir"));
+    rig.ctrlClick (rig.findText ("pick a.wav"));
+    rig.screenshot ("add-files-chooser", chooser);
+    ASSERT_TRUE (rig.clickText ("Open"));
+    EXPECT_TRUE (rig.waitForWindowGone ("Select file/folders..."));
+
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.rows().size() == 2; })) << "the picks are not listed";
+    auto names = GuiRig::fileNames (rig.runMainAndReadFiles());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "pick a.wav", "pick dir" }));
+    EXPECT_FALSE (marker.exists()) << marker.loadFileAsString();
+
+    EXPECT_TRUE (rig.quit());
+    scratch.deleteRecursively();
 }

@@ -67,7 +67,7 @@ TEST_F (MenuBarTest, CommandTableNamesKeysAndEnablingWhileIdleAndBusy)
         { 7,  "Delete recipe",                   "Deletes the current recipe",                        { KeyPress ('r', ctrl | shift, 0) }, true },
         { 8,  "Monitor",                         "get a dialog for system operations",                { KeyPress ('d', ctrl | alt, 0) }, true },
         { 9,  "Preferences",                     "App settings",                                      { KeyPress ('.', ctrl, 0) }, false },
-        { 10, "About recipe",                    "Recipe About",                                      { KeyPress (KeyPress::F1Key) }, true },
+        { 10, "About recipe",                    "Recipe About",                                      {}, true },
         { 11, "Config recipe",                   "Recipe Config",                                     { KeyPress (KeyPress::F2Key) }, true },
         { 12, "Help",                            "Open online help",                                  { KeyPress (KeyPress::F1Key) }, false },
         { 13, "About",                           "Show app info",                                     {}, true },
@@ -177,29 +177,47 @@ TEST_F (MenuBarTest, KeysRunTheFirstEnabledCommandThatHasThem)
         EXPECT_EQ (press (key), A ({ id })) << id;
 }
 
-TEST_F (MenuBarTest, FileMenuHasFourItemsTheRecipeOptionsAndPreferences)
+// Linux has no application menu, so About, Help and Quit close the File menu.
+TEST_F (MenuBarTest, FileMenuHasFourItemsTheRecipeOptionsPreferencesAndAboutHelpQuit)
 {
-    const auto menu = juce::MainMenuBar::buildFileMenu (manager);
-    juce::StringArray shape;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    juce::Array<int> commandItems;
+    std::function<juce::String (const juce::PopupMenu&)> shapeOf = [&] (const juce::PopupMenu& menu)
     {
-        auto& item = it.getItem();
-        if (item.isSeparator)
-            shape.add ("-");
-        else if (item.subMenu != nullptr)
+        juce::StringArray shape;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
-            juce::StringArray inner;
-            for (juce::PopupMenu::MenuItemIterator sub (*item.subMenu); sub.next();)
-                inner.add (juce::String (sub.getItem().itemID));
-            shape.add (item.text + "[" + inner.joinIntoString (",") + "]");
+            auto& item = it.getItem();
+            if (item.isSeparator)
+                shape.add ("-");
+            else if (item.subMenu != nullptr)
+                shape.add (item.text + "[" + shapeOf (*item.subMenu) + "]");
+            else
+            {
+                shape.add (juce::String (item.itemID) + " " + item.text);
+                commandItems.add (item.itemID);
+            }
         }
-        else
-            shape.add (juce::String (item.itemID) + " " + item.text);
-    }
-    EXPECT_EQ (shape.joinIntoString ("|"),
+        return shape.joinIntoString ("|");
+    };
+
+    EXPECT_EQ (shapeOf (juce::MainMenuBar::buildFileMenu (manager)),
                "3 Add file/folders|4 Remove selected files|5 Remove all files|18 Clear group from selected files|-|"
-               "Recipe options[11,10,7,15,19,16]|-|9 Preferences");
+               "Recipe options[11 Config recipe|10 About recipe|7 Delete recipe|15 Show output folder|19 Get new recipes|16 Open cookbook]|-|"
+               "9 Preferences|-|17 About|12 Help|-|1 Quit");
     EXPECT_EQ (bar->getMenuBarNames(), juce::StringArray ("File"));
+
+    // The menu shows beside each item the keys mapped to its command: each of them runs
+    // that very command (F1 runs Help, so About recipe shows no key).
+    const auto recipe = juce::File::createTempFile (".recipe");
+    recipe.replaceWithText ("x");
+    app.recipePath = recipe.getFullPathName();
+    for (int id : { MenuCommand::aboutApp, MenuCommand::help, MenuCommand::quit })
+        EXPECT_FALSE (manager.getKeyMappings()->getKeyPressesAssignedToCommand (id).isEmpty()) << id;
+
+    for (int id : commandItems)
+        for (auto& key : manager.getKeyMappings()->getKeyPressesAssignedToCommand (id))
+            EXPECT_EQ (press (key), juce::Array<int> ({ id })) << id << " shows " << key.getTextDescription();
+    recipe.deleteFile();
 }
 
 TEST_F (MenuBarTest, PerformHandsTheCommandToTheApplication)
@@ -281,6 +299,43 @@ TEST_F (CommandsTest, CommandsReachTheApplicationTheWindowAndTheSystem)
     EXPECT_TRUE (opener->calls[0].startsWith ("xdg-open http") && opener->calls[0].endsWith ("/support/")) << opener->calls[0];
     EXPECT_TRUE (opener->calls[1].startsWith ("xdg-open http") && opener->calls[1].endsWith ("/recipes/")) << opener->calls[1];
     EXPECT_EQ (opener->calls[2], reveal (dataFolder().getChildFile ("log.txt")));
+}
+
+TEST_F (CommandsTest, AddFilesAsksForFilesAndFoldersTogetherAndRemembersWhereItWas)
+{
+    struct Chooser : public FileChooserBackend
+    {
+        juce::Array<juce::File> choose (const juce::String& title, const juce::File& start, const juce::String& patterns, int flags) override
+        {
+            asked.add (title + " | " + start.getFullPathName() + " | " + patterns + " | " + juce::String (flags));
+            return answer;
+        }
+        juce::StringArray asked;
+        juce::Array<juce::File> answer;
+    } chooser;
+    commands.chooserBackend = &chooser;
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    const auto folder = dataFolder().getChildFile ("picked");
+    folder.getChildFile ("inner").createDirectory();
+    chooser.answer = { folder.getChildFile ("a.wav"), folder.getChildFile ("inner") };
+
+    app.setSetting ("lastOpenFolder", dataFolder().getChildFile ("gone").getFullPathName());
+    commands.loadLastOpenFolder();
+    commands.performCommand (MenuCommand::addFiles);         // the last folder is gone: the documents
+    chooser.answer.clear();
+    commands.performCommand (MenuCommand::addFiles);         // the first pick's folder; cancelled
+
+    const juce::String title ("Select file/folders... | ");
+    EXPECT_EQ (chooser.asked, juce::StringArray (title + documents + " |  | 29", title + folder.getFullPathName() + " |  | 29"));
+    EXPECT_EQ (app.ops(), juce::StringArray ({ "setSetting", "getSetting", "addFiles" }));
+    EXPECT_EQ (app.calls()[2].args, juce::StringArray (folder.getChildFile ("a.wav").getFullPathName(),
+                                                       folder.getChildFile ("inner").getFullPathName()));
+
+    commands.saveLastOpenFolder();
+    juce::String saved;
+    app.getSetting ("lastOpenFolder", saved);
+    EXPECT_EQ (saved, folder.getFullPathName());
 }
 
 TEST_F (CommandsTest, MonitorToggleStoresTheSettingAndTellsTheWindow)

@@ -912,21 +912,19 @@ juce::String GuiRig::runMain (int timeoutMs)
     return log().substring (from);
 }
 
+juce::String GuiRig::recipeText (const juce::String& title, const juce::String& functions, const juce::String& script)
+{
+    return "header={\n  \"title\": \"" + title + "\",\n  \"description\": \"A recipe of the acceptance tests.\",\n"
+           "  \"functions\": \"" + functions + "\",\n  \"os\": \"macos,linux\",\n  \"core_version\": \"0.6.5\"\n};\n\n" + script;
+}
+
 juce::String GuiRig::reportFilesRecipe()
 {
-    return R"(header={
-  "title": "Report files",
-  "description": "Writes the listed files to the log.",
-  "functions": "main",
-  "os": "macos,linux",
-  "core_version": "0.6.5"
-};
-
-function main()
+    return recipeText ("Report files", "main", R"(function main()
 {
     echo("files " + JSON.stringify(getFiles()));
 }
-)";
+)");
 }
 
 juce::var GuiRig::runMainAndReadFiles (int timeoutMs)

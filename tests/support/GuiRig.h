@@ -206,6 +206,10 @@ public:
         the log written meanwhile. */
     juce::String runMain (int timeoutMs = 60000);
 
+    /** A recipe's text: a header with the title, a description, the entry functions
+        ("main", "onConfig" ...) and the versions every test recipe states, then the script. */
+    static juce::String recipeText (const juce::String& title, const juce::String& functions, const juce::String& script);
+
     /** A recipe whose main echoes "files " + JSON.stringify(getFiles()). */
     static juce::String reportFilesRecipe();
 

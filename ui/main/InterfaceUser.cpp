@@ -184,6 +184,13 @@ bool InterfaceUser::isInterestedInFileDrag (const juce::StringArray& files)
 
 void InterfaceUser::filesDropped (const juce::StringArray& files, int, int)
 {
+    // While a job runs the list is the job's: the rows refuse drops, and so does the
+    // window. The refusal is made here, not by losing interest: JUCE remembers the
+    // component a refused drag ended on and would go on refusing the next drag that
+    // arrives over that same component, even once the job has ended.
+    if (running.load())
+        return;
+
     juce::StringArray paths;
     for (auto& f : files)
         if (juce::File::isAbsolutePath (f) && juce::File (f).exists())
@@ -564,6 +571,11 @@ void InterfaceUser::showItemCacheCleared()
 //==============================================================================
 void InterfaceUser::setMode (int mode, bool force)
 {
+    // A form that waits for its answer stays in front: leaving the settings (or any
+    // other way back to the main view) returns to it, or the recipe would wait forever.
+    if (mode == WindowMode::main && dialogComponent->isDialogShown())
+        mode = WindowMode::dialog;
+
     if (mode == currentMode && ! force)
         return;
 
@@ -602,12 +614,14 @@ void InterfaceUser::setMode (int mode, bool force)
     aboutButton->setEnabled (main);
     configButton->setEnabled (main);
 
-    // Without main, start and cancel keep the disabled state setRecipeFunctions gave them.
+    // Without main, start keeps the disabled state setRecipeFunctions gave it. Cancel
+    // stops a running job in the main view when the recipe has main, and whatever job
+    // runs (main, onConfig, an installer) while a form shows: it is the way out of a
+    // form whose buttons end nothing.
     if (hasMain)
-    {
         startButton->setEnabled (idle);
-        cancelButton->setEnabled (main && isRunningNow);
-    }
+
+    cancelButton->setEnabled (isRunningNow && (dialog || (main && hasMain)));
 
     if (hasOnAbout)
         aboutButton->setEnabled (idle);

@@ -80,7 +80,7 @@ public:
     // juce::Button::Listener: the header and footer buttons
     void buttonClicked (juce::Button*) override;
 
-    // juce::FileDragAndDropTarget: files and folders dropped on the window join the list.
+    // juce::FileDragAndDropTarget: files and folders dropped on the window join the list, unless a job runs.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 

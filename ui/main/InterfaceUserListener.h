@@ -9,7 +9,8 @@ namespace WindowMode
     {
         main = 0,       // files, preview, recipe controls
         settings = 1,   // the settings panel covering the window
-        dialog = 2,     // the form dialog in front of the disabled controls
+        dialog = 2,     // the form dialog in front of the disabled controls (cancel stays enabled while a job runs);
+                        // asking for main while a form is shown gives dialog
         none = 4        // after construction, before the first mode is applied
     };
 }

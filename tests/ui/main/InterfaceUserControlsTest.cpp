@@ -221,7 +221,8 @@ TEST (InterfaceUserControls, TheFormDialogCoversTheWindowOrIsCentredWithRoomToSc
 TEST (InterfaceUserControls, ModesShowAndEnableTheControlsForTheRecipeAndTheRunningState)
 {
     // Columns: start, cancel, menu, progress, files, preview, dialog, about, config,
-    // cookbook, title label, status label, settings.
+    // cookbook, title label, status label, settings. While a form shows, cancel is the
+    // way out of it for any running job, whatever functions the recipe offers.
     struct Row { int mode; bool running; const char* functions; const char* expected; };
     const char* all = "main,onAbout,onConfig";
     const Row rows[] = {
@@ -237,8 +238,8 @@ TEST (InterfaceUserControls, ModesShowAndEnableTheControlsForTheRecipeAndTheRunn
         { 1, true,  "",               "-v---hh---hhE" },
         { 2, false, all,              "v-vv-hEvvvEE-" },
         { 2, false, "",               "v-vv-hE--vEE-" },
-        { 2, true,  all,              "-vvv-hEvvvEE-" },
-        { 2, true,  "",               "-vvv-hE--vEE-" },
+        { 2, true,  all,              "-Evv-hEvvvEE-" },
+        { 2, true,  "",               "-Evv-hE--vEE-" },
     };
 
     for (auto& row : rows)
@@ -368,6 +369,59 @@ TEST (InterfaceUserControls, TheSettingsPanelCoversTheWindowAndItsCloseButtonAsk
     ASSERT_EQ (app.calls().size(), 1u);
     EXPECT_EQ (app.calls()[0].op, "setMode");
     EXPECT_EQ (app.calls()[0].args, juce::StringArray ("0"));
+}
+
+// The form dialog and the settings panel reach the window through the application,
+// here a stand-in that forwards what the application would.
+TEST (InterfaceUserControls, WhileAFormWaitsClosingTheSettingsReturnsToItAndCancelEndsIt)
+{
+    struct App : public RecordingAppListener
+    {
+        explicit App (InterfaceUser& w) : window (w) {}
+        void showDialogView() override               { window.showDialog(); }
+        void hideDialogView() override               { window.hideDialog(); }
+        void setMode (int mode, bool force) override { window.setMode (mode, force); }
+        void stopRecipe() override                   { RecordingAppListener::stopRecipe(); window.dialogComponent->abortDialog(); }
+        InterfaceUser& window;
+    };
+
+    Window ui;
+    App app (ui);
+    for (auto* listeners : { &ui.appListeners, &ui.dialogComponent->appListeners, &ui.settingsComponent->appListeners })
+        listeners->add (&app);
+    ui.setRecipeFunctions ("onConfig");          // no main: a form from onConfig
+    ui.setMode (WindowMode::main, true);
+    ui.setRunning (true);
+
+    ASSERT_TRUE (ui.dialogComponent->requestDialog ("Settle", {}, {}, juce::JSON::parse (R"({"stay":{"type":"button","label":"stay"}})"), {}));
+    ui.dialogComponent->timerCallback();
+    ASSERT_TRUE (ui.dialogComponent->isDialogShown());
+    EXPECT_EQ (ui.getCurrentMode(), WindowMode::dialog);
+    EXPECT_TRUE (ui.cancelButton->isVisible() && ui.cancelButton->isEnabled());
+
+    // Preferences, then the panel's close button: the form is shown again.
+    ui.setMode (WindowMode::settings, true);
+    EXPECT_FALSE (ui.dialogComponent->isVisible());
+    ui.settingsComponent->closeButton.triggerClick();
+    pumpMessages();
+    EXPECT_EQ (ui.getCurrentMode(), WindowMode::dialog);
+    EXPECT_TRUE (ui.dialogComponent->isVisible());
+    EXPECT_TRUE (ui.cancelButton->isEnabled());
+
+    // Cancel asks the job to stop and ends the form with no return value.
+    ui.cancelButton->triggerClick();
+    pumpMessages();
+    EXPECT_TRUE (app.ops().contains ("stopRecipe"));
+    ui.dialogComponent->timerCallback();
+    EXPECT_FALSE (ui.dialogComponent->isDialogShown());
+    EXPECT_TRUE (ui.dialogComponent->getDialogResult()["returns"].isVoid());
+    EXPECT_EQ (ui.getCurrentMode(), WindowMode::main);
+
+    // With no form, closing the settings brings back the main view.
+    ui.setMode (WindowMode::settings, true);
+    ui.settingsComponent->closeButton.triggerClick();
+    pumpMessages();
+    EXPECT_EQ (ui.getCurrentMode(), WindowMode::main);
 }
 
 TEST (InterfaceUserControls, AStartThatStartsNoJobIsEnabledAgainByTheNextTick)

@@ -388,8 +388,10 @@ TEST_F (FileTree, NothingIsDroppedWhileAJobRuns)
     item (0).setSelected (true, true);
     user.setRunning (true);
 
+    // Neither the rows nor the window around them (header, footer) take files.
     const juce::StringArray dropped { folder.make ("x.wav") };
     EXPECT_FALSE (item (1).isInterestedInFileDrag (dropped));
+    user.filesDropped (dropped, 10, 10);
     EXPECT_FALSE (root().isInterestedInDragSource ({ juce::var ("file"), nullptr, {} }));
     EXPECT_TRUE (item (0).getDragSourceDescription().isVoid());
 
