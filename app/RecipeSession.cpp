@@ -8,7 +8,7 @@
 #include "engine/RecipePaletteTable.h"
 #include "engine/RecipeReader.h"
 #include "engine/RunEnvironment.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/SVLookAndFeel.h"
 
 namespace
 {

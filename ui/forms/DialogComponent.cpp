@@ -4,7 +4,7 @@
 #include "core/ListenerArray.h"
 #include "ui/forms/FormFileSelector.h"
 #include "ui/forms/FormRequest.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/SVLookAndFeel.h"
 
 using FormItems::Type;
 
