@@ -156,7 +156,16 @@ void AppCommands::showOutputFolder()
     // Revealing the first entry opens the folder with something selected in it.
     auto entries = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
     entries.sort();
-    SystemOpener::getInstance().revealFile (entries.isEmpty() ? folder : entries.getFirst());
+    const auto outcome = SystemOpener::getInstance().revealFileReporting (entries.isEmpty() ? folder : entries.getFirst());
+
+    // Without a file manager that answers, the user still learns where the files are.
+    if (outcome != SystemOpener::Reveal::shown)
+    {
+        const auto text = (outcome == SystemOpener::Reveal::failed ? juce::String ("No file manager could be started. The output folder is:\n")
+                                                                  : juce::String ("If no file manager opens, the output folder is:\n"))
+                          + folder.getFullPathName();
+        views.toUi ([&text] (InterfaceUserListener& l) { l.setMainMessage (text); });
+    }
 }
 
 //==============================================================================

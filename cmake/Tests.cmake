@@ -53,6 +53,11 @@ add_test(NAME IncludeDirectionCatchesAnUpwardInclude
 set_tests_properties(IncludeDirectionCatchesAnUpwardInclude PROPERTIES
     PASS_REGULAR_EXPRESSION "^level/UpwardInclude.h:4: includes \"engine/CoreJS.h\", a folder above level/\n$")
 
+# The package's generated recipes are committed signed; they must still be what
+# their sources in resources/recipe-sources make.
+add_test(NAME PackageRecipesMatchTheirSources
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make-package-recipes.py --check)
+
 # The acceptance rig drives the real application under an X server of its own
 # (tests/support/GuiRig.h); its scenarios run one at a time, never beside
 # another test that starts the application.

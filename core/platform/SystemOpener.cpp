@@ -102,13 +102,21 @@ bool SystemOpener::openDocument (const juce::String& pathOrAddress)
 
 bool SystemOpener::revealFile (const juce::File& file)
 {
+    return revealFileReporting (file) != Reveal::failed;
+}
+
+SystemOpener::Reveal SystemOpener::revealFileReporting (const juce::File& file)
+{
     const bool shown = run ("dbus-send", { "--session", "--print-reply", "--reply-timeout=3000",
                                            "--dest=org.freedesktop.FileManager1", "--type=method_call",
                                            "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
                                            "array:string:" + fileUri (file), "string:" },
                             4000);
 
-    return shown || openDocument (file.getParentDirectory().getFullPathName());
+    if (shown)
+        return Reveal::shown;
+
+    return openDocument (file.getParentDirectory().getFullPathName()) ? Reveal::handedOver : Reveal::failed;
 }
 
 juce::String SystemOpener::fileUri (const juce::File& file)

@@ -35,6 +35,11 @@ public:
     /** Shows the file selected in the file manager; opens its folder when that cannot be done. */
     bool revealFile (const juce::File& file);
 
+    /** How revealFile went: a file manager showed the file, the folder was handed to
+        xdg-open (which may find no program for it), or nothing could be started. */
+    enum class Reveal { shown, handedOver, failed };
+    Reveal revealFileReporting (const juce::File& file);
+
     /** The file's address for the file manager: "file://" and the path with every byte
         other than letters, digits, "-", ".", "_", "~" and "/" percent-encoded. */
     static juce::String fileUri (const juce::File& file);

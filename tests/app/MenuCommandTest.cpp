@@ -372,6 +372,34 @@ TEST_F (CommandsTest, ShowOutputFolderRevealsTheRecipesOutputOrItsFirstEntry)
     EXPECT_EQ (opener->calls.joinIntoString ("|"), reveal (out) + "|" + reveal (folder) + "|" + reveal (folder.getChildFile ("a.txt")));
 }
 
+// Without a file manager that answers, the window says where the output folder is.
+TEST_F (CommandsTest, ShowOutputFolderNamesTheFolderWhenNoFileManagerShowsIt)
+{
+    struct QuietOpener : public SystemOpener
+    {
+        bool starts = false;
+        bool start (const juce::String&, const juce::StringArray&) override   { return starts; }
+        bool run (const juce::String&, const juce::StringArray&, int) override { return false; }
+    };
+
+    const auto out = dataFolder().getChildFile ("output");
+    app.setStoreValue ("allowed_folders", "output", out.getFullPathName());
+
+    for (const bool xdgOpenStarts : { true, false })
+    {
+        QuietOpener quiet;
+        quiet.starts = xdgOpenStarts;
+        SystemOpener::setInstance (&quiet);
+        ui.clear();
+        commands.performCommand (15);
+        SystemOpener::setInstance (&recorder);
+
+        EXPECT_EQ (ui.get(), juce::StringArray ("setMainMessage(" + juce::String (xdgOpenStarts ? "If no file manager opens, the output folder is:\n"
+                                                                                       : "No file manager could be started. The output folder is:\n")
+                                                + out.getFullPathName() + ")"));
+    }
+}
+
 TEST_F (CommandsTest, DeleteRecipeLogsDeletedOnlyWhenTheFileWentAway)
 {
     juce::StringArray questions;

@@ -5,51 +5,93 @@
 #include "ui/main/InterfaceUser.h"
 #include "tests/level/LevelTestSupport.h"
 #include "tests/support/RecordingAppListener.h"
+#include "tests/ui/cookbook/CookbookFixture.h"
+#include "ui/cookbook/RecipeListing.h"
 
 // The recipes of the built-in package, run for real on generated audio files:
 // the job, the natives, the level engine and a real window's file list.
 namespace
 {
+    juce::File packageFolder()
+    {
+        return juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes");
+    }
+
     juce::File packageRecipe (const char* name)
     {
-        return juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes").getChildFile (name);
+        return packageFolder().getChildFile (name);
+    }
+
+    // Runs a command line to its end; true when it exited with 0.
+    bool runTool (const juce::StringArray& args)
+    {
+        juce::ChildProcess p;
+        if (! p.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return false;
+        p.readAllProcessOutput();
+        return p.waitForProcessToFinish (60000) && p.getExitCode() == 0;
+    }
+
+    // A number that follows a marker in a row text, as the row wrote it.
+    double numberAfter (const juce::String& text, const juce::String& marker)
+    {
+        if (! text.contains (marker))
+            return -1000.0;
+        return text.fromFirstOccurrenceOf (marker, false, false).trim().getDoubleValue();
     }
 
     struct PackageRun
     {
         LevelTest::Fixture files;
         juce::File output = files.folder.getChildFile ("output/recipe");
+        juce::File temp = files.folder.getChildFile ("temp/recipe");
         InterfaceUser ui;
         RecordingAppListener app { ui };
         juce::ThreadPool pool { 1, 64 * 1024 * 1024 };
         std::unique_ptr<CoreJS> job;
-        std::vector<double> progress;
+        std::function<void()> whileRunning;
 
-        juce::File tone (const juce::String& name, double dBFS, double seconds = 6.0)
+        juce::File tone (const juce::String& name, double dBFS, double seconds = 6.0, bool list = true)
         {
             LevelTest::Signal s (2, 48000.0);
             s.appendSine (997.0, seconds, LevelTest::same (2, dBFS));
             s.fadeEdges (0.05);
             const auto f = files.file (name);
-            EXPECT_TRUE (LevelTest::writeFile (f, s));
-            ui.addFile (f.getFullPathName(), -1, -1);
+            f.getParentDirectory().createDirectory();
+            EXPECT_TRUE (LevelTest::writeFile (f, s, name.endsWith (".ogg") ? 16 : 24)) << name;
+            if (list)
+                ui.addFile (f.getFullPathName(), -1, -1);
             return f;
         }
 
-        bool run (const juce::File& recipe, const juce::String& gvarJson = R"({"flavour":true})")
+        void allow (const juce::String& tool)      { app.setStoreValue ("allowed_apps", tool, "/usr/bin/" + tool); }
+
+        // Runs a function of a recipe as a verified package recipe. A permission of 1 is
+        // the system permission granted earlier in the session; -1 asks the question.
+        bool run (const juce::File& recipe, const juce::String& gvarJson = "{}",
+                  const juce::String& function = "main", const juce::String& script = {}, int permission = 1)
         {
+            auto gvar = juce::JSON::parse (gvarJson);
+            gvar.getDynamicObject()->setProperty ("flavour", true);
+
             auto* folders = new juce::DynamicObject();
             folders->setProperty ("output", output.getFullPathName());
+            folders->setProperty ("temp", temp.getFullPathName());
 
-            job = std::make_unique<CoreJS> (recipe.loadFileAsString(), juce::JSON::toString (juce::var (folders), true),
-                                            "{}", gvarJson, 1, false, "main");
+            job = std::make_unique<CoreJS> (script.isNotEmpty() ? script : recipe.loadFileAsString(),
+                                            juce::JSON::toString (juce::var (folders), true),
+                                            "{}", juce::JSON::toString (gvar, true), permission, false, function);
             job->appListeners.add (&app);
             job->natives.appListeners.add (&app);
             pool.addJob (job.get(), false);
 
-            const auto end = juce::Time::getMillisecondCounter() + 120000;
+            const auto end = juce::Time::getMillisecondCounter() + 180000;
             while (pool.contains (job.get()) && juce::Time::getMillisecondCounter() < end)
+            {
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                if (whileRunning)
+                    whileRunning();
+            }
 
             ui.timerCallback();
             return ! pool.contains (job.get());
@@ -62,23 +104,86 @@ namespace
             return s;
         }
 
-        double loudnessOf (const juce::File& f)
+        juce::String message()      { return ui.getShownMainMessage(); }
+
+        juce::var measure (const juce::File& f)     { return files.analyse (f); }
+        double loudnessOf (const juce::File& f)     { return (double) measure (f).getProperty ("LUFS", -999.0); }
+
+        // The folders the runs made inside the output folder, oldest name first.
+        juce::Array<juce::File> runFolders()
         {
-            return (double) files.analyse (f).getProperty ("LUFS", -999.0);
+            auto found = output.findChildFiles (juce::File::findDirectories, false);
+            found.sort();
+            return found;
+        }
+
+        // The files of a run folder by their relative paths (the report left out).
+        juce::StringArray writtenFiles (const juce::File& runFolder)
+        {
+            juce::StringArray names;
+            for (auto& f : runFolder.findChildFiles (juce::File::findFiles, true))
+                if (f.getFileName() != "normalisation-report.txt")
+                    names.add (f.getRelativePathFrom (runFolder));
+            names.sort (true);
+            return names;
         }
     };
 
-    void expectPackageHeader (const juce::File& recipe)
+    juce::var headerOf (const juce::File& recipe)
     {
         juce::String error, id;
         bool unknown = false;
         juce::var header;
-        parseRecipe (error, {}, recipe.loadFileAsString(), unknown, id, header, true, true);
+        parseRecipe (error, {}, recipe.loadFileAsString(), unknown, id, header, false, true);
+        EXPECT_EQ (error, "") << recipe.getFileName() << " does not pass the full check with the built-in keys";
+        return header;
+    }
+
+    void expectPackageHeader (const juce::File& recipe)
+    {
+        const auto header = headerOf (recipe);
         EXPECT_EQ (header.getProperty ("os", {}).toString(), "macos,linux");
         EXPECT_EQ (header.getProperty ("core_version", {}).toString(), "0.6.5");
-        EXPECT_EQ (header.getProperty ("functions", {}).toString(), "main,onAbout");
-        EXPECT_TRUE (header.getProperty ("flavour", {}).toString().isNotEmpty()) << "the recipe is not signed";
+        EXPECT_TRUE (header.getProperty ("functions", {}).toString().startsWith ("main,")) << recipe.getFileName();
     }
+}
+
+// Every recipe of the package is signed with a built-in key and says what it is:
+// installers name their tool, recipes that run ffmpeg name it as a dependency.
+TEST (PackageRecipes, EveryRecipeIsSignedAndDeclaresItsToolsAndFunctions)
+{
+    const auto recipes = packageFolder().findChildFiles (juce::File::findFiles, false, "*.recipe");
+    EXPECT_GE (recipes.size(), 15);
+
+    juce::StringArray titles, installed;
+    for (auto& recipe : recipes)
+    {
+        SCOPED_TRACE (recipe.getFileName());
+        expectPackageHeader (recipe);
+        const auto header = headerOf (recipe);
+        const auto text = recipe.loadFileAsString();
+        const auto functions = juce::StringArray::fromTokens (header.getProperty ("functions", {}).toString(), ",", "");
+        titles.add (header.getProperty ("title", {}).toString());
+
+        for (auto& f : functions)
+            EXPECT_TRUE (text.contains ("function " + f + "(")) << f << " is declared but not defined";
+
+        if (header.getProperty ("type", {}).toString() == "installer")
+        {
+            installed.add (header.getProperty ("cmds_install", {}).toString());
+            for (auto* f : { "cuvantrel_install", "cuvantrel_update", "cuvantrel_uninstall" })
+                EXPECT_TRUE (functions.contains (f)) << f;
+        }
+        else if (text.contains ("runFfmpeg(") && ! recipe.getFileName().startsWith ("Loudness"))
+            EXPECT_EQ (header.getProperty ("dependencies", {}).toString(), "ffmpeg");
+    }
+
+    installed.sort (true);
+    EXPECT_EQ (installed.joinIntoString (","), "ffmpeg,sox");
+    for (auto* title : { "EBU R 128 broadcast: -23 LUFS, -1 dBTP", "ATSC A/85 broadcast: -24 LKFS, -2 dBTP",
+                         "Streaming music: -14 LUFS, -1 dBTP", "Podcast and spoken word: -16 LUFS, -1 dBTP",
+                         "Dialogue-gated broadcast: -23 LUFS, -1 dBTP", "Loudness normalisation" })
+        EXPECT_TRUE (titles.contains (title)) << title;
 }
 
 TEST (PackageRecipes, LoudnessReportMeasuresEachFileWritesTheReportAndShowsStatuses)
@@ -115,34 +220,322 @@ TEST (PackageRecipes, LoudnessReportMeasuresEachFileWritesTheReportAndShowsStatu
     EXPECT_TRUE (r.ui.getShownMainMessage().startsWith ("2 of 3 files measured; report: ")) << r.ui.getShownMainMessage();
 }
 
-TEST (PackageRecipes, LoudnessNormalisationWritesCopiesAtTheTarget)
+// Each preset writes its copies at its own target under its ceiling, and each row
+// shows what was measured on the written copy.
+TEST (PackageRecipes, LoudnessPresetsWriteCopiesAtTheirTargetAndRowsShowTheCopy)
 {
-    const auto recipe = packageRecipe ("Loudness normalisation.recipe");
-    expectPackageHeader (recipe);
-
-    for (auto [gvar, target] : std::vector<std::pair<juce::String, double>> {
-             { R"({"flavour":true})", -23.0 },
-             { R"({"flavour":true,"loudness_target_lufs":"-16"})", -16.0 } })
+    struct Case { const char* file; const char* gvar; double target, ceiling; };
+    for (const auto& c : std::vector<Case> {
+             { "Loudness EBU R 128.recipe", "{}", -23.0, -1.0 },
+             { "Loudness ATSC A85.recipe", "{}", -24.0, -2.0 },
+             { "Loudness streaming music.recipe", "{}", -14.0, -1.0 },
+             { "Loudness podcast.recipe", "{}", -16.0, -1.0 },
+             { "Loudness dialogue broadcast.recipe", "{}", -23.0, -1.0 },
+             { "Loudness normalisation.recipe", "{}", -23.0, -1.0 },
+             { "Loudness normalisation.recipe", R"({"loudness_target_lufs":"-16","loudness_ceiling_dbtp":"-2"})", -16.0, -2.0 } })
     {
-        SCOPED_TRACE (gvar);
+        SCOPED_TRACE (juce::String (c.file) + " " + c.gvar);
         PackageRun r;
         const auto loud = r.tone ("loud.wav", -12.0);
         const auto quiet = r.tone ("quiet.flac", -40.0);
         const auto original = r.loudnessOf (loud);
 
-        ASSERT_TRUE (r.run (recipe, gvar));
+        ASSERT_TRUE (r.run (packageRecipe (c.file), c.gvar));
+        ASSERT_EQ (r.runFolders().size(), 1);
+        const auto folder = r.runFolders()[0];
 
-        for (auto& [source, copyName] : std::vector<std::pair<juce::File, juce::String>> { { loud, "loud.wav" }, { quiet, "quiet.flac" } })
+        for (auto [source, name] : std::vector<std::pair<juce::File, juce::String>> { { loud, "loud.wav" }, { quiet, "quiet.flac" } })
         {
-            const auto copy = r.output.getChildFile (copyName);
-            ASSERT_TRUE (copy.existsAsFile()) << copyName << " " << r.status (source);
-            EXPECT_NEAR (r.loudnessOf (copy), target, 0.3) << copyName;
-            EXPECT_TRUE (r.status (source).contains ("LUFS -> " + juce::String (target, 1) + " LUFS")) << r.status (source);
-            // The true peak stays under the limiter's threshold.
-            EXPECT_LE ((double) r.files.analyse (copy).getProperty ("TruePeak", 0.0), -0.9) << copyName;
+            const auto copy = folder.getChildFile (name);
+            ASSERT_TRUE (copy.existsAsFile()) << name << ": " << r.status (source);
+            const auto m = r.measure (copy);
+            const double lufs = m["LUFS"], peak = m["TruePeak"];
+            EXPECT_NEAR (lufs, c.target, 0.3) << name;
+            EXPECT_LE (peak, c.ceiling + 0.05) << name;
+
+            // "-40.0 -> -23.0 LUFS, -19.3 dBTP: quiet.flac"
+            const auto row = r.status (source);
+            EXPECT_NEAR (numberAfter (row, "->"), lufs, 0.051) << row;
+            EXPECT_NEAR (numberAfter (row, "LUFS,"), peak, 0.051) << row;
+            EXPECT_TRUE (row.endsWith (": " + name)) << row;
         }
 
         EXPECT_EQ (r.loudnessOf (loud), original);     // the original is untouched
-        EXPECT_TRUE (r.ui.getShownMainMessage().startsWith ("2 of 2 files normalised")) << r.ui.getShownMainMessage();
+        EXPECT_TRUE (r.message().startsWith ("2 files written at " + juce::String (c.target, 1) + " LUFS to the new folder \""
+                                             + folder.getFileName() + "\"")) << r.message();
+    }
+}
+
+// Folders are opened recursively and keep their paths; names that would collide get
+// two files; a second run goes to a new folder and leaves the first one as it was.
+TEST (PackageRecipes, NormalisationKeepsFoldersNeverCollidesAndNeverReplacesEarlierRuns)
+{
+    PackageRun r;
+    r.tone ("music/x/a.flac", -20.0, 4.0, false);
+    r.tone ("music/y/a.flac", -30.0, 4.0, false);
+    r.tone ("music/b.wav", -25.0, 4.0, false);
+    r.files.file ("music/notes.txt").replaceWithText ("not audio");
+    const auto music = r.files.file ("music");
+    r.ui.addFile (music.getFullPathName(), -1, -1);
+    const auto flac = r.tone ("a.flac", -20.0, 4.0);
+    const auto ogg = r.tone ("a.ogg", -20.0, 4.0);
+    const auto broken = r.files.file ("broken.wav");
+    broken.replaceWithText ("RIFF and nothing else");
+    r.ui.addFile (broken.getFullPathName(), -1, -1);
+
+    const juce::String gvar = R"({"loudness_target_lufs":"-18"})";
+    ASSERT_TRUE (r.run (packageRecipe ("Loudness normalisation.recipe"), gvar));
+    ASSERT_EQ (r.runFolders().size(), 1);
+    const auto first = r.runFolders()[0];
+
+    EXPECT_EQ (r.writtenFiles (first).joinIntoString ("|"),
+               "a (ogg).flac|a.flac|music/b.wav|music/x/a.flac|music/y/a.flac");
+    for (auto& name : r.writtenFiles (first))
+        EXPECT_NEAR (r.loudnessOf (first.getChildFile (name)), -18.0, 0.3) << name;
+
+    EXPECT_EQ (r.status (music), "3 of 3 written");
+    EXPECT_EQ (r.status (broken), "not an audio file");
+    EXPECT_TRUE (r.status (ogg).endsWith (": a (ogg).flac")) << r.status (ogg);
+    EXPECT_TRUE (r.status (flac).endsWith (": a.flac")) << r.status (flac);
+    EXPECT_TRUE (r.message().startsWith ("5 files written at -18.0 LUFS to the new folder \"" + first.getFileName() + "\""))
+        << r.message();
+    EXPECT_TRUE (r.message().contains ("1 failed")) << r.message();
+
+    juce::StringArray report;
+    report.addLines (first.getChildFile ("normalisation-report.txt").loadFileAsString());
+    EXPECT_TRUE (report.joinIntoString ("\n").contains (broken.getFullPathName() + "\t\t\t\t\tnot an audio file"));
+    EXPECT_TRUE (report.joinIntoString ("\n").contains ("\tmusic/y/a.flac\t-30.0\t")) << report.joinIntoString ("\n");
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (first.getChildFile ("a.flac").loadFileAsData (before));
+    ASSERT_TRUE (r.run (packageRecipe ("Loudness normalisation.recipe"), R"({"loudness_target_lufs":"-24"})"));
+    ASSERT_EQ (r.runFolders().size(), 2);
+    const auto second = r.runFolders()[0] == first ? r.runFolders()[1] : r.runFolders()[0];
+    juce::MemoryBlock after;
+    ASSERT_TRUE (first.getChildFile ("a.flac").loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (r.writtenFiles (second).size(), 5);
+    EXPECT_TRUE (r.message().contains ("\"" + second.getFileName() + "\"")) << r.message();
+}
+
+// Opus is decoded through the whitelisted ffmpeg; without it the row says what to do.
+TEST (PackageRecipes, FormatsTheEngineCannotReadGoThroughFfmpeg)
+{
+    for (const bool withFfmpeg : { false, true })
+    {
+        SCOPED_TRACE (withFfmpeg ? "with ffmpeg" : "without ffmpeg");
+        PackageRun r;
+        const auto wav = r.tone ("source.wav", -20.0, 4.0, false);
+        const auto opus = r.files.file ("speech.opus");
+        ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-i", wav.getFullPathName(), "-c:a", "libopus", "-b:a", "96k",
+                                opus.getFullPathName() }));
+        r.ui.addFile (opus.getFullPathName(), -1, -1);
+        if (withFfmpeg)
+            r.allow ("ffmpeg");
+
+        ASSERT_TRUE (r.run (packageRecipe ("Loudness podcast.recipe")));
+
+        if (! withFfmpeg)
+        {
+            EXPECT_EQ (r.status (opus), "cannot read this format (install ffmpeg)");
+            EXPECT_TRUE (r.runFolders().isEmpty()) << "an empty run folder is left behind";
+            continue;
+        }
+        ASSERT_EQ (r.runFolders().size(), 1);
+        const auto copy = r.runFolders()[0].getChildFile ("speech.flac");
+        ASSERT_TRUE (copy.existsAsFile()) << r.status (opus);
+        EXPECT_NEAR (r.loudnessOf (copy), -16.0, 0.3);
+        EXPECT_NEAR (numberAfter (r.status (opus), "->"), r.loudnessOf (copy), 0.051) << r.status (opus);
+        EXPECT_EQ (r.temp.findChildFiles (juce::File::findFiles, true).size(), 0) << "temporary files are left";
+    }
+}
+
+// Cancel during a run: the file being worked on says "cancelled", nothing of it is
+// left, later files are not touched, and the end message says the run was cancelled.
+TEST (PackageRecipes, CancelStopsTheRunAndSaysSo)
+{
+    PackageRun r;
+    const auto first = r.tone ("first.wav", -20.0, 120.0);
+    const auto second = r.tone ("second.wav", -20.0, 4.0);
+    r.whileRunning = [&]
+    {
+        if (r.message().startsWith ("Normalising 1 of 2"))
+            r.job->signalJobShouldExit();
+    };
+
+    ASSERT_TRUE (r.run (packageRecipe ("Loudness EBU R 128.recipe")));
+    EXPECT_EQ (r.status (first), "cancelled");
+    EXPECT_EQ (r.status (second), "");
+    EXPECT_TRUE (r.message().startsWith ("Cancelled: 0 files written")) << r.message();
+    for (auto& folder : r.runFolders())
+        EXPECT_EQ (r.writtenFiles (folder).size(), 0);
+}
+
+// The form of "Loudness normalisation" checks what was typed and says what is wrong;
+// a valid answer lands in the global variables the settings panel shows.
+TEST (PackageRecipes, TheConfigFormValidatesAndStoresTargetAndCeiling)
+{
+    PackageRun r;
+    int shown = 0;
+    r.app.onDialog = [&]
+    {
+        ++shown;
+        r.app.answerDialogsWith (juce::JSON::parse (shown == 1 ? R"({"returns":1,"target":"loud","ceiling":"-1","keep_lossy":false})"
+                                                   : shown == 2 ? R"({"returns":1,"target":"-18","ceiling":"3","keep_lossy":false})"
+                                                                : R"({"returns":1,"target":" -18 ","ceiling":"-1.5","keep_lossy":true})"));
+    };
+
+    ASSERT_TRUE (r.run (packageRecipe ("Loudness normalisation.recipe"), "{}", "onConfig"));
+
+    const auto dialogs = r.app.dialogs();
+    ASSERT_EQ (dialogs.size(), 3u);
+    EXPECT_EQ (dialogs[1].message, "The target must be a number from -70 to -1 LUFS, for example -16.");
+    EXPECT_EQ (dialogs[2].message, "The ceiling must be a number from -20 to 0 dBTP, for example -1.");
+    EXPECT_EQ (dialogs[2].form["target"]["text"].toString(), "-18") << "the form forgets what was typed";
+
+    juce::String target, ceiling, keep;
+    r.app.getStoreValue ("global_var", "loudness_target_lufs", target);
+    r.app.getStoreValue ("global_var", "loudness_ceiling_dbtp", ceiling);
+    r.app.getStoreValue ("global_var", "loudness_keep_lossy_format", keep);
+    EXPECT_EQ (target, "-18.0");
+    EXPECT_EQ (ceiling, "-1.5");
+    EXPECT_EQ (keep, "1");
+}
+
+// An installer finds its tool where Debian puts it and whitelists it with consent;
+// a missing tool is named with its package; a refusal adds nothing.
+TEST (PackageRecipes, InstallersWhitelistTheirToolWithConsentOrNameThePackage)
+{
+    struct Case { const char* recipe; bool present, consent; const char* tool; juce::String message; };
+    for (const auto& c : std::vector<Case> {
+             { "Install sox.recipe", true, true, "sox", "sox found at /usr/bin/sox; recipes may now run it." },
+             { "Install ffmpeg.recipe", true, false, "ffmpeg", "ffmpeg was not added: permission refused." },
+             { "Install ffmpeg.recipe", false, true, "ffmpeg",
+               "ffmpeg is not installed. Install the Debian package \"ffmpeg\" (sudo apt install ffmpeg), then run this installer again." } })
+    {
+        SCOPED_TRACE (juce::String (c.recipe) + (c.present ? " present" : " missing") + (c.consent ? " consent" : " refused"));
+        PackageRun r;
+        r.app.setAnswers ({}, c.consent ? RecordingAppListener::Answer::okay : RecordingAppListener::Answer::cancel);
+        auto script = packageRecipe (c.recipe).loadFileAsString();
+        if (! c.present)   // the same recipe looking where nothing is installed
+            script = script.replace ("\"/usr/bin/", "\"/nonexistent/bin/").replace ("\"/usr/local/bin/", "\"/nonexistent/local/");
+
+        ASSERT_TRUE (r.run (packageRecipe (c.recipe), "{}", "cuvantrel_install", script, -1));
+        EXPECT_EQ (r.message(), c.message);
+
+        juce::String path;
+        r.app.getStoreValue ("allowed_apps", c.tool, path);
+        EXPECT_EQ (path, c.present && c.consent ? "/usr/bin/" + juce::String (c.tool) : juce::String());
+    }
+}
+
+// The converters run the whitelisted ffmpeg per file; without it each row names the
+// tool and its installer.
+TEST (PackageRecipes, ConvertersWriteEachFormatThroughFfmpeg)
+{
+    struct Case { const char* recipe; const char* output; };
+    for (const auto& c : std::vector<Case> { { "Convert to FLAC.recipe", "tone.flac" }, { "Convert to WAV.recipe", "tone.wav" },
+                                             { "Convert to MP3.recipe", "tone.mp3" }, { "Convert to Ogg Opus.recipe", "tone.opus" } })
+    {
+        SCOPED_TRACE (c.recipe);
+        PackageRun r;
+        const auto source = r.tone ("tone.wav", -20.0, 3.0);
+        r.allow ("ffmpeg");
+        ASSERT_TRUE (r.run (packageRecipe (c.recipe)));
+
+        ASSERT_EQ (r.runFolders().size(), 1);
+        const auto copy = r.runFolders()[0].getChildFile (c.output);
+        ASSERT_TRUE (copy.existsAsFile()) << r.status (source);
+        EXPECT_EQ (r.status (source), "written: " + juce::String (c.output));
+        // The copy decodes to the same programme.
+        const auto decoded = r.files.file ("decoded.wav");
+        ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", copy.getFullPathName(), decoded.getFullPathName() }));
+        EXPECT_NEAR (r.loudnessOf (decoded), r.loudnessOf (source), 0.3);
+        EXPECT_TRUE (r.message().startsWith ("1 file written to the new folder")) << r.message();
+    }
+
+    PackageRun missing;
+    const auto source = missing.tone ("tone.wav", -20.0, 1.0);
+    ASSERT_TRUE (missing.run (packageRecipe ("Convert to FLAC.recipe")));
+    EXPECT_EQ (missing.status (source), "ffmpeg is not installed: run \"Install ffmpeg\" from the cookbook or the settings");
+    EXPECT_TRUE (missing.runFolders().isEmpty());
+}
+
+// The video tools copy the video stream untouched and work on the audio alone.
+TEST (PackageRecipes, VideoToolsExtractAndNormaliseTheAudioTrackWithoutReencodingVideo)
+{
+    PackageRun r;
+    const auto audio = r.tone ("track.wav", -30.0, 3.0, false);
+    const auto video = r.files.file ("clip.mkv");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3",
+                            "-i", audio.getFullPathName(), "-c:v", "ffv1", "-c:a", "flac", "-shortest", video.getFullPathName() }));
+    r.ui.addFile (video.getFullPathName(), -1, -1);
+    r.allow ("ffmpeg");
+
+    ASSERT_TRUE (r.run (packageRecipe ("Video normalise audio.recipe")));
+    ASSERT_EQ (r.runFolders().size(), 1);
+    const auto copy = r.runFolders()[0].getChildFile ("clip.mkv");
+    ASSERT_TRUE (copy.existsAsFile()) << r.status (video);
+
+    // The video stream's packets are the source's, byte for byte.
+    const auto videoOf = [&] (const juce::File& f, const char* name)
+    {
+        const auto out = r.files.file (name);
+        EXPECT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", f.getFullPathName(), "-map", "0:v", "-c", "copy", "-f", "rawvideo",
+                                out.getFullPathName() }));
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (out.loadFileAsData (bytes));
+        return bytes;
+    };
+    EXPECT_EQ (videoOf (copy, "copy.raw"), videoOf (video, "source.raw"));
+
+    const auto track = r.files.file ("normalised.wav");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", copy.getFullPathName(), "-map", "0:a", "-c:a", "pcm_s24le",
+                            track.getFullPathName() }));
+    EXPECT_NEAR (r.loudnessOf (track), -23.0, 0.3);
+    EXPECT_NEAR (numberAfter (r.status (video), "->"), r.loudnessOf (track), 0.051) << r.status (video);
+
+    PackageRun extract;
+    extract.ui.addFile (video.getFullPathName(), -1, -1);
+    extract.allow ("ffmpeg");
+    ASSERT_TRUE (extract.run (packageRecipe ("Video extract audio.recipe")));
+    ASSERT_EQ (extract.runFolders().size(), 1);
+    const auto mka = extract.runFolders()[0].getChildFile ("clip.mka");
+    ASSERT_TRUE (mka.existsAsFile()) << extract.status (video);
+    const auto extracted = r.files.file ("extracted.wav");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", mka.getFullPathName(), "-c:a", "pcm_s24le", extracted.getFullPathName() }));
+    EXPECT_NEAR (r.loudnessOf (extracted), r.loudnessOf (audio), 0.05);
+}
+
+// Installed into a recipes folder, the package's installers fill the installer lists
+// (the settings panel's "Tool installers") and the recipes that run ffmpeg offer its
+// installer while ffmpeg is not whitelisted.
+using PackageCookbook = CookbookFixture;
+
+TEST_F (PackageCookbook, InstallersAreListedAndOfferedForRecipesThatNeedAMissingTool)
+{
+    for (auto& f : packageFolder().findChildFiles (juce::File::findFiles, false, "*.recipe"))
+        ASSERT_TRUE (f.copyFileTo (recipes.getChildFile (f.getFileName())));
+    app.setSetting ("show_more_recipes", "1");
+
+    for (const bool whitelisted : { false, true })
+    {
+        SCOPED_TRACE (whitelisted ? "ffmpeg whitelisted" : "no ffmpeg");
+        app.allowedApps = juce::JSON::parse (whitelisted ? R"({"ffmpeg":"/usr/bin/ffmpeg"})" : "{}");
+        RecipeListing listing;
+        listing.rebuild (listeners, {});
+        const auto rows = listing.rebuild (listeners, {});
+
+        auto titles = listing.getInstallerRecipeTitles();
+        titles.sort (true);
+        EXPECT_EQ (titles.joinIntoString ("|"), "Install ffmpeg|Install sox");
+        EXPECT_EQ (listing.installerForTool ("ffmpeg"), recipes.getChildFile ("Install ffmpeg.recipe").getFullPathName());
+
+        for (auto& item : rows.items)
+        {
+            const auto title = item.getProperty ("title", {}).toString();
+            const bool runsFfmpeg = title.startsWith ("Convert to") || title.startsWith ("Extract audio") || title.startsWith ("Video audio");
+            EXPECT_EQ (item.getProperty ("install_dependencies", {}).toString(), runsFfmpeg && ! whitelisted ? "ffmpeg" : "") << title;
+        }
     }
 }

@@ -210,13 +210,16 @@ TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
     ASSERT_TRUE (third.waitForExit (60000));
     EXPECT_EQ (third.exitStatus(), 0);
 
-    const auto copies = data.getChildFile ("output/Loudness normalisation");
+    // Each run writes into a new folder of its own inside the recipe's output folder.
+    const auto output = data.getChildFile ("output/Loudness normalisation");
     LevelTest::Fixture measure;
     for (auto name : { "a.wav", "b c.wav" })
     {
-        const auto copy = copies.getChildFile (name);
         for (int i = 0; i < 600 && ! first.log().contains ("normalised " + music.getChildFile (name).getFullPathName()); ++i)
             juce::Thread::sleep (100);
+        const auto runs = output.findChildFiles (juce::File::findDirectories, false);
+        ASSERT_EQ (runs.size(), 1) << first.log();
+        const auto copy = runs[0].getChildFile (name);
         ASSERT_TRUE (copy.existsAsFile()) << name << "\n" << first.log();
         EXPECT_NEAR ((double) measure.analyse (copy).getProperty ("LUFS", 0.0), -23.0, 0.3) << name;
     }

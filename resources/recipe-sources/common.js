@@ -1,0 +1,253 @@
+// Shared by the package's file recipes: levels as text, the listed files with
+// listed folders opened, output names that never collide, the run folder and
+// external tools run with progress and cancel.
+
+var fileNumber = 0, fileCount = 1;
+
+// A level with one decimal; silence and unmeasured values read "-".
+function level(v)
+{
+    if (typeof v != "number" || ! (v > -200 && v < 200))
+        return "-";
+    return toFixed(v, 1);
+}
+
+function fileProgress(fraction)
+{
+    if (! (fraction >= 0))
+        fraction = 0;
+    if (fraction > 1)
+        fraction = 1;
+    setProgress(100 * (fileNumber + fraction) / fileCount);
+}
+
+function lowerExt(path)
+{
+    return toLowerCase("" + getPathInfo(path).ext);
+}
+
+function isLossless(ext)
+{
+    return ext == "wav" || ext == "wave" || ext == "aif" || ext == "aiff" || ext == "aifc" || ext == "flac";
+}
+
+// Formats the engine reads itself, and those that need ffmpeg to decode first.
+function engineReads(ext)
+{
+    return isLossless(ext) || ext == "ogg" || ext == "oga" || ext == "mp3";
+}
+
+function isAudioName(ext)
+{
+    return engineReads(ext) || ext == "opus" || ext == "m4a" || ext == "aac" || ext == "wma" || ext == "mka";
+}
+
+function isVideoName(ext)
+{
+    return ext == "mp4" || ext == "m4v" || ext == "mov" || ext == "mkv" || ext == "webm" || ext == "avi";
+}
+
+// The listed files, each listed folder standing for the matching files inside it and
+// its subfolders. "relative" is the path an output keeps: the file name for a listed
+// file, the folder's name and the path below it for a file found in a folder.
+function collectFiles(accepts)
+{
+    var items = getFiles(), found = [];
+    if (typeof items != "object")
+        return found;
+
+    for (var i = 0; i < items.length; i++)
+    {
+        var item = items[i];
+        var info = getPathInfo(item.path);
+        var inside = info.isfile ? false : findFile(info.path, "*");
+        if (typeof inside != "object")
+        {
+            found.push({ "path": info.path, "row": item, "relative": info.filename, "inFolder": false });
+            continue;
+        }
+
+        inside = sortArray(inside);
+        var rowCount = 0;
+        for (var j = 0; j < inside.length; j++)
+        {
+            var p = getPathInfo(inside[j]);
+            if (! p.isfile || ! accepts(toLowerCase("" + p.ext)))
+                continue;
+            found.push({ "path": p.path, "row": item, "inFolder": true,
+                         "relative": info.filename + "/" + p.path.substring(info.path.length + 1, p.path.length) });
+            rowCount++;
+        }
+        item.count = rowCount;
+        if (rowCount == 0)
+            setFileStatus(item.path, item.index, "no matching files in this folder");
+    }
+    return found;
+}
+
+// A new folder for this run's outputs inside the recipe's output folder, so an
+// earlier run's files are never replaced.
+function makeRunFolder(name)
+{
+    var base = folders.output + "/" + name + " " + epochToFormatted(getCurrentEpoch(), "%Y-%m-%d %H.%M.%S");
+    var folder = base;
+    for (var n = 2; fileExists(folder); n++)
+        folder = base + " (" + n + ")";
+    makeFolder(folder);
+    return folder;
+}
+
+// Output paths already given out in this run, compared without letter case.
+var takenNames = {};
+
+// The output path for a relative path and an extension. A second input that would
+// land on the same name (a.wav and a.mp3 both written as FLAC, or two listed files of
+// one name) gets its source format in the name, then a number.
+function outputPath(folder, relative, sourceExt, ext)
+{
+    var dot = relative.length;
+    var slash = relative.length;
+    for (var i = relative.length - 1; i >= 0; i--)
+    {
+        var c = relative.charAt(i);
+        if (c == "/")
+            break;
+        if (c == "." && dot == relative.length)
+            dot = i;
+    }
+    var stem = dot > 0 ? relative.substring(0, dot) : relative;
+    var candidates = [ stem + "." + ext, stem + " (" + sourceExt + ")." + ext ];
+    for (var n = 2; n < 1000; n++)
+        candidates.push(stem + " (" + n + ")." + ext);
+
+    for (var k = 0; k < candidates.length; k++)
+    {
+        var path = folder + "/" + candidates[k];
+        var key = toLowerCase(path);
+        if (takenNames[key] == undefined && ! fileExists(path))
+        {
+            takenNames[key] = 1;
+            return path;
+        }
+    }
+    return "";
+}
+
+function folderOf(path)
+{
+    return getPathInfo(path).folder;
+}
+
+// A temporary file in the recipe's temp folder.
+var tempNumber = 0;
+function tempPath(ext)
+{
+    makeFolder(folders.temp);
+    tempNumber++;
+    return folders.temp + "/work-" + getCurrentEpoch() + "-" + tempNumber + "." + ext;
+}
+
+// --- External tools ---------------------------------------------------------
+
+// The whitelisted path of a tool, or "" when it is not whitelisted.
+function toolPath(name)
+{
+    var path = getAllowedApps(name);
+    if (typeof path != "string" || path == "")
+        return "";
+    return path;
+}
+
+function missingToolText(name)
+{
+    return name + " is not installed: run \"Install " + name + "\" from the cookbook or the settings";
+}
+
+var toolDuration = 0, toolCancelled = false;
+
+// Seconds of an ffmpeg time text hh:mm:ss.xx.
+function clockSeconds(text)
+{
+    var parts = ("" + text).split(":");
+    if (typeof parts != "object" || parts.length != 3)
+        return 0;
+    return parseFloat(parts[0]) * 3600 + parseFloat(parts[1]) * 60 + parseFloat(parts[2]);
+}
+
+// Called about once a second while a tool runs: progress from ffmpeg's own report,
+// and the tool stopped when the user cancels.
+function cmd_callback(app, text)
+{
+    if (isCanceled())
+    {
+        toolCancelled = true;
+        return { "terminate": 1 };
+    }
+
+    var lines = ("" + text).split("\n"), done = -1;
+    for (var i = 0; i < lines.length; i++)
+    {
+        var line = lines[i];
+        var at = line.indexOf("Duration: ");
+        if (toolDuration <= 0 && at >= 0)
+            toolDuration = clockSeconds(line.substring(at + 10, at + 21));
+        if (line.indexOf("out_time_us=") == 0)
+            done = parseFloat(line.substring(12, line.length));
+    }
+    if (done > 0 && toolDuration > 0)
+        toolProgress(done / 1000000 / toolDuration);
+    return { "terminate": 0 };
+}
+
+// Recipes replace this to place a tool's progress inside a file's share.
+function toolProgress(fraction)
+{
+    fileProgress(fraction);
+}
+
+// Runs ffmpeg with the arguments; the result is "" on success, or the reason it failed
+// ("cancelled" when the user stopped it). A failed run leaves no output file behind.
+function runFfmpeg(args, outPath)
+{
+    var ffmpeg = toolPath("ffmpeg");
+    if (ffmpeg == "")
+        return missingToolText("ffmpeg");
+
+    toolDuration = 0;
+    toolCancelled = false;
+    var full = [ "-hide_banner", "-nostdin", "-y", "-progress", "pipe:1", "-nostats" ];
+    for (var i = 0; i < args.length; i++)
+        full.push(args[i]);
+    full.push(outPath);
+
+    var output = cmd("ffmpeg", full);
+    if (toolCancelled || isCanceled())
+    {
+        deleteFile(outPath);
+        return "cancelled";
+    }
+    if (typeof output != "string")
+    {
+        deleteFile(outPath);
+        return "ffmpeg could not be started";
+    }
+    if (output.indexOf("progress=end") < 0 || ! fileExists(outPath))
+    {
+        deleteFile(outPath);
+        return "ffmpeg failed: " + lastLine(output);
+    }
+    return "";
+}
+
+// The last non-empty line of a tool's output, short enough for a row.
+function lastLine(text)
+{
+    var lines = trimString("" + text).split("\n");
+    for (var i = lines.length - 1; i >= 0; i--)
+    {
+        var line = trimString(lines[i]);
+        if (line != "" && line.indexOf("=") < 0)
+            return line.length > 80 ? line.substring(0, 80) : line;
+    }
+    return "no output";
+}

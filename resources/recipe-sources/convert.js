@@ -1,0 +1,155 @@
+
+// --- Conversions through ffmpeg ------------------------------------------------
+
+function acceptsAudio(ext)
+{
+    return isAudioName(ext) || isVideoName(ext);
+}
+
+function acceptsVideo(ext)
+{
+    return isVideoName(ext);
+}
+
+function onAbout()
+{
+    setMainMessage(preset.title + ". Runs ffmpeg; each run writes to a new folder inside the output folder.");
+}
+
+// The audio codec a video container takes for a normalised track.
+function videoAudioArgs(ext)
+{
+    if (ext == "mkv")
+        return [ "-c:a", "flac" ];
+    if (ext == "webm")
+        return [ "-c:a", "libopus", "-b:a", "192k" ];
+    if (ext == "avi")
+        return [ "-c:a", "libmp3lame", "-b:a", "320k" ];
+    return [ "-c:a", "aac", "-b:a", "256k" ];
+}
+
+// The measured loudness and true peak of a file's first audio track, decoded by ffmpeg.
+function measureTrack(path)
+{
+    var check = tempPath("wav");
+    temps.push(check);
+    if (runFfmpeg([ "-i", path, "-vn", "-map", "0:a:0", "-c:a", "pcm_s24le" ], check) != "")
+        return {};
+    var m = levelFileAnalyse(check, {});
+    return typeof m == "object" ? m : {};
+}
+
+// The video keeps its streams untouched (-c copy); only its first audio track is
+// replaced by a normalised one. The result holds the measured figures or "error".
+function normaliseVideo(path, outPath)
+{
+    var track = tempPath("wav"), levelled = tempPath("wav");
+    temps.push(track);
+    temps.push(levelled);
+
+    stage(0, 0.2);
+    var failed = runFfmpeg([ "-i", path, "-vn", "-map", "0:a:0", "-c:a", "pcm_s24le" ], track);
+    if (failed != "")
+        return { "error": failed == "cancelled" ? failed : "no audio track read (" + failed + ")" };
+
+    // The track's own stages run inside 20% to 70% of the file's share.
+    stageOffset = 0.2;
+    stageSpan = 0.5;
+    var r = normaliseFile(track, levelled);
+    stageOffset = 0;
+    stageSpan = 1;
+    if (r.error != undefined)
+        return r;
+
+    stage(0.7, 0.2);
+    failed = runFfmpeg(joinArgs([ "-i", path, "-i", levelled, "-map", "0", "-map", "-0:a", "-map", "1:a",
+                                  "-map_metadata", "0", "-c", "copy" ], videoAudioArgs(lowerExt(outPath))), outPath);
+    if (failed != "")
+        return { "error": failed };
+
+    stage(0.9, 0.1);
+    var m = measureTrack(outPath);
+    return { "input": r.input, "lufs": m.LUFS, "peak": m.TruePeak };
+}
+
+function convertFile(path, outPath)
+{
+    stage(0, 1);
+    var failed = runFfmpeg(joinArgs([ "-i", path ], preset.args), outPath);
+    return failed == "" ? {} : { "error": failed };
+}
+
+function main()
+{
+    var files = collectFiles(preset.video ? acceptsVideo : acceptsAudio);
+    if (files.length == 0)
+    {
+        setMainMessage(preset.video ? "Drop video files or folders on the list first." : "Drop audio files or folders on the list first.");
+        return;
+    }
+
+    if (toolPath("ffmpeg") == "")
+    {
+        var rows = getFiles();
+        for (var k = 0; k < rows.length; k++)
+            setFileStatus(rows[k].path, rows[k].index, missingToolText("ffmpeg"));
+        setMainMessage("This recipe needs ffmpeg: run \"Install ffmpeg\" from the cookbook or the settings' Tool installers.");
+        return;
+    }
+
+    var runFolder = makeRunFolder(preset.folder);
+    var runName = getPathInfo(runFolder).filename;
+    fileCount = files.length;
+    var written = 0, failedCount = 0, cancelled = false;
+    setProgress(0);
+
+    for (var i = 0; i < files.length && ! cancelled; i++)
+    {
+        var f = files[i];
+        if (isCanceled())
+        {
+            cancelled = true;
+            break;
+        }
+        fileNumber = i;
+        setMainMessage(preset.verb + " " + (i + 1) + " of " + files.length);
+
+        var ext = lowerExt(f.path);
+        var outPath = outputPath(runFolder, f.relative, ext, preset.ext != "" ? preset.ext : ext);
+        makeFolder(folderOf(outPath));
+
+        var r = preset.normalise ? normaliseVideo(f.path, outPath) : convertFile(f.path, outPath);
+        removeTemps();
+
+        var status;
+        if (r.error != undefined)
+        {
+            deleteFile(outPath);
+            status = r.error;
+            if (r.error == "cancelled")
+                cancelled = true;
+            else
+                failedCount++;
+        }
+        else
+        {
+            written++;
+            status = (preset.normalise ? level(r.input) + " -> " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP: " : "written: ")
+                     + getPathInfo(outPath).filename;
+            echo(preset.verb + " " + f.path + " to " + outPath);
+        }
+        setFileStatus(f.row.path, f.row.index, f.inFolder ? f.relative + ": " + status : status);
+    }
+
+    if (written == 0)
+        deleteFolder(runFolder);
+    setProgress(100);
+    var words = written == 1 ? " file" : " files";
+    if (cancelled)
+        setMainMessage("Cancelled: " + written + words + " written to \"" + runName + "\" in the output folder.");
+    else if (written == 0)
+        setMainMessage("No file written; see the list for why.");
+    else
+        setMainMessage(written + words + " written to the new folder \"" + runName + "\" in the output folder"
+                       + (failedCount > 0 ? "; " + failedCount + " failed (see the list)." : "."));
+}

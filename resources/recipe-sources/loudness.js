@@ -1,0 +1,222 @@
+
+// --- Loudness normalisation -------------------------------------------------
+
+// The stages of one file and their shares of its progress.
+// A recipe that runs a file's stages inside a larger job narrows them with
+// stageOffset and stageSpan.
+var stageStart = 0, stageShare = 1, stageOffset = 0, stageSpan = 1;
+
+function stage(start, share)
+{
+    stageStart = start;
+    stageShare = share;
+    fileProgress(stageOffset + stageSpan * start);
+}
+
+function toolProgress(fraction)
+{
+    fileProgress(stageOffset + stageSpan * (stageStart + stageShare * fraction));
+}
+
+function LevelFileAnalyse_Progress(file, fraction)
+{
+    toolProgress(fraction);
+}
+
+function LevelFileProcess_Progress(file, fraction)
+{
+    toolProgress(fraction);
+}
+
+// A number kept in a global variable, or the fallback when it holds none in range.
+function globalNumber(name, low, high, fallback)
+{
+    var text = gvar[name];
+    if (text == undefined || trimString("" + text) == "")
+        return fallback;
+    var value = parseFloat("" + text);
+    if (! (value >= low && value <= high))
+        return fallback;
+    return value;
+}
+
+function targetLevel()
+{
+    return preset.configurable ? globalNumber("loudness_target_lufs", -70, -1, preset.target) : preset.target;
+}
+
+function ceilingLevel()
+{
+    return preset.configurable ? globalNumber("loudness_ceiling_dbtp", -20, 0, preset.ceiling) : preset.ceiling;
+}
+
+// Lossy sources are written as 24-bit FLAC unless the user chose to keep their format.
+function keepsLossyFormat()
+{
+    return preset.configurable && ("" + gvar["loudness_keep_lossy_format"]) == "1";
+}
+
+function describeTarget()
+{
+    return level(targetLevel()) + " LUFS, ceiling " + level(ceilingLevel()) + " dBTP";
+}
+
+function onAbout()
+{
+    setMainMessage(preset.title + ": " + describeTarget() + (preset.dialog ? ", measured on dialogue" : "")
+                   + ". Each run writes its copies to a new folder inside the output folder.");
+}
+
+// The format a copy is written in: lossless sources keep theirs; lossy ones become
+// FLAC, or keep their own format when the user chose that (Ogg by the engine,
+// the others through ffmpeg).
+function outputExtension(ext)
+{
+    if (ext == "wave")
+        return "wav";
+    if (isLossless(ext))
+        return ext;
+    if (keepsLossyFormat())
+    {
+        if (ext == "ogg" || ext == "oga")
+            return "ogg";
+        if ((ext == "mp3" || ext == "opus" || ext == "m4a" || ext == "aac") && toolPath("ffmpeg") != "")
+            return ext;
+    }
+    return "flac";
+}
+
+function encoderArgs(ext, bitrate)
+{
+    var rate = Math.max(bitrate, 64) + "k";
+    if (ext == "mp3")
+        return [ "-c:a", "libmp3lame", "-b:a", rate ];
+    if (ext == "opus")
+        return [ "-c:a", "libopus", "-b:a", rate ];
+    return [ "-c:a", "aac", "-b:a", rate ];
+}
+
+// The source's bit rate in kbit/s as ffmpeg reports it, 0 when unknown.
+function sourceBitrate(output)
+{
+    var at = output.indexOf("bitrate: ");
+    if (at < 0)
+        return 0;
+    var value = parseInt(output.substring(at + 9, at + 19));
+    return value > 0 ? value : 0;
+}
+
+var temps = [];
+
+function removeTemps()
+{
+    for (var i = 0; i < temps.length; i++)
+        deleteFile(temps[i]);
+    temps = [];
+}
+
+// Normalises one file into outPath. The result holds the measured figures of the
+// written copy, or "error" with the reason.
+function normaliseFile(path, outPath)
+{
+    var ext = lowerExt(path);
+    var source = path;
+    var decodeShare = 0;
+
+    stage(0, 0.45);
+    var analysis = { "AdjustTargetType": preset.dialog ? "LUFS_Dialog" : "LUFS", "AdjustTargetLevel": targetLevel(),
+                     "LimitThresholddB": ceilingLevel(), "DialogGate": preset.dialog };
+    var r = engineReads(ext) ? levelFileAnalyse(path, analysis) : undefined;
+
+    if (typeof r != "object" || r.LUFS == undefined)
+    {
+        if (typeof r == "object" && r.error == "cancelled")
+            return { "error": "cancelled" };
+        if (! fileExists(path) || ! getPathInfo(path).isfile)
+            return { "error": "not found" };
+        if (engineReads(ext) && ext != "mp3")
+            return { "error": "not an audio file" };
+        // Formats the engine cannot read are decoded by ffmpeg to a lossless copy first.
+        if (toolPath("ffmpeg") == "")
+            return { "error": "cannot read this format (install ffmpeg)" };
+        var decoded = tempPath("wav");
+        temps.push(decoded);
+        stage(0, 0.2);
+        var decodeFailed = runFfmpeg([ "-i", path, "-vn", "-map", "0:a:0", "-c:a", "pcm_s24le" ], decoded);
+        if (decodeFailed == "cancelled")
+            return { "error": "cancelled" };
+        if (decodeFailed != "")
+            return { "error": "not an audio file (" + decodeFailed + ")" };
+        source = decoded;
+        decodeShare = 0.2;
+        stage(decodeShare, 0.35);
+        r = levelFileAnalyse(source, analysis);
+        if (typeof r != "object" || r.LUFS == undefined)
+            return { "error": typeof r == "object" && r.error == "cancelled" ? "cancelled" : "not an audio file" };
+    }
+
+    if (isCanceled())
+        return { "error": "cancelled" };
+    if (! (r.LUFS > -70))
+        return { "error": "silent, not normalised" };
+
+    var inputLufs = r.LUFS;
+    var outExt = lowerExt(outPath);
+    var viaFfmpeg = outExt != "flac" && ! isLossless(outExt) && outExt != "ogg";
+    var written = viaFfmpeg ? tempPath("flac") : outPath;
+    if (viaFfmpeg)
+        temps.push(written);
+
+    stage(0.45, viaFfmpeg ? 0.3 : 0.55);
+    r.LimitThresholddB = ceilingLevel();
+    var result = levelFileProcess(source, written, r);
+    if (typeof result != "object")
+        return { "error": "not written" };
+    if (result.error != undefined)
+        return { "error": "" + result.error };
+    if (isCanceled())
+        return { "error": "cancelled" };
+
+    var lufs = result.Output_LUFS, peak = result.Output_TruePeak;
+    if (viaFfmpeg)
+    {
+        // Re-encoded at no less than the source's bit rate, then measured as decoded.
+        stage(0.75, 0.15);
+        var probe = cmd("ffmpeg", [ "-hide_banner", "-nostdin", "-i", path ]);
+        var encodeFailed = runFfmpeg(joinArgs([ "-i", written, "-i", path, "-map", "0:a", "-map_metadata", "1" ],
+                                    encoderArgs(outExt, sourceBitrate(typeof probe == "string" ? probe : ""))), outPath);
+        if (encodeFailed != "")
+            return { "error": encodeFailed };
+        var check = tempPath("wav");
+        temps.push(check);
+        stage(0.9, 0.05);
+        if (runFfmpeg([ "-i", outPath, "-c:a", "pcm_s24le" ], check) == "")
+        {
+            var m = levelFileAnalyse(check, {});
+            lufs = typeof m == "object" ? m.LUFS : undefined;
+            peak = typeof m == "object" ? m.TruePeak : undefined;
+        }
+    }
+    else if (typeof lufs != "number" || typeof peak != "number")
+    {
+        // The copy as written, measured again.
+        stage(0.9, 0.1);
+        var m = levelFileAnalyse(outPath, {});
+        if (typeof m == "object" && m.error == "cancelled")
+            return { "error": "cancelled" };
+        lufs = typeof m == "object" ? m.LUFS : undefined;
+        peak = typeof m == "object" ? m.TruePeak : undefined;
+    }
+
+    return { "input": inputLufs, "lufs": lufs, "peak": peak, "lra": result.Output_LRA, "passes": result.Output_Passes };
+}
+
+function joinArgs(a, b)
+{
+    var all = [];
+    for (var i = 0; i < a.length; i++)
+        all.push(a[i]);
+    for (var j = 0; j < b.length; j++)
+        all.push(b[j]);
+    return all;
+}
