@@ -101,3 +101,47 @@ TEST (ScriptGuards, CallsFromTheMessageThreadAreBounded)
     EXPECT_TRUE (result.isUndefined());
     EXPECT_TRUE (r.listener.logLines().joinIntoString ("\n").contains ("call not run: it nests deeper than 1000 levels"));
 }
+
+// After a cancel, a native whose work the cancel cut short ends the script
+// with "cancelled" rather than hand it a result that is not one; linear text
+// natives still finish.
+TEST (ScriptGuards, ACancelEndsTheScriptAtANativeThatWasCutShort)
+{
+    const auto folder = juce::File::createTempFile ("cancel-search");
+    folder.getChildFile ("inner").createDirectory();
+    folder.getChildFile ("inner/a.txt").replaceWithText ("a");
+    const auto path = folder.getFullPathName();
+
+    const juce::String runaway ("\"" + juce::String::repeatedString ("a", 40) + "\"");
+    const juce::String calls[] = {
+        "searchRegEx(" + runaway + ", \"(a|aa)*c\", \"\", -1)",
+        "replaceRegEx(" + runaway + ", \"(a|aa)*c\", \"x\", \"\")",
+        "matchesRegEx(" + runaway + ", \"(a*)*b\", \"\")",
+        "findFile(\"" + path + "\", \"*\")",
+    };
+
+    for (auto& call : calls)
+    {
+        SCOPED_TRACE (call);
+        ScriptJobRunner r;
+        auto job = r.make (ScriptJobRunner::recipe ("function main()\n{\n    echo(\"cancel now\");\n"
+                                                    "    upper = toUpperCase(\"abc\");\n"
+                                                    "    var value = " + call + ";\n"
+                                                    "    reached = true;\n}\n"));
+        job->nativeHook = [&job] (const juce::var::NativeFunctionArgs& a, juce::var&)
+        {
+            if (a.arguments[2] == "echo" && a.arguments[3] == "cancel now")
+                job->signalJobShouldExit();
+            return false;
+        };
+        r.run (*job);
+
+        const auto lines = r.listener.logLines();
+        ASSERT_GE (lines.size(), 2);
+        EXPECT_EQ (lines[lines.size() - 2], "cancelled") << lines.joinIntoString ("\n");
+        EXPECT_EQ (ScriptJobRunner::global (*job, "upper"), "\"ABC\"");
+        EXPECT_TRUE (job->engine->evaluate ("reached").isVoid() || job->engine->evaluate ("reached").isUndefined());
+    }
+
+    folder.deleteRecursively();
+}
