@@ -8,7 +8,9 @@
 # every target that links JUCE gets the patched module. Configuring fails when
 # the patch no longer applies exactly.
 
-set(CUVANTREL_JUCE_PATCH ${CMAKE_SOURCE_DIR}/cmake/juce_core.patch)
+if(NOT DEFINED CUVANTREL_JUCE_PATCH)
+    set(CUVANTREL_JUCE_PATCH ${CMAKE_SOURCE_DIR}/cmake/juce_core.patch)
+endif()
 
 get_target_property(_juce_modules_dir juce_core INTERFACE_JUCE_MODULE_PATH)
 set(_juce_core_installed ${_juce_modules_dir}/juce_core)
