@@ -58,6 +58,15 @@ set_tests_properties(IncludeDirectionCatchesAnUpwardInclude PROPERTIES
 add_test(NAME PackageRecipesMatchTheirSources
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make-package-recipes.py --check)
 
+# Configuring stops with a message when JUCE's patch no longer applies: shown
+# on a small project that includes cmake/JucePatch.cmake with the real patch
+# changed in one context line.
+add_test(NAME JucePatchStopsConfiguringWhenItNoLongerApplies
+    COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/tests/fixtures/juce-patch
+            -B ${CMAKE_BINARY_DIR}/juce-patch-check -DCUVANTREL_SOURCE=${CMAKE_SOURCE_DIR})
+set_tests_properties(JucePatchStopsConfiguringWhenItNoLongerApplies PROPERTIES
+    PASS_REGULAR_EXPRESSION "juce_core.patch[ \n]+no[ \n]+longer[ \n]+applies[ \n]+to")
+
 # The acceptance rig drives the real application under an X server of its own
 # (tests/support/GuiRig.h); its scenarios run one at a time, never beside
 # another test that starts the application.

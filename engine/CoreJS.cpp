@@ -6,6 +6,7 @@
 #include "natives/ToolRunner.h"
 #include "core/IconGlyphTable.h"
 #include <BinaryData.h>
+#include <juce_events/juce_events.h>
 #include <random>
 
 namespace
@@ -187,8 +188,7 @@ juce::ThreadPoolJob::JobStatus CoreJS::runJob()
 
     log ("running recipe");
 
-    // Never stopped by the engine's own clock: only an abort or the job's end interrupts it.
-    engine->maximumExecutionTime = juce::RelativeTime::seconds (2147483647.0);
+    engine->maximumExecutionTime = juce::RelativeTime::seconds (scriptRunSeconds);
 
     juce::String error;
 
@@ -421,12 +421,29 @@ void CoreJS::callScriptFunction (juce::String code, juce::var& result)
         }
 
         auto outcome = juce::Result::ok();
+        const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
 
         // Call texts are built from values the script handed over.
         if (TextRules::scriptNestingDepth (code, maxScriptNesting) > maxScriptNesting)
+        {
             outcome = juce::Result::fail ("call not run: it nests deeper than " + juce::String (maxScriptNesting) + " levels");
+        }
         else
-            result = engine->evaluate (code, &outcome);   // restarts the engine's clock
+        {
+            // The engine keeps one deadline, and evaluate sets it afresh from
+            // maximumExecutionTime. Code on the message thread gets a short one;
+            // the script's own thread waits meanwhile, and gets its unlimited
+            // deadline back before it goes on.
+            engine->maximumExecutionTime = juce::RelativeTime::seconds (onMessageThread ? messageThreadCallSeconds
+                                                                                         : scriptRunSeconds);
+            result = engine->evaluate (code, &outcome);
+
+            if (onMessageThread)
+            {
+                engine->maximumExecutionTime = juce::RelativeTime::seconds (scriptRunSeconds);
+                engine->execute ({});   // sets the deadline, runs nothing
+            }
+        }
 
         // An abort made during the call must still end the interrupted script.
         if (isAborted())
@@ -436,6 +453,13 @@ void CoreJS::callScriptFunction (juce::String code, juce::var& result)
         {
             error = outcome.getErrorMessage().isNotEmpty() ? outcome.getErrorMessage() : juce::String ("Unknown Error");
             result = juce::var::undefined();
+
+            if (onMessageThread && error.endsWith ("Execution timed-out"))
+            {
+                log (name + " was stopped: script code run from a form may take at most "
+                     + juce::String ((int) messageThreadCallSeconds) + " s");
+                return;
+            }
         }
     }
     else

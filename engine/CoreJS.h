@@ -92,6 +92,15 @@ public:
         functions. Deeper scripts, and texts handed to eval or exec, are refused. */
     static constexpr int maxScriptNesting = 1000;
 
+    /** How long one call of script code on the message thread (a form's event
+        or timer call) may run before the engine interrupts it. The window does
+        nothing else meanwhile; natives that could wait are refused there. */
+    static constexpr double messageThreadCallSeconds = 2.0;
+
+    /** The deadline of the script's own run: in effect none, only an abort or
+        the job's end interrupts it. */
+    static constexpr double scriptRunSeconds = 2147483647.0;
+
 
     //==============================================================================
     bool isInstaller = false;                           // set for an installer recipe's run

@@ -208,7 +208,8 @@ juce::var findFile (Helpers& helpers, const Args& args)
         return false;
 
     // Links are followed, but never round a loop back into a folder already searched.
-    // A large tree takes long: a job asked to exit stops the search.
+    // A large tree takes long: a job asked to exit stops the search and ends the
+    // script, since false would read as "no folder" and a part as the whole list.
     juce::Array<juce::var> paths;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, wildcardForEveryName (NativeArgs::text (args, 2)),
@@ -216,7 +217,7 @@ juce::var findFile (Helpers& helpers, const Args& args)
                                                             juce::File::FollowSymlinks::noCycles))
     {
         if (helpers.exitRequested())
-            return false;
+            endScriptAsCancelled();
 
         paths.add (entry.getFile().getFullPathName());
     }

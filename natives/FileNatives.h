@@ -11,6 +11,8 @@
     the allowed folders; the one refusal is that nothing that changes a path
     may touch the data folder's control files (see ControlFiles.h). Failures
     are results (false, 0, the empty text or an error text); nothing is logged.
+    The one exception is a folder search cut short by a cancel: it ends the
+    script as cancelled (endScriptAsCancelled).
     Run on the thread of the calling script; no state, no locks.
 */
 namespace FileNatives

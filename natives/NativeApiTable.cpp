@@ -144,6 +144,14 @@ std::vector<Entry> makeEntries()
             if (juce::String (e.name) == gated)
                 e.gated = true;
 
+    // The natives that can keep their caller waiting for seconds or for the user;
+    // refused in script code that runs on the message thread.
+    for (auto* waiting : { "cmd", "sleepMs", "openUrl", "downloadFile", "levelFileAnalyse", "levelFileProcess",
+                           "openFileDialog", "saveFileDialog", "openFolderDialog", "openFilesFoldersDialog" })
+        for (auto& e : entries)
+            if (juce::String (e.name) == waiting)
+                e.waits = true;
+
     return entries;
 }
 

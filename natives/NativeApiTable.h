@@ -25,6 +25,7 @@ namespace NativeApi
         Fewer fewer;
         NativeHandler handler;
         bool gated = false; // asks a permission question before it runs
+        bool waits = false; // can keep its caller waiting (a tool, the network, a sleep, a chooser, a level pass)
     };
 
     /** All 112 entries, "levelFileAnalyse" first and "cmd" last. */

@@ -8,3 +8,9 @@ bool Helpers::exitRequested() const
 
     return shouldExit != nullptr && shouldExit();
 }
+
+void endScriptAsCancelled()
+{
+    // A thrown text ends the script with it as the error, as the engine's own errors do.
+    throw juce::String ("cancelled");
+}

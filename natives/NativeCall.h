@@ -36,6 +36,12 @@ struct Helpers
     bool exitRequested() const;
 };
 
+/** Ends the calling script with the error "cancelled". For a native whose work
+    a cancel cut short and that has no result a script could not mistake for a
+    real one (an empty list, a failed match): it gives no value at all, and the
+    engine reports the error as it reports its own. */
+[[noreturn]] void endScriptAsCancelled();
+
 /**
     A native call's arguments exactly as the bridge received them: position 0
     and 1 are the two bridge tokens, 2 the native's name, 3 and up the script's

@@ -8,8 +8,9 @@
 namespace
 {
     // The central rules every native shares: too few script arguments answer
-    // the native's fixed value and do nothing else; a gated native runs only
-    // with the user's permission; then the handler (a null one: undefined).
+    // the native's fixed value and do nothing else; a native that can wait is
+    // refused on the message thread; a gated native runs only with the user's
+    // permission; then the handler (a null one: undefined).
     juce::var runEntry (const NativeApi::Entry& entry, Helpers& helpers, const juce::var::NativeFunctionArgs& args)
     {
         if (entry.needs > 0 && NativeArgs::count (args) < entry.needs)
@@ -17,6 +18,15 @@ namespace
 
         if (auto* job = helpers.job)
         {
+            // Script code of a form runs on the message thread, which must not
+            // wait for a tool, the network, a sleep or the user.
+            if (entry.waits && juce::MessageManager::existsAndIsCurrentThread())
+            {
+                const auto line = juce::String (entry.name) + " was refused: script code run from a form may not wait";
+                ListenerArray::call (helpers.appListeners, [&line] (AppListener& l) { l.writeToLog (line); });
+                return false;
+            }
+
             if (entry.gated)
             {
                 juce::var refusal;

@@ -170,27 +170,14 @@ bool containsNonWhitespace (const juce::String& s)
     return false;
 }
 
-// Stop tests are made once per this many bytes of long work.
-static constexpr size_t bytesBetweenStopTests = 1 << 20;
-
-static bool stopsAt (size_t i, const StopTest& stop)
-{
-    return i % bytesBetweenStopTests == 0 && stop != nullptr && stop();
-}
-
 // Byte by byte over the UTF-8 form: bytes of other characters are never in A-Z or a-z.
 template <typename Map>
-static juce::String mapAsciiLetters (const juce::String& s, Map map, const StopTest& stop)
+static juce::String mapAsciiLetters (const juce::String& s, Map map)
 {
     std::string bytes (s.toRawUTF8(), s.getNumBytesAsUTF8());
 
-    for (size_t i = 0; i < bytes.size(); ++i)
-    {
-        if (stopsAt (i, stop))
-            return {};
-
-        bytes[i] = map (bytes[i]);
-    }
+    for (auto& b : bytes)
+        b = map (b);
 
     return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
@@ -198,18 +185,17 @@ static juce::String mapAsciiLetters (const juce::String& s, Map map, const StopT
 static juce::juce_wchar upperAscii (juce::juce_wchar c)  { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 static juce::juce_wchar lowerAscii (juce::juce_wchar c)  { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
-juce::String toUpperAscii (const juce::String& s, const StopTest& stop)
+juce::String toUpperAscii (const juce::String& s)
 {
-    return mapAsciiLetters (s, [] (char c) { return (char) upperAscii (c); }, stop);
+    return mapAsciiLetters (s, [] (char c) { return (char) upperAscii (c); });
 }
 
-juce::String toLowerAscii (const juce::String& s, const StopTest& stop)
+juce::String toLowerAscii (const juce::String& s)
 {
-    return mapAsciiLetters (s, [] (char c) { return (char) lowerAscii (c); }, stop);
+    return mapAsciiLetters (s, [] (char c) { return (char) lowerAscii (c); });
 }
 
-juce::String replaceAll (const juce::String& s, const juce::String& search, const juce::String& replacement,
-                         const StopTest& stop)
+juce::String replaceAll (const juce::String& s, const juce::String& search, const juce::String& replacement)
 {
     // Knuth-Morris-Pratt over the UTF-8 bytes: a match of valid UTF-8 always
     // starts on a character, and no input makes it slower than linear.
@@ -227,9 +213,6 @@ juce::String replaceAll (const juce::String& s, const juce::String& search, cons
 
     for (size_t i = 0; i < text.size(); ++i)
     {
-        if (stopsAt (i, stop))
-            return {};
-
         if (finder.advance (text[i]))
         {
             const auto start = i + 1 - pattern.size();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <juce_core/juce_core.h>
 
 /**
@@ -45,18 +44,15 @@ namespace NativeValues
     juce::String trimEnd (const juce::String& s);
     bool containsNonWhitespace (const juce::String& s);
 
-    /** A stop test for long work: true once the caller should give up. */
-    using StopTest = std::function<bool()>;
-
-    /** A-Z/a-z mapped only, in time linear in the length; the empty text when stopped. */
-    juce::String toUpperAscii (const juce::String& s, const StopTest& stop = {});
-    juce::String toLowerAscii (const juce::String& s, const StopTest& stop = {});
+    /** A-Z/a-z mapped only, in time linear in the length. These and replaceAll
+        take no stop test: linear work always finishes, so a cancel never cuts
+        a text short. */
+    juce::String toUpperAscii (const juce::String& s);
+    juce::String toLowerAscii (const juce::String& s);
 
     /** Every occurrence of search (not empty) replaced, left to right and not
-        overlapping, compared exactly, in time linear in the lengths; the empty
-        text when stopped. */
-    juce::String replaceAll (const juce::String& s, const juce::String& search, const juce::String& replacement,
-                             const StopTest& stop = {});
+        overlapping, compared exactly, in time linear in the lengths. */
+    juce::String replaceAll (const juce::String& s, const juce::String& search, const juce::String& replacement);
 
     /** juce::String::compareIgnoreCase with A-Z/a-z folded only: -1, 0 or 1. */
     int compareIgnoreCaseAscii (const juce::String& a, const juce::String& b);

@@ -194,7 +194,8 @@ namespace
     //==============================================================================
     /* Walks the subject's bytes for the matcher and, every so many steps,
        asks whether the job should exit, so that a runaway match ends on
-       cancel. The bytes sit in a buffer with one real character before them,
+       cancel; the script then ends as cancelled, since every fallback result
+       could pass for a real one. The bytes sit in a buffer with one real character before them,
        which match_prev_avail may read. */
     struct ExitCheck
     {
@@ -203,7 +204,7 @@ namespace
         void step()
         {
             if ((++steps & 0x3fffu) == 0 && helpers.exitRequested())
-                throw std::regex_error (rc::error_complexity);
+                endScriptAsCancelled();
         }
 
         const Helpers& helpers;
@@ -248,8 +249,8 @@ namespace
     }
 
     /* Compiles the pattern and runs the operation over the subject; a
-       std::regex_error (also for a subject too long for the stack, or a job
-       asked to exit) is logged and gives the fallback. */
+       std::regex_error (also for a subject too long for the stack) is logged
+       and gives the fallback. */
     template <typename Operation>
     juce::var runRegex (Helpers& helpers, const juce::String& pattern, const juce::String& subject,
                         const juce::String& optionText, const juce::var& fallback, Operation&& operation)

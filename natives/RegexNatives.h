@@ -21,8 +21,8 @@
     left on the calling thread; a call that would not fit is treated like a
     std::regex_error: its description is logged and the native gives its
     fallback result. The "Pool" thread that runs scripts is given a large
-    stack for this. A match that runs on also stops, the same way, once the
-    job is asked to exit.
+    stack for this. A match that runs on stops once the job is asked to exit,
+    and ends the script as cancelled (endScriptAsCancelled).
 
     Run on the thread of the calling script; the only side effect is the log
     line for a faulty expression.

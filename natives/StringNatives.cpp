@@ -27,14 +27,14 @@ namespace
     }
 }
 
-juce::var toUpperCase (Helpers& h, const Args& args)
+juce::var toUpperCase (Helpers&, const Args& args)
 {
-    return NativeValues::toUpperAscii (text (args, 1), [&h] { return h.exitRequested(); });
+    return NativeValues::toUpperAscii (text (args, 1));
 }
 
-juce::var toLowerCase (Helpers& h, const Args& args)
+juce::var toLowerCase (Helpers&, const Args& args)
 {
-    return NativeValues::toLowerAscii (text (args, 1), [&h] { return h.exitRequested(); });
+    return NativeValues::toLowerAscii (text (args, 1));
 }
 
 juce::var addEscapeChars (Helpers&, const Args& args)
@@ -42,9 +42,9 @@ juce::var addEscapeChars (Helpers&, const Args& args)
     return juce::CppTokeniserFunctions::addEscapeChars (text (args, 1));
 }
 
-juce::var replaceInString (Helpers& h, const Args& args)
+juce::var replaceInString (Helpers&, const Args& args)
 {
-    return NativeValues::replaceAll (text (args, 1), text (args, 2), text (args, 3), [&h] { return h.exitRequested(); });
+    return NativeValues::replaceAll (text (args, 1), text (args, 2), text (args, 3));
 }
 
 juce::var findSubString (Helpers&, const Args& args)

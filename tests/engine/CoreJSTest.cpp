@@ -252,3 +252,82 @@ TEST (CoreJS, TargetTypeTableAsTheLevelEngineReadsIt)
     EXPECT_TRUE (job.natives.scriptListeners.contains (&job));
     EXPECT_EQ (job.natives.job, static_cast<JobContext*> (&job));
 }
+
+// A form's script code runs on the message thread while the script's own run
+// waits: a looping call is stopped after 2 s with a log line, the next call
+// still runs, and the script's run goes on afterwards with its own unlimited
+// deadline, though the engine's one clock was set for the short call.
+TEST (CoreJS, ALoopingFormCallIsStoppedAndTheScriptRunsOn)
+{
+    ScriptJobRunner r;
+    auto job = r.make (ScriptJobRunner::recipe (
+        "function spin() { while (true) {} }\n"
+        "function quick(x) { return x + 1; }\n"
+        "function main()\n{\n    echo(\"wait here\");\n"
+        "    var n = 0; for (var i = 0; i < 1000; i++) n += i;\n"
+        "    echo(\"after \" + n);\n}\n"));
+
+    juce::WaitableEvent waiting, resume;
+    job->nativeHook = [&] (const juce::var::NativeFunctionArgs& a, juce::var&)
+    {
+        if (a.arguments[2] == "echo" && a.arguments[3] == "wait here")
+        {
+            waiting.signal();
+            resume.wait (60000);
+        }
+        return false;
+    };
+
+    r.pool.addJob (job.get(), false);
+    ASSERT_TRUE (waiting.wait (60000));
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+
+    // The looping call comes last, so its deadline has passed when the script's run resumes.
+    juce::var spun ("unchanged"), next, again;
+    job->callScriptFunction ("quick(4)", next);
+    job->callScriptFunction ("spin()", spun);
+    job->callScriptFunction ("quick(6)", again);
+    job->callScriptFunction ("spin()", spun);
+    resume.signal();
+    r.waitUntilDone (*job);
+
+    const auto lines = r.listener.logLines();
+    EXPECT_TRUE (spun.isUndefined());
+    EXPECT_EQ ((int) next, 5);
+    EXPECT_EQ ((int) again, 7);
+    EXPECT_TRUE (lines.contains ("spin was stopped: script code run from a form may take at most 2 s"))
+        << lines.joinIntoString ("\n");
+    ASSERT_GE (lines.size(), 2);
+    EXPECT_EQ (lines[lines.size() - 2], "after 499500") << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[lines.size() - 1], "recipe finished");
+}
+
+// On the message thread, natives that can wait are refused with a log line
+// and answer false; the script's own run may use them.
+TEST (CoreJS, NativesThatWaitAreRefusedInFormCode)
+{
+    ScriptJobRunner r;
+    auto job = r.runRecipe (ScriptJobRunner::recipe (
+        "function attempt(which)\n{\n"
+        "    if (which == 0) return api.call(callptr, apiptr, \"sleepMs\", 10000);\n"
+        "    if (which == 1) return cmd(\"/bin/sleep\", \"10\");\n"
+        "    if (which == 2) return downloadFile(\"/tmp/never\", \"http://127.0.0.1:9/\", \"\");\n"
+        "    if (which == 3) return openFolderDialog(\"pick\", \"/tmp\");\n"
+        "    return levelFileAnalyse(\"/tmp/none.wav\", {});\n}\n"
+        "function main() { slept = api.call(callptr, apiptr, \"sleepMs\", 1); }\n"));
+    EXPECT_EQ (ScriptJobRunner::global (*job, "slept"), "1");
+
+    const char* const names[] = { "sleepMs", "cmd", "downloadFile", "openFolderDialog", "levelFileAnalyse" };
+
+    for (int which = 0; which < 5; ++which)
+    {
+        SCOPED_TRACE (names[which]);
+        juce::var result;
+        job->callScriptFunction ("attempt(" + juce::String (which) + ")", result);
+
+        EXPECT_TRUE (result.isBool() && ! (bool) result) << result.toString();
+        EXPECT_TRUE (r.listener.logLines().contains (juce::String (names[which])
+                                                     + " was refused: script code run from a form may not wait"))
+            << r.listener.logLines().joinIntoString ("\n");
+    }
+}

@@ -101,3 +101,112 @@ TEST (ScriptGuards, CallsFromTheMessageThreadAreBounded)
     EXPECT_TRUE (result.isUndefined());
     EXPECT_TRUE (r.listener.logLines().joinIntoString ("\n").contains ("call not run: it nests deeper than 1000 levels"));
 }
+
+namespace
+{
+    const char* const buildDeepArray = "var deep = []; for (var i = 0; i < 1000000; i++) deep = [deep];\n";
+}
+
+// A value nested a million levels deep is freed without recursion: at the
+// engine's teardown on the message thread (8 MB of stack), when the script
+// drops it mid-run on its own thread, and when a form's script code drops it
+// on the message thread.
+TEST (ScriptGuards, DeepValuesAreFreedAtAnyDepth)
+{
+    {
+        ScriptJobRunner r;
+        auto job = r.runRecipe (ScriptJobRunner::recipe (buildDeepArray), ScriptJobRunner::Options { "" });
+        EXPECT_EQ (r.listener.logLines().size(), 3) << r.listener.logLines().joinIntoString ("\n");
+        ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+        job.reset();
+    }
+
+    ScriptJobRunner r;
+    auto job = r.runRecipe (ScriptJobRunner::recipe (juce::String (buildDeepArray)
+                                                     + "deep = null;\n"
+                                                     + buildDeepArray
+                                                     + "var kept = deep;\n"
+                                                     + "function drop() { var mine = kept; kept = null; deep = null; mine = 1; return mine; }\n"),
+                            ScriptJobRunner::Options { "" });
+    EXPECT_EQ (r.listener.logLines().size(), 3) << r.listener.logLines().joinIntoString ("\n");
+
+    juce::var dropped;
+    job->callScriptFunction ("drop()", dropped);
+    EXPECT_EQ ((int) dropped, 1);
+    EXPECT_EQ (ScriptJobRunner::global (*job, "kept"), "null");
+}
+
+// == and === compare arrays element by element; a walk deeper than 10,000
+// levels, which two arrays that contain themselves never leave, is unequal.
+TEST (ScriptGuards, ArraysCompareElementByElementWithinADepth)
+{
+    auto nested = [] (const char* name, int depth, const char* leaf)
+    {
+        return juce::String ("var ") + name + " = " + leaf + "; for (var i = 0; i < " + juce::String (depth)
+               + "; i++) " + name + " = [" + name + "];\n";
+    };
+
+    ScriptJobRunner r;
+    auto job = r.runRecipe (ScriptJobRunner::recipe (
+        "var a = []; a.push(a); var b = []; b.push(b);\n"
+        "var loopPair = [a == b, a === b, a == a, a === a];\n"
+        "var twoLoops = [1, a]; var otherLoops = [1, b];\n"
+        "var wideLoops = twoLoops == otherLoops;\n"
+        "var flat = [[1, [2, \"x\"]] == [1, [2, \"x\"]], [1, [2, 3]] === [1, [2, 4]], [1, 2] == [1, 2, 3], [[]] == [[]]];\n"
+        + nested ("p", 9000, "7") + nested ("q", 9000, "7") + nested ("s", 9000, "8")
+        + "var within = [p == q, p === q, p == s];\n"
+        + nested ("u", 20000, "7") + nested ("v", 20000, "7")
+        + "var beyond = [u == v, u == u];\n"),
+        ScriptJobRunner::Options { "" });
+
+    EXPECT_EQ (r.listener.logLines().size(), 3) << r.listener.logLines().joinIntoString ("\n");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "loopPair"), "[false, false, true, true]");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "wideLoops"), "false");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "flat"), "[true, false, false, true]");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "within"), "[true, true, false]");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "beyond"), "[false, true]");
+}
+
+// After a cancel, a native whose work the cancel cut short ends the script
+// with "cancelled" rather than hand it a result that is not one; linear text
+// natives still finish.
+TEST (ScriptGuards, ACancelEndsTheScriptAtANativeThatWasCutShort)
+{
+    const auto folder = juce::File::createTempFile ("cancel-search");
+    folder.getChildFile ("inner").createDirectory();
+    folder.getChildFile ("inner/a.txt").replaceWithText ("a");
+    const auto path = folder.getFullPathName();
+
+    const juce::String runaway ("\"" + juce::String::repeatedString ("a", 40) + "\"");
+    const juce::String calls[] = {
+        "searchRegEx(" + runaway + ", \"(a|aa)*c\", \"\", -1)",
+        "replaceRegEx(" + runaway + ", \"(a|aa)*c\", \"x\", \"\")",
+        "matchesRegEx(" + runaway + ", \"(a*)*b\", \"\")",
+        "findFile(\"" + path + "\", \"*\")",
+    };
+
+    for (auto& call : calls)
+    {
+        SCOPED_TRACE (call);
+        ScriptJobRunner r;
+        auto job = r.make (ScriptJobRunner::recipe ("function main()\n{\n    echo(\"cancel now\");\n"
+                                                    "    upper = toUpperCase(\"abc\");\n"
+                                                    "    var value = " + call + ";\n"
+                                                    "    reached = true;\n}\n"));
+        job->nativeHook = [&job] (const juce::var::NativeFunctionArgs& a, juce::var&)
+        {
+            if (a.arguments[2] == "echo" && a.arguments[3] == "cancel now")
+                job->signalJobShouldExit();
+            return false;
+        };
+        r.run (*job);
+
+        const auto lines = r.listener.logLines();
+        ASSERT_GE (lines.size(), 2);
+        EXPECT_EQ (lines[lines.size() - 2], "cancelled") << lines.joinIntoString ("\n");
+        EXPECT_EQ (ScriptJobRunner::global (*job, "upper"), "\"ABC\"");
+        EXPECT_TRUE (job->engine->evaluate ("reached").isVoid() || job->engine->evaluate ("reached").isUndefined());
+    }
+
+    folder.deleteRecursively();
+}

@@ -232,9 +232,10 @@ TEST_F (FileNativesTest, FindFilesAtAnyDepth)
     EXPECT_EQ (describe (call ("findfile", { top.getChildFile ("a.txt").getFullPathName(), "*" })), describe (array ({})));
     EXPECT_EQ (describe (call ("findfile", { top.getFullPathName() })), describe (no));
 
-    // A job asked to exit stops the search.
+    // A job asked to exit stops the search and ends the script: neither "no
+    // folder" (false) nor a part of the list would be true.
     h.helpers.shouldExit = [] { return true; };
-    EXPECT_EQ (describe (call ("findfile", { top.getFullPathName(), "*" })), describe (no));
+    EXPECT_EQ (h.errorOf ("findfile", { top.getFullPathName(), "*" }), "cancelled");
 }
 
 TEST_F (FileNativesTest, CopyRenameAndDelete)

@@ -214,10 +214,10 @@ TEST (NativeDispatcher, EachJobHasItsOwnBridgeTokens)
     EXPECT_NE (a.getCallToken(), a.getApiToken());
 
     // b's tokens do not open a's bridge
-    juce::var args[] = { b.getCallToken(), b.getApiToken(), "sleepMs", 1 };
+    juce::var args[] = { b.getCallToken(), b.getApiToken(), "toUpperCase", "x" };
     EXPECT_TRUE (sameValue (a.bridgeCall ({ {}, args, 4 }), true));
-    juce::var own[] = { a.getCallToken(), a.getApiToken(), "sleepMs", 1 };
-    EXPECT_TRUE (sameValue (a.bridgeCall ({ {}, own, 4 }), 1));
+    juce::var own[] = { a.getCallToken(), a.getApiToken(), "toUpperCase", "x" };
+    EXPECT_TRUE (sameValue (a.bridgeCall ({ {}, own, 4 }), "X"));
 }
 
 // The hash of lower-cased names finds exactly what a case-insensitive

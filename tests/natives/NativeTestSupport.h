@@ -43,6 +43,21 @@ namespace NativeTest
             return result;
         }
 
+        /** The error text a native call ended the script with; empty when it returned a value. */
+        juce::String errorOf (const char* name, std::vector<juce::var> scriptArgs = {})
+        {
+            try
+            {
+                call (name, std::move (scriptArgs));
+            }
+            catch (const juce::String& error)
+            {
+                return error;
+            }
+
+            return {};
+        }
+
         RecordingAppListener app;
         Helpers helpers;
     };

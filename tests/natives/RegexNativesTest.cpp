@@ -136,8 +136,10 @@ TEST (RegexNatives, LongSubjectIsRefusedNotCrashedOnThePoolStack)
     });
 }
 
-// A runaway match must end once the job is asked to exit.
-TEST (RegexNatives, RunawayMatchStopsWhenTheJobMustExit)
+// A runaway match must end once the job is asked to exit, and end the script
+// as cancelled: each fallback (false, an empty list, an empty text) would pass
+// for a real result. A short match still finishes after a cancel.
+TEST (RegexNatives, RunawayMatchEndsTheScriptAsCancelled)
 {
     Harness h;
     std::atomic<bool> exitAsked { false };
@@ -149,7 +151,11 @@ TEST (RegexNatives, RunawayMatchStopsWhenTheJobMustExit)
     exitAsked = true;
     const auto runaway = juce::String::repeatedString ("a", 40);
 
-    EXPECT_EQ (describe (h.call ("matchesWildcardRegEx", { runaway, "(a*)*b" })), describe (no));
-    EXPECT_EQ (describe (h.call ("searchRegEx", { runaway, "(a|aa)*c", "", -1 })), describe (array ({})));
-    EXPECT_EQ (h.app.logLines().size(), 2);
+    EXPECT_EQ (h.errorOf ("matchesWildcardRegEx", { runaway, "(a*)*b" }), "cancelled");
+    EXPECT_EQ (h.errorOf ("searchRegEx", { runaway, "(a|aa)*c", "", -1 }), "cancelled");
+    EXPECT_EQ (h.errorOf ("getFirstMatchRegEx", { "(a|aa)*c", runaway }), "cancelled");
+    EXPECT_EQ (h.errorOf ("replaceRegEx", { runaway, "(a|aa)*c", "x" }), "cancelled");
+    EXPECT_EQ (h.app.logLines().size(), 0) << "a cancel is no faulty expression";
+
+    EXPECT_EQ (h.call ("replaceRegEx", { "a-b", "-", "+" }).toString(), "a+b");
 }

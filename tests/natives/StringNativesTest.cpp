@@ -173,8 +173,9 @@ TEST (StringNatives, ReplaceAgreesWithTheReferenceOnTrickyCases)
 }
 
 // Long texts: the work grows with the length, not its square (megabytes took
-// minutes), and a job asked to exit stops it.
-TEST (StringNatives, LongTextsAreMappedAndReplacedAndStopOnRequest)
+// minutes), and a cancel does not cut it short: linear work finishes, so the
+// script never gets a wrong text (an empty one) because of a cancel.
+TEST (StringNatives, LongTextsAreMappedAndReplacedEvenAfterACancel)
 {
     std::string bytes;
     for (int i = 0; i < 1024 * 1024; ++i)
@@ -191,8 +192,8 @@ TEST (StringNatives, LongTextsAreMappedAndReplacedAndStopOnRequest)
     EXPECT_EQ (replaced.length(), big.length() - 2 * (1024 * 1024 - 1));
     EXPECT_TRUE (replaced.startsWith ("ab-b-b"));
 
-    bool stop = true;
-    h.helpers.shouldExit = [&stop] { return stop; };
-    EXPECT_EQ (h.call ("toUpperCase", { big }).toString(), "");
-    EXPECT_EQ (h.call ("replaceInString", { big, "a", "b" }).toString(), "");
+    h.helpers.shouldExit = [] { return true; };
+    EXPECT_EQ (h.call ("toUpperCase", { big }).toString(), upper);
+    EXPECT_EQ (h.call ("toLowerCase", { upper }).toString(), big);
+    EXPECT_EQ (h.call ("replaceInString", { big, juce::String::fromUTF8 ("\xc3\xa9 a"), "-" }).toString(), replaced);
 }
