@@ -81,6 +81,26 @@ TEST (FormAcceptance, AQuestionShowsInTheDialogAreaAndTheRigAnswersIt)
     EXPECT_TRUE (rig.stop());
 }
 
+// The question's okay button asks for the keyboard focus: Return answers it.
+TEST (FormAcceptance, ReturnAnswersAQuestionWhoseOkayButtonTakesTheFocus)
+{
+    GuiRig rig (debugOptions());
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    ASSERT_TRUE (rig.waitForLog ("asking", 30000, from)) << rig.log();
+    ASSERT_TRUE (settled (rig, "okay_button").found());
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.focusedControl() == "okay_button"; }, 10000))
+        << "focused: " << rig.focusedControl();
+    rig.screenshot ("form-question-focused", rig.mainWindow());
+
+    rig.focus();
+    rig.key ("Return");
+    ASSERT_TRUE (rig.waitForLog ("answer 1 stored blue", 30000, from)) << rig.log().substring (from);
+    EXPECT_TRUE (rig.stop());
+}
+
 TEST (FormAcceptance, QuittingWithAQuestionOpenRefusesItAndQuitsCleanly)
 {
     GuiRig rig (debugOptions());
