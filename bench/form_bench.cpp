@@ -1,17 +1,21 @@
 // Huge forms on the message thread: how long the form dialog takes to build,
 // update and end forms at its limits and far past them.
-//  - Linearity: each case is built at full size and at a tenth of it; printed
-//    is the cost per item at full size against the cost per item at a tenth
-//    (1.0 is linear; a cost that grows with the square of the size gives 10).
+//  - Linearity: each case is built at full size and at half of it; printed
+//    is the cost per item at full size against the cost per item at half size
+//    (1.0 is linear; a cost that grows with the square of the size gives 2).
+//    Half, not a tenth: both sizes then take their memory the same way.
 //  - Past the limits: a form of 60,000 labels, a combo box of 120,000 entries
 //    and a 100 kB word in a word-wrapped editor, against the same form at the
 //    limit (what is kept is the same, so the ratio shows what the rest costs).
 //  - Ending: the time to end the largest form (what quitting with it open
 //    costs on the message thread), against the 12 s that quitting may take.
-// Medians of the runs; nothing here is asserted.
+// Medians of the runs; nothing here is asserted. The C library's allocator is
+// told to keep the memory it was given (as a process that has run a while
+// does), so that fresh pages from the system do not blur the ratios.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 #include "app/JuceModules.h"
 #include "ui/forms/DialogComponent.h"
@@ -149,7 +153,7 @@ namespace
     void linearity (const char* what, int size, const std::function<juce::var (int)>& make,
                     const std::function<juce::var (int)>& makeUpdate = {})
     {
-        const int tenth = size / 10;
+        const int half = size / 2;
         auto withUpdate = [&makeUpdate] (int n) -> std::function<juce::var()>
         {
             if (! makeUpdate)
@@ -158,31 +162,33 @@ namespace
         };
 
         const auto full = medians ([&] { return make (size); }, withUpdate (size));
-        const auto small = medians ([&] { return make (tenth); }, withUpdate (tenth));
+        const auto small = medians ([&] { return make (half); }, withUpdate (half));
         const auto perItem = [] (double ms, int n) { return ms / n; };
 
-        std::printf ("  %-34s build %8.1f ms, per item vs a tenth %5.2f", what, full.build,
-                     perItem (full.build, size) / juce::jmax (1.0e-6, perItem (small.build, tenth)));
+        std::printf ("  %-38s build %7.1f ms, per item vs half size %5.2f", what, full.build,
+                     perItem (full.build, size) / juce::jmax (1.0e-6, perItem (small.build, half)));
         if (makeUpdate)
             std::printf ("; update %7.1f ms, ratio %5.2f", full.update,
-                         perItem (full.update, size) / juce::jmax (1.0e-6, perItem (small.update, tenth)));
+                         perItem (full.update, size) / juce::jmax (1.0e-6, perItem (small.update, half)));
         std::printf ("; end %6.1f ms\n", full.end);
     }
 
     void pastLimit (const char* what, const std::function<juce::var()>& huge, const std::function<juce::var()>& atLimit)
     {
         const auto h = medians (huge), l = medians (atLimit);
-        std::printf ("  %-34s build %8.1f ms, vs at the limit %6.2f; end %6.1f ms, vs 12 s %.4f\n",
+        std::printf ("  %-38s build %7.1f ms, vs at the limit %6.2f; end %6.1f ms, vs 12 s %.4f\n",
                      what, h.build, h.build / juce::jmax (1.0e-6, l.build), h.end, h.end / 12000.0);
     }
 }
 
 int main()
 {
+    mallopt (M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt (M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     juce::ScopedJuceInitialiser_GUI gui;
 
     std::printf ("form_bench: medians of %d runs\n", runs);
-    std::printf ("linearity (full size against a tenth):\n");
+    std::printf ("linearity (full size against half size):\n");
     linearity ("2,000 labels", FormItems::maxControls, [] (int n) { return controls (n, { "label" }); });
     linearity ("2,000 mixed controls, typeless update", FormItems::maxControls,
                [] (int n) { return controls (n, { "button", "label", "togglebox", "slider", "textedit", "combobox" }); },
@@ -216,7 +222,7 @@ int main()
         pasted.push_back (now() - start);
         dialog.poll (true);
     }
-    std::printf ("  %-34s paste %8.1f ms, vs 12 s %.4f\n", "editor, a 100 kB word pasted", median (pasted),
+    std::printf ("  %-38s paste %7.1f ms, vs 12 s %.4f\n", "editor, a 100 kB word pasted", median (pasted),
                  median (pasted) / 12000.0);
     return 0;
 }
