@@ -81,6 +81,26 @@ TEST (FormAcceptance, AQuestionShowsInTheDialogAreaAndTheRigAnswersIt)
     EXPECT_TRUE (rig.stop());
 }
 
+// The question's okay button asks for the keyboard focus: Return answers it.
+TEST (FormAcceptance, ReturnAnswersAQuestionWhoseOkayButtonTakesTheFocus)
+{
+    GuiRig rig (debugOptions());
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    ASSERT_TRUE (rig.waitForLog ("asking", 30000, from)) << rig.log();
+    ASSERT_TRUE (settled (rig, "okay_button").found());
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.focusedControl() == "okay_button"; }, 10000))
+        << "focused: " << rig.focusedControl();
+    rig.screenshot ("form-question-focused", rig.mainWindow());
+
+    rig.focus();
+    rig.key ("Return");
+    ASSERT_TRUE (rig.waitForLog ("answer 1 stored blue", 30000, from)) << rig.log().substring (from);
+    EXPECT_TRUE (rig.stop());
+}
+
 TEST (FormAcceptance, QuittingWithAQuestionOpenRefusesItAndQuitsCleanly)
 {
     GuiRig rig (debugOptions());
@@ -235,4 +255,40 @@ TEST (FormAcceptance, ClosingThePreferencesWhileAFormWaitsShowsTheFormAgain)
     EXPECT_TRUE (rig.log().substring (from).contains ("form answered returns=1")) << rig.log().substring (from);
 
     EXPECT_TRUE (rig.stop());
+}
+
+// A recipe asks for far more than a form holds: the form shows its first controls,
+// the log names each limit once, and quitting with it open still ends cleanly.
+TEST (FormAcceptance, AHugeFormShowsUpToItsLimitsAndQuitsCleanly)
+{
+    GuiRig::Options o;
+    o.recipes.push_back ({ "huge form.recipe", GuiRig::recipeText ("Huge form", "main", R"(function main()
+{
+    var entries = [];
+    for (var i = 0; i < 120000; i++)
+        entries.push("entry " + i);
+    var form = { "choice": { "type": "combobox", "items": entries } };
+    for (var i = 0; i < 60000; i++)
+        form["row" + i] = { "type": "label", "label": "row " + i };
+    echo("asking");
+    var result = dialog(form);
+    echo("huge form ended choice=" + result.choice);
+}
+)") });
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    ASSERT_TRUE (rig.waitForLog ("asking", 120000, from)) << rig.log().substring (from);
+    ASSERT_TRUE (settled (rig, "row0").found());
+    EXPECT_TRUE (rig.waitForLog ("form: a combo box keeps at most 10000 entries, 110000 more left out", 20000, from));
+    EXPECT_TRUE (rig.waitForLog ("form: at most 2000 controls are shown, 58002 more left out", 20000, from))
+        << rig.log().substring (from);
+    EXPECT_TRUE (rig.lookUp ("row1998").found());
+    EXPECT_FALSE (rig.lookUp ("row1999").found());
+    rig.screenshot ("form-huge", rig.mainWindow());
+
+    EXPECT_TRUE (rig.stop());
+    EXPECT_TRUE (rig.log().substring (from).contains ("huge form ended choice=entry 0")) << rig.log().substring (from);
 }

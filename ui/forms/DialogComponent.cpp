@@ -31,6 +31,38 @@ namespace
         return (juce::int64) duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
     }
 
+    const juce::Identifier wordWrapWantedProperty ("wordWrapWanted"), wordWrapAppliedProperty ("wordWrapApplied");
+
+    /** Word wrap as the item asked for it, unless the editor holds (or is about to hold)
+        more than FormItems::maxWrappedChars characters. JUCE keeps its wrap flag to
+        itself, so the flag applied is kept beside the one asked for. */
+    void applyWordWrap (juce::TextEditor& editor, int numChars)
+    {
+        auto& properties = editor.getProperties();
+        const bool wrap = (bool) properties[wordWrapWantedProperty] && editor.isMultiLine()
+                          && numChars <= FormItems::maxWrappedChars;
+
+        if (wrap != (bool) properties[wordWrapAppliedProperty])
+        {
+            properties.set (wordWrapAppliedProperty, wrap);
+            editor.setMultiLine (editor.isMultiLine(), wrap);
+        }
+    }
+
+    /** Ends the wrapping before typed or pasted text takes an editor past the limit. */
+    struct WrapLimitFilter : public juce::TextEditor::InputFilter
+    {
+        juce::String filterNewText (juce::TextEditor& editor, const juce::String& newInput) override
+        {
+            const int after = editor.getTotalNumChars() - editor.getHighlightedRegion().getLength() + newInput.length();
+            if (after > FormItems::maxWrappedChars)
+                applyWordWrap (editor, after);
+            return newInput;
+        }
+    };
+
+    WrapLimitFilter wrapLimitFilter;
+
     /** The popup of a button's "menu" object: items, and one level of submenus. */
     juce::PopupMenu menuFromObject (const juce::var& menu)
     {
@@ -434,7 +466,7 @@ void DialogComponent::comboBoxChanged (juce::ComboBox* box)                 { pu
 void DialogComponent::sliderValueChanged (juce::Slider* slider)              { pushEvent (sliderEvent (*slider)); }
 void DialogComponent::textEditorTextChanged (juce::TextEditor& editor)
 {
-    applyWordWrap (editor);     // typed or pasted past the limit
+    applyWordWrap (editor, editor.getTotalNumChars());     // wraps again once short enough
     pushEvent (textEditorEvent (editor));
 }
 
@@ -598,6 +630,13 @@ void DialogComponent::buildForm (bool update)
             else if (auto* f = lookUp (fileSelectors, name))  { found = f; type = Type::fileselect; }
         }
 
+        // Past the limit, an item that would add a control is left out whole, place and all.
+        if (FormItems::isControl (type) && found == nullptr && controlCount >= FormItems::maxControls && ! hasControl (type, name))
+        {
+            ++controlsLeftOut;
+            continue;
+        }
+
         for (auto& problem : FormItemCheck::problems (name, item, typeText, type))
             report (problem);
 
@@ -618,13 +657,6 @@ void DialogComponent::buildForm (bool update)
             if (timerInterval < 51)
                 timerInterval = 50;
             timerStart = clock();
-            continue;
-        }
-
-        // Past the limit, an item that would add a control is left out whole, place and all.
-        if (type != Type::none && found == nullptr && controlCount >= FormItems::maxControls && ! hasControl (type, name))
-        {
-            ++controlsLeftOut;
             continue;
         }
 
@@ -826,15 +858,21 @@ void DialogComponent::buildForm (bool update)
 
                 setCommon (*editor);
 
+                if (created)
+                    editor->setInputFilter (&wrapLimitFilter, false);
+
+                // Wrapping is turned on only once the text is in place: a long text is
+                // never laid out wrapped, not even for a moment.
                 bool flag = false;
                 if (FormItems::readBool (item, multilineKey, flag))
                 {
                     bool wrap = false;
                     FormItems::readBool (item, wordwrapKey, wrap);
-                    const bool applied = flag && wrap && editor->getTotalNumChars() <= FormItems::maxWrappedChars;
-                    editor->getProperties().set (wordWrapWantedProperty, flag && wrap);
-                    editor->getProperties().set (wordWrapAppliedProperty, applied);
-                    editor->setMultiLine (flag, applied);
+                    auto& properties = editor->getProperties();
+                    const bool keep = flag && wrap && (bool) properties[wordWrapAppliedProperty];
+                    properties.set (wordWrapWantedProperty, flag && wrap);
+                    properties.set (wordWrapAppliedProperty, keep);
+                    editor->setMultiLine (flag, keep);
                     editor->setReturnKeyStartsNewLine (flag);
                 }
 
@@ -844,6 +882,9 @@ void DialogComponent::buildForm (bool update)
                     const auto text = FormItems::toText (item[hasText ? textKey : defaultKey]);
                     if (text != editor->getText())
                     {
+                        const int length = text.length();
+                        if (length > FormItems::maxWrappedChars)
+                            applyWordWrap (*editor, length);
                         editor->setText (text, false);
                         if (! silent)
                             pushEvent (textEditorEvent (*editor));
@@ -857,7 +898,7 @@ void DialogComponent::buildForm (bool update)
                 if (FormItems::readBool (item, readonlyKey, flag))
                     editor->setReadOnly (flag);
 
-                applyWordWrap (*editor);
+                applyWordWrap (*editor, editor->getTotalNumChars());
 
                 focusAndListen (*editor);
                 editor->moveCaretToEnd();
@@ -958,20 +999,6 @@ bool DialogComponent::hasControl (FormItems::Type type, const juce::String& name
         case Type::cmd:         break;
     }
     return false;
-}
-
-void DialogComponent::applyWordWrap (juce::TextEditor& editor)
-{
-    auto& properties = editor.getProperties();
-    const bool wrap = (bool) properties[wordWrapWantedProperty] && editor.isMultiLine()
-                      && editor.getTotalNumChars() <= FormItems::maxWrappedChars;
-
-    // JUCE keeps the wrap flag to itself: remember what was applied.
-    if (wrap != (bool) properties[wordWrapAppliedProperty])
-    {
-        properties.set (wordWrapAppliedProperty, wrap);
-        editor.setMultiLine (editor.isMultiLine(), wrap);
-    }
 }
 
 void DialogComponent::report (const juce::String& line)

@@ -180,10 +180,6 @@ private:
     int countControls() const;
     bool hasControl (FormItems::Type type, const juce::String& name) const;
 
-    /** Word wrap as the item asked for it, unless the editor holds more than
-        FormItems::maxWrappedChars characters. */
-    static void applyWordWrap (juce::TextEditor&);
-
     /** Logs one line about the description, once per form and at most
         maxReportedProblems lines per form. */
     void report (const juce::String& line);
@@ -220,7 +216,6 @@ private:
     static constexpr size_t maxReportedProblems = 100;
     std::set<juce::String> reportedProblems;
     std::unordered_map<juce::String, juce::Component*> controlIndex;
-    static inline const juce::Identifier wordWrapWantedProperty { "wordWrapWanted" }, wordWrapAppliedProperty { "wordWrapApplied" };
     bool inTimer = false, menuShowing = false;
 
     CustomViewport viewport;

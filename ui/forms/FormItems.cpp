@@ -6,6 +6,11 @@
 
 namespace FormItems
 {
+bool isControl (Type type)
+{
+    return type != Type::none && type != Type::returnValue && type != Type::timer && type != Type::cmd;
+}
+
 Type typeFromText (const juce::String& text)
 {
     const auto t = text.toLowerCase();

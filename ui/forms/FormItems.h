@@ -22,6 +22,9 @@ namespace FormItems
         wrapping of one long word takes time that grows with its square). */
     constexpr int maxWrappedChars = 10000;
 
+    /** Whether items of this type make a control (spacers, "return", "timer" and "cmd" do not). */
+    bool isControl (Type type);
+
     /** The item type named by a "type" text, ignoring case; anything unknown is none (a spacer). */
     Type typeFromText (const juce::String& text);
 
