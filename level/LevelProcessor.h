@@ -121,7 +121,7 @@ private:
     std::array<float, maxChannels * interpolationTaps * 2> recentInput {};
     int recentPos = 0;
     int sinceLoud = interpolationTaps;
-    std::array<float, (interpolationPhases - 1) * interpolationTaps> interpolation {};
+    std::array<float, interpolationPhases * interpolationTaps> interpolation {};   // tap-major, phase 0 unused (0)
     float interpolationGainBound = 1.0f;
 
     int channels = 1;
