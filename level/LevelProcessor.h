@@ -10,8 +10,9 @@
 /**
     The level engine's per-job object: owns the LoudnessMeter, holds the level
     settings and the loudness results with the gain they call for, and applies
-    gain, TPDF dither and a look-ahead peak limiter (or a hard clip) to
-    interleaved float blocks.
+    gain, TPDF dither and a look-ahead limiter (or a hard clip) to
+    interleaved float blocks. The limiter holds its threshold for the true
+    peak: it looks at the values an interpolation puts between the samples.
 
     One instance per script job, reused for every file; prepare() sets it and
     its meter up for each file. Used only on the job's worker thread.
