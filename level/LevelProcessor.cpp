@@ -29,7 +29,7 @@ LevelProcessor::LevelProcessor()
         return sum;
     };
 
-    constexpr double beta = 7.0;
+    constexpr double beta = 5.0;
     const double half = interpolationTaps / 2.0;
 
     for (int k = 1; k < interpolationPhases; ++k)

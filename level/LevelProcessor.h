@@ -85,7 +85,7 @@ public:
 
     // The limiter's true-peak estimate: between every two samples the values of
     // a windowed-sinc interpolation at eighths of the sample period.
-    static constexpr int interpolationTaps = 32;
+    static constexpr int interpolationTaps = 64;
     static constexpr int interpolationPhases = 8;
     static constexpr int peakDelay = interpolationTaps / 2;
 
