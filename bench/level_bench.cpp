@@ -274,6 +274,48 @@ namespace
         }
     };
 
+    // The write pass without metering, second passes, tags or exact length:
+    // gain, dither and limiter on 1024-frame blocks straight into the writer.
+    // It stands for processing as it was before the copy was measured.
+    bool plainPass (LevelEngineState& state, const juce::File& in, const juce::File& out, const juce::var& analysis)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (state.formatManager.createReaderFor (in));
+        auto* format = state.formatManager.findFormatForFileExtension (out.getFileExtension());
+        if (reader == nullptr || format == nullptr)
+            return false;
+
+        out.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (out);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), reader->sampleRate,
+                                                         reader->numChannels, 24, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();
+
+        auto& processor = *state.processor;
+        const int channels = (int) reader->numChannels;
+        processor.prepare (channels, (int) reader->sampleRate, 24);
+        processor.gainLinear = (float) std::pow (10.0, (double) analysis["AdjustLevel_NoLimit"] / 20.0);
+        processor.needLimiting = (bool) analysis["NeedLimiting"];
+
+        juce::AudioBuffer<float> buffer (channels, 1024);
+        std::vector<float> interleaved ((size_t) channels * 1024);
+        for (juce::int64 position = 0; position < reader->lengthInSamples; position += 1024)
+        {
+            reader->read (&buffer, 0, 1024, position, true, true);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < 1024; ++i)
+                    interleaved[(size_t) (i * channels + c)] = buffer.getSample (c, i);
+            processor.processBlock (interleaved.data(), 1024);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < 1024; ++i)
+                    buffer.setSample (c, i, interleaved[(size_t) (i * channels + c)]);
+            if (! writer->writeFromAudioSampleBuffer (buffer, 0, 1024))
+                return false;
+        }
+        return true;
+    }
+
     struct Series
     {
         std::map<juce::String, std::vector<double>> times;
@@ -351,7 +393,7 @@ int main (int argc, char** argv)
     processProps.getDynamicObject()->setProperty ("NeedLimiting", false);
 
     std::vector<Series> series (inputs.size());
-    Series processing;
+    Series processing, job;
     std::vector<juce::var> ours (inputs.size());
     std::vector<Libebur128Result> reference (inputs.size());
     bool ok = true;
@@ -381,6 +423,26 @@ int main (int argc, char** argv)
                 t["app analysis"].push_back (t["app"].back() - t["app empty"].back());
             }
             t["ours dialogue"].push_back (timeOf ([&] { return LevelEngine::levelFileAnalyse (*state, in, dialogueProps).isObject(); }, ok));
+        }
+
+        // The whole job for one file that needs no second pass: analysis and
+        // the metered write, against analysis and the plain write pass.
+        for (size_t k = 0; k < inputs.size(); ++k)
+        {
+            const auto& in = inputs[k].file;
+            auto target = juce::var (new juce::DynamicObject());
+            target.getDynamicObject()->setProperty ("AdjustTargetType", "LUFS");
+            target.getDynamicObject()->setProperty ("AdjustTargetLevel", -23.0);
+            juce::var passes;
+            job.times["job " + juce::String ((int) k)].push_back (timeOf ([&] {
+                auto analysis = LevelEngine::levelFileAnalyse (*state, in, target);
+                passes = LevelEngine::levelFileProcess (*state, in, folder.getChildFile ("job.flac"), analysis)["Output_Passes"];
+                return analysis.isObject(); }, ok));
+            job.times["today " + juce::String ((int) k)].push_back (timeOf ([&] {
+                auto analysis = LevelEngine::levelFileAnalyse (*state, in, target);
+                return plainPass (*state, in, folder.getChildFile ("plain.flac"), analysis); }, ok));
+            if ((int) passes != 1)
+                std::printf ("  (%s needed %d passes)\n", inputs[k].name, (int) passes);
         }
 
         const auto& in = inputs[0].file;
@@ -414,6 +476,21 @@ int main (int argc, char** argv)
         s.ratio ("ffmpeg", "level_tool", "ffmpeg / level_tool");
         s.ratio ("ffmpeg", "app analysis", "ffmpeg / application");
         s.ratio ("ours dialogue", "ours", "with DialogGate / without");
+    }
+
+    std::printf ("\nthe whole job (analysis, then the metered copy to FLAC at -23 LUFS) against analysis and a plain write pass\n");
+    for (size_t k = 0; k < inputs.size(); ++k)
+    {
+        const auto ours = job.times["job " + juce::String ((int) k)], today = job.times["today " + juce::String ((int) k)];
+        if (ours.empty() || ours.size() != today.size())
+            continue;
+        std::vector<double> perRound;
+        for (size_t i = 0; i < ours.size(); ++i)
+            perRound.push_back (ours[i] / today[i]);
+        std::printf ("  %s: %.3f s against %.3f s\n", inputs[k].name, median (ours), median (today));
+        std::printf ("  a file that needs no second pass costs at most 1.3x today's analysis plus processing: %.2fx"
+                     " (rounds %.2f .. %.2f)\n", median (ours) / median (today),
+                     *std::min_element (perRound.begin(), perRound.end()), *std::max_element (perRound.begin(), perRound.end()));
     }
 
     std::printf ("\nprocessing of the pink noise: gain -3 dB with dither to FLAC: median of %d rounds\n", rounds);

@@ -272,82 +272,6 @@ void reportLevelFileProcessProgress (LevelEngineState& state, const juce::File& 
     reportProgress (state, "LevelFileProcess_Progress", file, fraction);
 }
 
-juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, const juce::var& props)
-{
-    reportLevelFileAnalyseProgress (state, infile, 0.0f);
-
-    if (! isUsableInput (infile) || state.processor == nullptr)
-        return false;
-
-    auto& processor = *state.processor;
-    auto& meter = processor.getMeter();
-
-    processor.targetType = has (props, "AdjustTargetType")
-                               ? findTargetType (state, props["AdjustTargetType"].toString()) : 0;
-    processor.truePeakMode = 2;
-    meter.setTruePeakMode (2);
-    processor.prepare (processor.getChannels(), meter.getSampleRate(), processor.getBits());
-
-    applyAnalysisSettings (processor, props);
-
-    std::unique_ptr<juce::AudioFormatReader> reader (state.formatManager.createReaderFor (infile));
-
-    // A header without channels reads as no audio at all (JUCE's reader would
-    // copy into channels it never made).
-    if (reader == nullptr || ! hasUsableRate (*reader) || reader->numChannels < 1)
-    {
-        reportLevelFileAnalyseProgress (state, infile, 1.0f);
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("error", "cannot read this format");
-        return juce::var (object);
-    }
-
-    // Compared unsigned: a corrupt header can claim billions of channels,
-    // which as an int would pass for a negative count.
-    if (reader->numChannels > (unsigned int) LoudnessMeter::maxChannels)
-        return false;
-
-    const int channels = (int) reader->numChannels;
-
-    processor.prepare (channels, (int) reader->sampleRate, 24);
-
-    const juce::int64 length = plausibleLength (*reader);
-    juce::AudioBuffer<float> readBuffer (juce::jmax (1, channels), blockFrames);
-    juce::HeapBlock<float> interleaved ((size_t) juce::jmax (1, channels) * blockFrames, true);
-
-    readBuffer.clear();
-    reader->read (&readBuffer, 0, blockFrames, 0, true, true);
-
-    if (length > blockFrames && channels > 0)
-    {
-        juce::int64 position = 0;
-
-        do
-        {
-            if (state.stopRequested())
-                return cancelledResult();
-
-            interleave (readBuffer, blockFrames, interleaved);
-            processor.resultsDirty = true;
-            if (processor.isReady())
-                meter.processBlock (interleaved);
-
-            position += blockFrames;
-            readBuffer.clear();
-            reader->read (&readBuffer, 0, blockFrames, position, true, true);
-            reportLevelFileAnalyseProgress (state, infile, (float) position / (float) length);
-        }
-        while (position < length);
-
-        meter.finish();
-    }
-
-    auto result = buildAnalysisResult (state, processor);
-    reader.reset();
-    reportLevelFileAnalyseProgress (state, infile, 1.0f);
-    return result;
-}
-
 namespace
 {
     bool isMp3 (const juce::AudioFormatReader& reader)     { return reader.getFormatName() == "MP3 file"; }
@@ -407,6 +331,87 @@ namespace
         juce::int64 expected() const    { return juce::jmax ((juce::int64) 1, counted ? reader.lengthInSamples : length); }
     };
 
+}
+
+juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, const juce::var& props)
+{
+    reportLevelFileAnalyseProgress (state, infile, 0.0f);
+
+    if (! isUsableInput (infile) || state.processor == nullptr)
+        return false;
+
+    auto& processor = *state.processor;
+    auto& meter = processor.getMeter();
+
+    processor.targetType = has (props, "AdjustTargetType")
+                               ? findTargetType (state, props["AdjustTargetType"].toString()) : 0;
+    processor.truePeakMode = 2;
+    meter.setTruePeakMode (2);
+    processor.prepare (processor.getChannels(), meter.getSampleRate(), processor.getBits());
+
+    applyAnalysisSettings (processor, props);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (state.formatManager.createReaderFor (infile));
+
+    // A header without channels reads as no audio at all (JUCE's reader would
+    // copy into channels it never made).
+    if (reader == nullptr || ! hasUsableRate (*reader) || reader->numChannels < 1)
+    {
+        reportLevelFileAnalyseProgress (state, infile, 1.0f);
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("error", "cannot read this format");
+        return juce::var (object);
+    }
+
+    // Compared unsigned: a corrupt header can claim billions of channels,
+    // which as an int would pass for a negative count.
+    if (reader->numChannels > (unsigned int) LoudnessMeter::maxChannels)
+        return false;
+
+    const int channels = (int) reader->numChannels;
+
+    processor.prepare (channels, (int) reader->sampleRate, 24);
+
+    FrameSource source (*reader);
+    juce::AudioBuffer<float> readBuffer (juce::jmax (1, channels), blockFrames);
+    juce::HeapBlock<float> interleaved ((size_t) juce::jmax (1, channels) * blockFrames, true);
+
+    // The last block is measured padded with silence.
+    const int first = source.read (readBuffer, 0, blockFrames);
+    const bool longer = source.counted ? first == blockFrames : source.length > blockFrames;
+
+    if (longer && channels > 0)
+    {
+        juce::int64 position = 0;
+        int got = first;
+
+        do
+        {
+            if (state.stopRequested())
+                return cancelledResult();
+
+            interleave (readBuffer, blockFrames, interleaved);
+            processor.resultsDirty = true;
+            if (processor.isReady())
+                meter.processBlock (interleaved);
+
+            position += blockFrames;
+            got = source.read (readBuffer, position, blockFrames);
+            reportLevelFileAnalyseProgress (state, infile, (float) position / (float) source.expected());
+        }
+        while (got > 0);
+
+        meter.finish();
+    }
+
+    auto result = buildAnalysisResult (state, processor);
+    reader.reset();
+    reportLevelFileAnalyseProgress (state, infile, 1.0f);
+    return result;
+}
+
+namespace
+{
     /*  Meters the written copy block by block with the engine's own meter
         (same weights, gate and channel order as the analysis, eight-times
         true peak), so the result keys tell what the copy holds.             */

@@ -29,7 +29,7 @@ LevelProcessor::LevelProcessor()
         return sum;
     };
 
-    constexpr double beta = 7.0;
+    constexpr double beta = 5.0;
     const double half = interpolationTaps / 2.0;
 
     for (int k = 1; k < interpolationPhases; ++k)
@@ -42,7 +42,7 @@ LevelProcessor::LevelProcessor()
             const double r = x / half;
             const double window = std::abs (r) < 1.0 ? bessel0 (beta * std::sqrt (1.0 - r * r)) / bessel0 (beta) : 0.0;
             const auto h = (float) (sinc * window);
-            interpolation[(size_t) ((k - 1) * interpolationTaps + j)] = h;
+            interpolation[(size_t) (j * interpolationPhases + k)] = h;
             sum += std::abs (h);
         }
         interpolationGainBound = std::max (interpolationGainBound, (float) sum);
@@ -126,17 +126,20 @@ float LevelProcessor::framePeakEstimate()
     if (sinceLoud >= interpolationTaps)
         return p;
 
+    // All phases side by side, one tap at a time: independent sums that the
+    // compiler can keep in one vector register.
     for (int c = 0; c < nch; ++c)
     {
         const float* s = recentInput.data() + c * 2 * interpolationTaps + recentPos;
-        for (int k = 0; k < interpolationPhases - 1; ++k)
+        float v[interpolationPhases] = {};
+        for (int j = 0; j < interpolationTaps; ++j)
         {
-            const float* h = interpolation.data() + k * interpolationTaps;
-            float v = 0.0f;
-            for (int j = 0; j < interpolationTaps; ++j)
-                v += h[j] * s[j];
-            p = std::max (p, std::abs (v));
+            const float* h = interpolation.data() + j * interpolationPhases;
+            for (int k = 0; k < interpolationPhases; ++k)
+                v[k] += h[k] * s[j];
         }
+        for (int k = 1; k < interpolationPhases; ++k)
+            p = std::max (p, std::abs (v[k]));
     }
 
     return p;

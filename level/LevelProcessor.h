@@ -10,8 +10,9 @@
 /**
     The level engine's per-job object: owns the LoudnessMeter, holds the level
     settings and the loudness results with the gain they call for, and applies
-    gain, TPDF dither and a look-ahead peak limiter (or a hard clip) to
-    interleaved float blocks.
+    gain, TPDF dither and a look-ahead limiter (or a hard clip) to
+    interleaved float blocks. The limiter holds its threshold for the true
+    peak: it looks at the values an interpolation puts between the samples.
 
     One instance per script job, reused for every file; prepare() sets it and
     its meter up for each file. Used only on the job's worker thread.
@@ -84,7 +85,7 @@ public:
 
     // The limiter's true-peak estimate: between every two samples the values of
     // a windowed-sinc interpolation at eighths of the sample period.
-    static constexpr int interpolationTaps = 32;
+    static constexpr int interpolationTaps = 64;
     static constexpr int interpolationPhases = 8;
     static constexpr int peakDelay = interpolationTaps / 2;
 
@@ -121,7 +122,7 @@ private:
     std::array<float, maxChannels * interpolationTaps * 2> recentInput {};
     int recentPos = 0;
     int sinceLoud = interpolationTaps;
-    std::array<float, (interpolationPhases - 1) * interpolationTaps> interpolation {};
+    std::array<float, interpolationPhases * interpolationTaps> interpolation {};   // tap-major, phase 0 unused (0)
     float interpolationGainBound = 1.0f;
 
     int channels = 1;

@@ -7,13 +7,16 @@
     "levelFileProcess" (input path, output path, settings). They normalise the
     paths and hand the work to the level engine with the job's LevelEngineState
     (Helpers::level). Both run synchronously on the thread that runs the calling
-    script code, normally the job's "Pool" thread.
+    script code, normally the job's "Pool" thread, and ask the job between
+    blocks whether it wants to end.
 */
 namespace LevelNatives
 {
-    /** The measurements as a new object; false or undefined on failure (false with fewer than 2 arguments). */
+    /** The measurements as a new object; false on failure (also with fewer than 2 arguments), an object
+        with "error" for a file no format reads ("cannot read this format") or a cancelled job ("cancelled"). */
     juce::var levelFileAnalyse (Helpers& helpers, const juce::var::NativeFunctionArgs& args);
 
-    /** The settings object given (shared with the script, "error" added on failure); false on failure. */
+    /** The settings object given (shared with the script), with the Output_ keys of the written copy, or
+        with "error" added on failure ("cancelled" when the job asked to stop); false on failure. */
     juce::var levelFileProcess (Helpers& helpers, const juce::var::NativeFunctionArgs& args);
 }

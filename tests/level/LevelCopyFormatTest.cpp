@@ -114,7 +114,8 @@ TEST (LevelCopyFormat, BitDepthFollowsTheSourceAndTheOutput)
     EXPECT_GE ((double) oggCopy.getSize(), 0.8 * (double) ogg.getSize());
 }
 
-// An MP3's frames are counted as they decode, whatever its header estimates.
+// An MP3's frames are counted as they decode, whatever its header estimates
+// (a VBR file without a Xing header: the estimate comes from the first frame).
 TEST (LevelCopyFormat, Mp3CopiesHoldEveryDecodedFrame)
 {
     if (! juce::File ("/usr/bin/ffmpeg").existsAsFile())
@@ -125,16 +126,19 @@ TEST (LevelCopyFormat, Mp3CopiesHoldEveryDecodedFrame)
     juce::ChildProcess ffmpeg;
     ASSERT_TRUE (ffmpeg.start (juce::StringArray { "/usr/bin/ffmpeg", "-v", "quiet", "-f", "lavfi", "-i",
                                                    "sine=frequency=1000:duration=3.3:sample_rate=44100",
-                                                   "-ac", "2", "-c:a", "libmp3lame", "-q:a", "4", mp3.getFullPathName() }));
+                                                   "-ac", "2", "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0",
+                                                   mp3.getFullPathName() }));
     ffmpeg.waitForProcessToFinish (60000);
     ASSERT_TRUE (mp3.existsAsFile());
 
+    const auto frames = decodedFrames (mp3);
+    ASSERT_LT (factsOf (mp3).frames, frames);    // the header's estimate would cut the file short
     const auto out = fixture.file ("out.flac");
     const auto result = fixture.process (mp3, out, object ({ { "AdjustLevel_NoLimit", 2.0 } }));
     ASSERT_FALSE (result.getDynamicObject()->hasProperty ("error")) << result["error"].toString().toStdString();
     EXPECT_EQ (factsOf (out).bits, 24);
-    EXPECT_EQ (factsOf (out).frames, decodedFrames (mp3));
-    EXPECT_EQ ((double) result["Output_Frames"], (double) decodedFrames (mp3));
+    EXPECT_EQ (factsOf (out).frames, frames);
+    EXPECT_EQ ((double) result["Output_Frames"], (double) frames);
 }
 
 // Title, artist and album travel to every output that can carry them.

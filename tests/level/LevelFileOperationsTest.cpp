@@ -494,11 +494,13 @@ TEST (LevelFileProcess, ResultKeysDescribeTheWrittenCopy)
 // for sine bursts near the top of the band and square bursts alike.
 TEST (LevelFileProcess, CeilingHoldsForTruePeak)
 {
-    struct Case { const char* name; bool square; double ceiling; double rate; };
+    // A band-limited signal is held by the limiter alone; the sharp edges of
+    // square bursts may need the corrective pass.
+    struct Case { const char* name; bool square; double ceiling; double rate; int mostPasses; };
     const Case cases[] {
-        { "9 kHz bursts, -1 dBTP", false, -1.0, 44100.0 },
-        { "square bursts, -1 dBTP", true, -1.0, 44100.0 },
-        { "square bursts, -2 dBTP at 48 kHz", true, -2.0, 48000.0 },
+        { "9 kHz bursts, -1 dBTP", false, -1.0, 44100.0, 1 },
+        { "square bursts, -1 dBTP", true, -1.0, 44100.0, 2 },
+        { "square bursts, -2 dBTP at 48 kHz", true, -2.0, 48000.0, 2 },
     };
 
     for (const auto& c : cases)
@@ -518,6 +520,7 @@ TEST (LevelFileProcess, CeilingHoldsForTruePeak)
         EXPECT_LE (truePeakDb (Fixture().analyse (out)), c.ceiling + 1e-3);
         EXPECT_LE (dB (measureWithLibebur128 (readFile (out)).truePeak), c.ceiling + 0.1);
         EXPECT_LE ((double) result["Output_TruePeak"], c.ceiling + 1e-3);
+        EXPECT_LE ((int) result["Output_Passes"], c.mostPasses);
     }
 }
 
