@@ -122,23 +122,36 @@ TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRec
 
     // Opened from its button: local rows in title order (the built-in package's among them), the catalogue's after them.
     ASSERT_TRUE (rig.click ("cookbookButton"));
-    const juce::StringArray rows { "Alpha update (update)", "Beta plain", "Cello needs sox (install)", "Loudness report",
-                                   "Echo remote (download)" };
+    const juce::StringArray rows { "Alpha update (update)", "Beta plain", "Cello needs sox (install)" };
     for (auto& row : rows)
         EXPECT_TRUE (rig.findText (row).found()) << row;
     EXPECT_LT (rig.findText ("Alpha update (update)").centre().y, rig.findText ("Beta plain").centre().y);
-    EXPECT_LT (rig.findText ("Cello needs sox (install)").centre().y, rig.findText ("Echo remote (download)").centre().y);
     EXPECT_FALSE (mapTexts (rig).contains ("Install sox")) << "installer recipes are not listed";
     EXPECT_TRUE (rig.find ("filterTextEditor").found());
     EXPECT_TRUE (panelIn());
     rig.screenshot ("cookbook-open", rig.mainWindow());
 
-    // The wheel brings the catalogue's rows into view.
-    rig.wheel (rig.findText ("Beta plain").centre(), 10);
-    EXPECT_TRUE (GuiRig::waitFor ([&]
+    // The wheel brings the package's later rows, then the catalogue's rows after the
+    // last local one, into view.
+    const auto anchor = rig.findText ("Beta plain").centre();
+    auto scrollTo = [&] (const juce::String& text)
     {
-        return rig.findText ("Echo remote (download)").bounds().getBottom() <= rig.lookUp ("sidepanel").bounds().getBottom();
-    }));
+        for (int i = 0; i < 40; ++i)
+        {
+            // Rows are only in the map while on screen.
+            const auto map = rig.map();
+            if (auto* entries = map.getArray())
+                for (auto& e : *entries)
+                    if (e["text"].toString() == text && (int) e["y"] + (int) e["h"] <= rig.lookUp ("sidepanel").bounds().getBottom())
+                        return true;
+            rig.wheel (anchor, 2);
+            juce::Thread::sleep (200);
+        }
+        return false;
+    };
+    EXPECT_TRUE (scrollTo ("Loudness report"));
+    EXPECT_TRUE (scrollTo ("Echo remote (download)"));
+    EXPECT_LT (rig.findText ("Streaming music: -14 LUFS, -1 dBTP").centre().y, rig.findText ("Echo remote (download)").centre().y);
     rig.screenshot ("cookbook-catalogue-rows", rig.mainWindow());
 
     // The filter field has the focus: typing narrows the rows. Each letter is typed
