@@ -173,7 +173,7 @@ namespace
         for (int i = 0; i < 500 && list.isCatalogueLoading(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-        rebuilds = list.rebuilds - 1;   // the wait's rebuild with the arrived catalogue is no keystroke
+        rebuilds = list.rebuilds;
         int n = 0;
         for (auto& r : server.requests())
             n += r.path == "/time/" ? 1 : 0;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace
 {
@@ -86,6 +87,11 @@ namespace
                 pieces.remove (i);
         return pieces;
     }
+
+    struct StringHash
+    {
+        size_t operator() (const juce::String& s) const noexcept   { return (size_t) s.hashCode64(); }
+    };
 
     struct Found
     {
@@ -436,23 +442,28 @@ void RecipeListing::setCatalogueText (const juce::String& text, const juce::Arra
         if (entry.getDynamicObject() == nullptr)
             continue;
 
-        catalogueIndex.push_back ({ entry, uuid, textOf (entry, "time"), title, textOf (entry, "tags"),
-                                    textOf (entry, "description"), entry.getProperty ("url", {}) });
+        catalogueIndex.push_back ({ entry, uuid, textOf (entry, "time"), title.toUpperCase(),
+                                    textOf (entry, "tags").toUpperCase(), textOf (entry, "description").toUpperCase(),
+                                    entry.getProperty ("url", {}) });
     }
 }
 
 void RecipeListing::mergeCatalogue (const juce::String& filterText, juce::Array<juce::var>& items)
 {
+    static const juce::Identifier iconKey ("icon"), urlKey ("url");
+    static const juce::var download ("download"), update ("update");
+
     // Rows by recipe ID, so each entry finds its matches without walking every row.
-    std::map<juce::String, std::vector<int>> rowsOfId;
+    std::unordered_map<juce::String, std::vector<int>, StringHash> rowsOfId;
     for (int row = 0; row < items.size(); ++row)
         rowsOfId[textOf (items.getReference (row), "uuid")].push_back (row);
 
+    // Comparing upper-cased texts exactly is what containsIgnoreCase does character by character.
+    const auto key = filterText.toUpperCase();
+
     for (auto& e : catalogueIndex)
     {
-        if (filterText.isNotEmpty()
-            && ! (e.title.containsIgnoreCase (filterText) || e.tags.containsIgnoreCase (filterText)
-                  || e.description.containsIgnoreCase (filterText)))
+        if (key.isNotEmpty() && ! (e.titleKey.contains (key) || e.tagsKey.contains (key) || e.descriptionKey.contains (key)))
             continue;
 
         bool known = false;
@@ -470,8 +481,8 @@ void RecipeListing::mergeCatalogue (const juce::String& filterText, juce::Array<
                     if (e.time.compare (textOf (item, "time")) > 0)
                         if (auto* object = item.getDynamicObject())
                         {
-                            object->setProperty ("icon", "update");
-                            object->setProperty ("url", e.url);
+                            object->setProperty (iconKey, update);
+                            object->setProperty (urlKey, e.url);
                         }
                 }
             }
@@ -479,7 +490,7 @@ void RecipeListing::mergeCatalogue (const juce::String& filterText, juce::Array<
 
         if (! known)
         {
-            e.entry.getDynamicObject()->setProperty ("icon", "download");
+            e.entry.getDynamicObject()->setProperty (iconKey, download);
             items.add (e.entry);
             if (e.uuid.isNotEmpty())
                 rowsOfId[e.uuid].push_back (items.size() - 1);

@@ -102,11 +102,13 @@ private:
     void addMissingTools (juce::DynamicObject& item, const juce::var& allowedApps);
     void mergeCatalogue (const juce::String& filterText, juce::Array<juce::var>& items);
 
-    /** A listable catalogue entry with the texts every rebuild reads. */
+    /** A listable catalogue entry with the texts every rebuild reads; the
+        filter's texts upper-cased once, as a case-ignoring compare folds them. */
     struct IndexedEntry
     {
         juce::var entry;
-        juce::String uuid, time, title, tags, description;
+        juce::String uuid, time;
+        juce::String titleKey, tagsKey, descriptionKey;
         juce::var url;
     };
 
