@@ -380,6 +380,12 @@ TEST_F (CookbookListTest, TheCatalogueIsFetchedOffTheMessageThreadAndAskedAgainA
     EXPECT_EQ (texts (list.getItems(), "title"), juce::StringArray ("Local"));
     EXPECT_EQ (list.getCatalogueStatus(), SidePanelList::catalogueNotAvailable);
 
+    // The line lies under the rows, in a strip of its own, its text drawn.
+    list.setSize (300, 400);
+    const auto shown = RenderProbe::render (list, "cookbook-catalogue-not-available");
+    EXPECT_EQ (list.getListBox().getBottom(), 370);
+    EXPECT_GT (countDark (shown, { 0, 372, 300, 28 }, 160), 40);
+
     // Typing meanwhile starts no second fetch.
     list.setFilterText ("Lo");
     list.setFilterText ({});
@@ -396,6 +402,7 @@ TEST_F (CookbookListTest, TheCatalogueIsFetchedOffTheMessageThreadAndAskedAgainA
     rebuildAndWait();
     EXPECT_EQ (texts (list.getItems(), "title"), juce::StringArray ({ "Local", "Remote" }));
     EXPECT_EQ (list.getCatalogueStatus(), "");
+    EXPECT_EQ (list.getListBox().getBottom(), 400);
     EXPECT_EQ (requestsTo ("/recipes/"), 2);
 
     // Kept: later rebuilds ask nothing.
