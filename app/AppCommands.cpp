@@ -41,14 +41,14 @@ void AppCommands::performCommand (int commandId)
         case MenuCommand::preferences:          toUi ([] (InterfaceUserListener& l) { l.setMode (WindowMode::settings, true); }); break;
         case MenuCommand::aboutRecipe:          app.runAboutFunction(); break;
         case MenuCommand::configRecipe:         app.runConfigFunction(); break;
-        case MenuCommand::help:                 SystemOpener::getInstance().openDocument (NetworkStatus::makerUrl ("/support/").toString (true)); break;
+        case MenuCommand::help:                 openMakerPage ("/support/"); break;
         case MenuCommand::about:                toUi ([] (InterfaceUserListener& l) { l.showAbout(); }); break;
         case MenuCommand::tools:                break;
         case MenuCommand::showOutputFolder:     showOutputFolder(); break;
         case MenuCommand::openCookbook:         toUi ([] (InterfaceUserListener& l) { l.showCookbook(); }); break;
         case MenuCommand::aboutApp:             app.showAbout(); break;
         case MenuCommand::clearGroup:           toUi ([] (InterfaceUserListener& l) { l.clearGroupOfSelectedFiles(); }); break;
-        case MenuCommand::getNewRecipes:        SystemOpener::getInstance().openDocument (NetworkStatus::makerUrl ("/recipes/").toString (true)); break;
+        case MenuCommand::getNewRecipes:        openMakerPage ("/recipes/"); break;
         case MenuCommand::showLogFile:
         {
             juce::String dataFolder;
@@ -59,6 +59,18 @@ void AppCommands::performCommand (int commandId)
         }
         default: break;
     }
+}
+
+void AppCommands::openMakerPage (const juce::String& path)
+{
+    // Without a maker server the path alone would name a local folder.
+    if (! NetworkStatus::isMakerConfigured())
+    {
+        app.writeToLog ("no maker server is configured (setting makerWebAddress)");
+        return;
+    }
+
+    SystemOpener::getInstance().openDocument (NetworkStatus::makerUrl (path).toString (true));
 }
 
 void AppCommands::toggleMonitor()

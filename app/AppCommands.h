@@ -64,6 +64,7 @@ public:
     std::function<bool (const juce::String& question)> confirmRecipeDeletion;
 
 private:
+    void openMakerPage (const juce::String& path);
     void toggleMonitor();
     void chooseFilesToAdd();
     void deleteCurrentRecipe();

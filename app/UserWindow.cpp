@@ -61,6 +61,9 @@ void UserWindow::createMenuBar (juce::ApplicationCommandManager& manager)
 //==============================================================================
 bool UserWindow::isRecipeAddress (const juce::String& text)
 {
+    if (! NetworkStatus::isMakerConfigured())
+        return false;
+
     const auto prefix = NetworkStatus::getMakerAddress() + "/";
     return text.startsWithIgnoreCase (prefix)
         && text.endsWithIgnoreCase (".recipe")

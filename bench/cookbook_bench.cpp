@@ -11,7 +11,14 @@
 //    keystroke rebuilds (asking at every rebuild, the reference), once with
 //    a catalogue served and once with the server answering nothing. The
 //    switch's first rebuild, before typing, asks once in both.
+//  - A large catalogue: 20,000 catalogue entries beside a few local recipes;
+//    a filter typed letter by letter (and erased again), each key timed as
+//    the list's rebuild for the text the field then holds. Printed as the median per key against
+//    the aim of 50 ms, and against the reference measured in the same run:
+//    parsing the catalogue text once, which a list that re-read the catalogue
+//    at every key would cost at least.
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 #include "app/JuceModules.h"
@@ -81,7 +88,7 @@ namespace
         App app;
         app.recipes = folder.getFullPathName();
 
-        SidePanelList list ({ [] { return false; }, [] { return juce::String(); } });
+        SidePanelList list (CatalogueLoader::Source::none());
         list.appListeners.add (&app);
         list.setSize (420, 900);
         juce::Image rows (juce::Image::ARGB, 420, 900, true);
@@ -162,6 +169,10 @@ namespace
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         }
 
+        // The switch's fetch runs on the loader's thread: its answer is awaited before counting.
+        for (int i = 0; i < 500 && list.isCatalogueLoading(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
         rebuilds = list.rebuilds;
         int n = 0;
         for (auto& r : server.requests())
@@ -171,6 +182,92 @@ namespace
         NetworkStatus::setMakerAddress ({});
         NetworkStatus::setReachabilityProbe ({});
         return n;
+    }
+}
+
+namespace
+{
+    constexpr int numCatalogueEntries = 20000;
+
+    juce::String largeCatalogue()
+    {
+        const char* tags[] = { "audio", "video", "loudness", "convert", "report" };
+        juce::MemoryOutputStream out;
+        out << "[";
+        for (int i = 0; i < numCatalogueEntries; ++i)
+        {
+            out << (i > 0 ? "," : "") << "{\"uuid\":\"remote-" << i << "\",\"title\":\"Remote recipe " << ((i * 7919) % numCatalogueEntries)
+                << "\",\"time\":\"1700000000\",\"os\":\"macos,linux\",\"core_version\":\"0.6.5\",\"tags\":\"" << tags[i % 5] << ","
+                << tags[(i / 5) % 5] << "\",\"description\":\"Catalogue entry number " << i << " for the bench\",\"url\":\"https://maker.example/r"
+                << i << "\",\"palette\":\"Mint Cream\",\"recipe_version\":\"1.0\"}";
+        }
+        out << "]";
+        return out.toString();
+    }
+
+    bool largeCatalogueTyping (const juce::File& folder)
+    {
+        const auto catalogue = largeCatalogue();
+
+        App app;
+        app.recipes = folder.getFullPathName();
+        app.showMore = "0";
+
+        CatalogueLoader::Source source;
+        source.isConfigured = [] { return true; };
+        source.fetch = [catalogue] (const CatalogueLoader::ShouldStop&) { return std::optional<juce::String> (catalogue); };
+
+        SidePanelList list (source);
+        SidePanelHeader header;
+        list.appListeners.add (&app);
+        header.appListeners.add (&app);
+        header.listListeners.add (&list);
+        list.headerListeners.add (&header);
+        list.setSize (420, 900);
+
+        header.setOfflineMode (false);
+        for (int i = 0; i < 1000 && list.isCatalogueLoading(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        const int allRows = list.getNumRows();
+        if (allRows < numCatalogueEntries)
+        {
+            std::printf ("the catalogue was not listed (%d rows)\n", allRows);
+            list.headerListeners.clear();
+            return false;
+        }
+
+        std::vector<double> perKey, parse;
+        const juce::String typed ("number 123");
+        for (int run = 0; run < 3; ++run)
+        {
+            // Each key hands the field's whole text to the list, which rebuilds (what the
+            // field's change message does); typed letter by letter, then erased.
+            for (int i = 1; i <= 2 * typed.length(); ++i)
+            {
+                const auto text = typed.substring (0, i <= typed.length() ? i : 2 * typed.length() - i);
+                const auto t = now();
+                list.setFilterText (text);
+                perKey.push_back (now() - t);
+            }
+
+            const auto t = now();
+            const auto entries = RecipeListing::parseCatalogue (catalogue);
+            parse.push_back (now() - t);
+            if (entries.size() != numCatalogueEntries)
+                return false;
+        }
+
+        std::printf ("a catalogue of %d entries (%d rows unfiltered): %d keys typed and erased\n",
+                     numCatalogueEntries, allRows, (int) perKey.size());
+        std::printf ("  per key, medians (lowest - highest)  %7.1f ms (%.1f - %.1f); aim 50 ms; ratio %.2f\n",
+                     median (perKey), *std::min_element (perKey.begin(), perKey.end()),
+                     *std::max_element (perKey.begin(), perKey.end()), median (perKey) / 50.0);
+        std::printf ("  parsing the catalogue once           %7.1f ms; per key / parsing once %.2f\n",
+                     median (parse), median (perKey) / median (parse));
+
+        list.headerListeners.clear();
+        return true;
     }
 }
 
@@ -202,7 +299,9 @@ int main()
     std::printf ("  time-endpoint requests, server answers empty %d; aim at most 1; ratio to every rebuild %.2f\n",
                  empty, (double) empty / juce::jmax (1, rebuilds));
 
+    const bool large = largeCatalogueTyping (small);
+
     folder.deleteRecursively();
     small.deleteRecursively();
-    return 0;
+    return large ? 0 : 1;
 }

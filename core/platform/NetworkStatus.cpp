@@ -1,23 +1,29 @@
 #include "core/platform/NetworkStatus.h"
 #include "core/TextRules.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <ifaddrs.h>
 #include <net/if.h>
 
 namespace NetworkStatus
 {
-const char* const defaultMakerAddress = "https://cuvantrel.app";
+const char* const defaultMakerAddress = "";
 
 namespace
 {
     juce::CriticalSection configLock;
     juce::String makerAddress { defaultMakerAddress };
     std::function<bool()> reachabilityProbe;
+    juce::File routeTable4 { "/proc/net/route" }, routeTable6 { "/proc/net/ipv6_route" };
 
-    bool hasDefaultRoute (const char* table, bool ipv6)
+    bool hasDefaultRoute (const juce::File& table, bool ipv6)
     {
         juce::StringArray lines;
-        lines.addLines (juce::File (table).loadFileAsString());
+        lines.addLines (table.loadFileAsString());
 
         for (auto& line : lines)
         {
@@ -38,6 +44,62 @@ namespace
         }
         return false;
     }
+
+    /** Cancels a stream when the deadline passes or the caller asks to stop.
+        A blocking read of a slow answer cannot look at the clock itself, so a
+        small thread of its own watches it; the destructor ends and joins it. */
+    class StreamWatch
+    {
+    public:
+        StreamWatch (juce::WebInputStream& s, int deadlineMs, const std::function<bool()>& stop)
+            : stream (s), shouldStop (stop),
+              deadline (std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, deadlineMs))),
+              watcher ([this] { watch(); })
+        {
+        }
+
+        ~StreamWatch()
+        {
+            {
+                const std::lock_guard<std::mutex> sl (lock);
+                done = true;
+            }
+            wake.notify_all();
+            watcher.join();
+        }
+
+        bool expired() const    { const std::lock_guard<std::mutex> sl (lock); return timedOut; }
+        bool stopped() const    { const std::lock_guard<std::mutex> sl (lock); return stopRequested; }
+
+    private:
+        void watch()
+        {
+            std::unique_lock<std::mutex> sl (lock);
+
+            while (! done)
+            {
+                const auto now = std::chrono::steady_clock::now();
+                timedOut = now >= deadline;
+                stopRequested = shouldStop != nullptr && shouldStop();
+
+                if (timedOut || stopRequested)
+                {
+                    stream.cancel();
+                    return;
+                }
+
+                wake.wait_until (sl, juce::jmin (deadline, now + std::chrono::milliseconds (50)));
+            }
+        }
+
+        juce::WebInputStream& stream;
+        const std::function<bool()>& shouldStop;
+        const std::chrono::steady_clock::time_point deadline;
+        mutable std::mutex lock;
+        std::condition_variable wake;
+        bool done = false, timedOut = false, stopRequested = false;
+        std::thread watcher;   // last: starts once everything above is set
+    };
 }
 
 juce::String readUrlAsText (const juce::URL& url, bool usePost, int* statusCode)
@@ -64,6 +126,85 @@ juce::String readUrlAsText (const juce::URL& url, bool usePost, int* statusCode)
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
 }
 
+juce::String Fetched::text() const
+{
+    return body.getSize() == 0 ? juce::String()
+                               : juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize());
+}
+
+Fetched fetch (const juce::URL& url, bool usePost, const FetchLimits& limits,
+               const std::function<bool()>& shouldStop, const std::function<void()>& whileReading)
+{
+    using Outcome = Fetched::Outcome;
+    Fetched result;
+
+    juce::WebInputStream stream (url, usePost);
+    stream.withConnectionTimeout (juce::jmin (2000, juce::jmax (1, limits.deadlineMs)))
+          .withNumRedirectsToFollow (5);
+
+    bool overCap = false, broken = false;
+    juce::MemoryBlock body;
+    {
+        const StreamWatch watch (stream, limits.deadlineMs, shouldStop);
+
+        auto interrupted = [&]
+        {
+            if (watch.stopped())     { result.outcome = Outcome::stopped;  return true; }
+            if (watch.expired())     { result.outcome = Outcome::timedOut; return true; }
+            return false;
+        };
+
+        if (! stream.connect (nullptr))
+        {
+            if (! interrupted())
+                result.outcome = Outcome::noConnection;
+            return result;
+        }
+
+        result.status = stream.getStatusCode();
+        if (result.status >= 400)
+        {
+            result.outcome = Outcome::httpError;
+            return result;
+        }
+
+        const auto total = stream.getTotalLength();
+        overCap = total > limits.maxBytes;
+
+        juce::HeapBlock<char> buffer (65536);
+
+        while (! overCap && ! stream.isExhausted())
+        {
+            const int n = stream.read (buffer.get(), 65536);
+            if (n <= 0)
+                break;
+
+            body.append (buffer.get(), (size_t) n);
+            overCap = (juce::int64) body.getSize() > limits.maxBytes;
+
+            if (whileReading != nullptr)
+                whileReading();
+        }
+
+        if (interrupted())
+            return result;
+
+        broken = stream.isError() || (total > 0 && ! overCap && (juce::int64) body.getSize() != total);
+    }
+
+    if (overCap)
+        result.outcome = Outcome::tooLarge;
+    else if (broken)
+        result.outcome = Outcome::broken;
+    else
+    {
+        result.outcome = Outcome::answered;
+        result.body = std::move (body);
+    }
+
+    return result;
+}
+
 juce::int64 leadingInteger (const juce::String& text)
 {
     return TextRules::leadingInteger (text);
@@ -71,7 +212,14 @@ juce::int64 leadingInteger (const juce::String& text)
 
 bool systemReportsReachable()
 {
-    if (! hasDefaultRoute ("/proc/net/route", false) && ! hasDefaultRoute ("/proc/net/ipv6_route", true))
+    juce::File table4, table6;
+    {
+        const juce::ScopedLock sl (configLock);
+        table4 = routeTable4;
+        table6 = routeTable6;
+    }
+
+    if (! hasDefaultRoute (table4, false) && ! hasDefaultRoute (table6, true))
         return false;
 
     ifaddrs* list = nullptr;
@@ -90,7 +238,48 @@ bool systemReportsReachable()
     return found;
 }
 
-bool isOnline()
+void setRouteTables (const juce::File& ipv4, const juce::File& ipv6)
+{
+    const juce::ScopedLock sl (configLock);
+    routeTable4 = ipv4 == juce::File() ? juce::File ("/proc/net/route") : ipv4;
+    routeTable6 = ipv6 == juce::File() ? juce::File ("/proc/net/ipv6_route") : ipv6;
+}
+
+bool isLoopbackAddress (const juce::String& address)
+{
+    auto rest = address.trim();
+    if (rest.contains ("://"))
+        rest = rest.fromFirstOccurrenceOf ("://", false, false);
+
+    auto hostAndPort = rest.upToFirstOccurrenceOf ("/", false, false)
+                           .upToFirstOccurrenceOf ("?", false, false)
+                           .upToFirstOccurrenceOf ("#", false, false);
+    if (hostAndPort.contains ("@"))
+        hostAndPort = hostAndPort.fromLastOccurrenceOf ("@", false, false);
+
+    juce::String host;
+    if (hostAndPort.startsWithChar ('['))
+        host = hostAndPort.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false);
+    else
+        host = hostAndPort.upToFirstOccurrenceOf (":", false, false);
+
+    host = host.toLowerCase();
+    if (host == "localhost" || host == "::1")
+        return true;
+
+    // A dotted IPv4 address whose first number is 127, each of its four numbers 0 to 255.
+    auto parts = juce::StringArray::fromTokens (host, ".", {});
+    if (parts.size() != 4 || parts[0] != "127")
+        return false;
+
+    for (auto& p : parts)
+        if (p.isEmpty() || p.length() > 3 || ! p.containsOnly ("0123456789") || p.getIntValue() > 255)
+            return false;
+
+    return true;
+}
+
+bool isReachable()
 {
     std::function<bool()> probe;
     {
@@ -98,11 +287,27 @@ bool isOnline()
         probe = reachabilityProbe;
     }
 
-    const bool reachable = probe ? probe() : systemReportsReachable();
-    if (! reachable)
+    if (probe)
+        return probe();
+
+    return isLoopbackAddress (getMakerAddress()) || systemReportsReachable();
+}
+
+bool isOnline (const std::function<bool()>& shouldStop)
+{
+    if (! isReachable())
         return false;
 
-    return leadingInteger (readUrlAsText (makerUrl ("/time/"), true)) > 0;
+    if (! isMakerConfigured())
+        return true;
+
+    const auto answer = fetch (makerUrl ("/time/"), true, { fetchDeadlineMs, maxTimeAnswerBytes }, shouldStop);
+    return answer.ok() && leadingInteger (answer.text()) > 0;
+}
+
+bool isMakerConfigured()
+{
+    return getMakerAddress().isNotEmpty();
 }
 
 juce::String getMakerAddress()
@@ -114,8 +319,7 @@ juce::String getMakerAddress()
 void setMakerAddress (const juce::String& base)
 {
     const juce::ScopedLock sl (configLock);
-    makerAddress = base.trim().isEmpty() ? juce::String (defaultMakerAddress)
-                                         : base.trim().trimCharactersAtEnd ("/");
+    makerAddress = base.trim().trimCharactersAtEnd ("/");
 }
 
 juce::URL makerUrl (const juce::String& path)

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "core/JsonStore.h"
-#include "core/platform/NetworkStatus.h"
 #include "tests/support/GuiRig.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSigner.h"
 
 // The cookbook driven as a user drives it: opened from its button, with the
 // recipes of the recipes folder (signed by a chef the user trusts) and the
-// maker's catalogue (served on a loopback port, the program
-// started from a folder that does not say "offline"), narrowed by typing a
+// maker's catalogue (served on a loopback port, which needs no network
+// route, the program started from a folder that does not say "offline"), narrowed by typing a
 // filter, a row clicked to select its recipe, and the recipe's picture
 // downloaded into the preview. Rows are read from the UI map, where each row
 // is named after its title and its mark.
@@ -55,9 +54,6 @@ namespace
 
 TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRecipeAndItsPicture)
 {
-    if (! NetworkStatus::systemReportsReachable())
-        GTEST_SKIP() << "the system reports no network route, so the application would not ask the maker's server";
-
     LoopbackHttpServer server;
     server.setResponse ("/time/", LoopbackHttpServer::Response::text ("1700000000"));
     server.setResponse ("/assets/beta.png", picture());

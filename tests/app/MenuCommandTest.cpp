@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/platform/NetworkStatus.h"
+
 #include "app/AppCommands.h"
 #include "app/CuvantrelApplication.h"
 #include "core/platform/SystemOpener.h"
@@ -292,12 +294,14 @@ TEST_F (CommandsTest, CommandsReachTheApplicationTheWindowAndTheSystem)
                                                "runAboutFunction", "runConfigFunction", "showAbout" }));
     EXPECT_EQ (ui.get(), juce::StringArray ({ "setMode(1,1)", "showAbout", "showCookbook", "clearGroupOfSelectedFiles" }));
 
+    NetworkStatus::setMakerAddress ("https://maker.example");
     commands.performCommand (12);
     commands.performCommand (19);
+    NetworkStatus::setMakerAddress ({});
     commands.performCommand (20);
     ASSERT_EQ (opener->calls.size(), 3);
-    EXPECT_TRUE (opener->calls[0].startsWith ("xdg-open http") && opener->calls[0].endsWith ("/support/")) << opener->calls[0];
-    EXPECT_TRUE (opener->calls[1].startsWith ("xdg-open http") && opener->calls[1].endsWith ("/recipes/")) << opener->calls[1];
+    EXPECT_EQ (opener->calls[0], "xdg-open https://maker.example/support/");
+    EXPECT_EQ (opener->calls[1], "xdg-open https://maker.example/recipes/");
     EXPECT_EQ (opener->calls[2], reveal (dataFolder().getChildFile ("log.txt")));
 }
 
@@ -442,11 +446,20 @@ TEST (ApplicationCommands, OpenHelpIsTheHelpCommandByItsName)
     CuvantrelApplication app;
     RecordingOpener recorder;
     SystemOpener::setInstance (&recorder);
+
+    // Without a maker server there is no page: nothing is opened, not even the bare path.
+    NetworkStatus::setMakerAddress ({});
+    app.performCommand (MenuCommand::help, false);
+    app.performCommand (MenuCommand::getNewRecipes, false);
+    EXPECT_TRUE (recorder.calls.isEmpty()) << recorder.calls.joinIntoString (" ");
+
+    NetworkStatus::setMakerAddress ("https://maker.example");
     app.openHelp();
     app.performCommand (MenuCommand::help, false);
+    NetworkStatus::setMakerAddress ({});
     SystemOpener::setInstance (nullptr);
 
     ASSERT_EQ (recorder.calls.size(), 2);
     EXPECT_EQ (recorder.calls[0], recorder.calls[1]);
-    EXPECT_TRUE (recorder.calls[0].endsWith ("/support/")) << recorder.calls[0];
+    EXPECT_TRUE (recorder.calls[0].endsWith (" https://maker.example/support/")) << recorder.calls[0];
 }

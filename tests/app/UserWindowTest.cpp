@@ -77,6 +77,11 @@ TEST_F (DropTest, OnlyRecipeAddressesOfTheMakersSiteAreTaken)
         EXPECT_EQ (window->isInterestedInFileDrag (juce::StringArray (text)), taken) << text;
     }
     EXPECT_TRUE (window->isInterestedInFileDrag ({ "/home/me/a.wav", base + "/x.recipe" }));
+
+    // With no maker server, no address is the maker's: a local path is never taken for one.
+    NetworkStatus::setMakerAddress ({});
+    EXPECT_FALSE (window->isInterestedInTextDrag ("/tmp/x.recipe"));
+    EXPECT_FALSE (window->isInterestedInTextDrag (base + "/x.recipe"));
 }
 
 TEST_F (DropTest, ADroppedAddressIsDownloadedIntoTempAndHandedToTheFileList)

@@ -1,5 +1,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <csignal>
+
 LoopbackHttpServer::Response LoopbackHttpServer::Response::text (const juce::String& t, int status)
 {
     Response r;
@@ -10,6 +12,9 @@ LoopbackHttpServer::Response LoopbackHttpServer::Response::text (const juce::Str
 
 LoopbackHttpServer::LoopbackHttpServer() : juce::Thread ("loopback http")
 {
+    // A client that goes away mid-answer must end the write, not the test process.
+    ::signal (SIGPIPE, SIG_IGN);
+
     listener.createListener (0, "127.0.0.1");
     boundPort = listener.getBoundPort();
     startThread();
@@ -122,26 +127,51 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& client)
 
     juce::String head;
     head << "HTTP/1.0 " << response->status << (response->status < 400 ? " OK" : " Error") << "\r\n"
-         << "Content-Type: " << response->contentType << "\r\n"
-         << "Content-Length: " << (int) response->body.getSize() << "\r\n"
-         << "Connection: close\r\n\r\n";
+         << "Content-Type: " << response->contentType << "\r\n";
+    if (! response->endless)
+        head << "Content-Length: " << (int) response->body.getSize() << "\r\n";
+    head << "Connection: close\r\n\r\n";
 
-    // A socket may take part of a large answer at a time.
+    // A socket may take part of a large answer at a time; false once the client is gone.
     auto writeAll = [&client] (const void* data, size_t size)
     {
         auto* bytes = static_cast<const char*> (data);
 
-        while (size > 0 && client.waitUntilReady (false, 5000) == 1)
+        while (size > 0)
         {
+            if (client.waitUntilReady (false, 5000) != 1)
+                return false;
             const int n = client.write (bytes, (int) size);
             if (n <= 0)
-                break;
+                return false;
             bytes += n;
             size -= (size_t) n;
         }
+        return true;
     };
 
-    writeAll (head.toRawUTF8(), head.getNumBytesAsUTF8());
-    writeAll (response->body.getData(), response->body.getSize());
+    const auto* answer = static_cast<const char*> (response->body.getData());
+    const auto size = response->body.getSize();
+
+    if (writeAll (head.toRawUTF8(), head.getNumBytesAsUTF8()))
+    {
+        if (response->endless)
+        {
+            while (size > 0 && ! threadShouldExit() && writeAll (answer, size)) {}
+        }
+        else if (response->trickleBytes > 0)
+        {
+            for (size_t sent = 0; sent < size && ! threadShouldExit(); sent += (size_t) response->trickleBytes)
+            {
+                if (! writeAll (answer + sent, juce::jmin ((size_t) response->trickleBytes, size - sent)))
+                    break;
+                juce::Thread::sleep (response->trickleDelayMs);
+            }
+        }
+        else
+        {
+            writeAll (answer, size);
+        }
+    }
     client.close();
 }

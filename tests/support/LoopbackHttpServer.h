@@ -23,6 +23,12 @@ public:
         juce::MemoryBlock body;
         juce::String contentType = "text/plain";
 
+        // A hostile server: the body in pieces of trickleBytes every trickleDelayMs
+        // (the whole length announced first), or repeated without end and without
+        // a length. Either stops when the client goes away or the server ends.
+        int trickleBytes = 0, trickleDelayMs = 0;
+        bool endless = false;
+
         static Response text (const juce::String& t, int status = 200);
     };
 

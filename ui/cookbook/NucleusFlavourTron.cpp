@@ -7,7 +7,7 @@
 
 NucleusFlavourTron::NucleusFlavourTron()
     : juce::Thread ("downloader"),
-      onlineTest ([] { return NetworkStatus::isOnline(); })
+      onlineTest ([this] { return NetworkStatus::isOnline ([this] { return threadShouldExit(); }); })
 {
     setInterceptsMouseClicks (false, false);
     setSize (600, 400);
@@ -23,15 +23,10 @@ NucleusFlavourTron::NucleusFlavourTron()
 NucleusFlavourTron::~NucleusFlavourTron()
 {
     stopTimer();
-    signalThreadShouldExit();
-
-    {
-        const std::lock_guard<std::mutex> sl (streamLock);
-        if (currentDownload != nullptr)
-            currentDownload->cancel();
-    }
 
     // The loader uses the queues, the listeners and the online test: it ends first.
+    // A download under way sees the request within about 50 ms.
+    signalThreadShouldExit();
     stopThread (-1);
 }
 
@@ -233,63 +228,36 @@ bool NucleusFlavourTron::download (const juce::String& address, juce::MemoryBloc
         return false;
     }
 
-    juce::WebInputStream stream (juce::URL (address), false);
-    stream.withConnectionTimeout (2000).withNumRedirectsToFollow (5);
-
-    {
-        const std::lock_guard<std::mutex> sl (streamLock);
-        if (threadShouldExit())
-            return false;
-        currentDownload = &stream;
-    }
-
-    const juce::ScopeGuard forget { [this]
-    {
-        const std::lock_guard<std::mutex> sl (streamLock);
-        currentDownload = nullptr;
-    } };
-
-    if (! stream.connect (nullptr))
-    {
-        if (! threadShouldExit())
-            log ("asset downloadtask could not be created");
-        return false;
-    }
-
-    const auto total = stream.getTotalLength();
-    bool failed = stream.getStatusCode() >= 400 || total > RecipeAsset::maxBytes;
-
-    juce::HeapBlock<char> buffer (65536);
     auto lastNotice = juce::Time::getMillisecondCounter();
-
-    while (! failed && ! threadShouldExit() && ! stream.isExhausted())
+    auto notice = [this, &lastNotice]
     {
-        const int n = stream.read (buffer.get(), 65536);
-        if (n <= 0)
-            break;
-
-        into.append (buffer.get(), (size_t) n);
-        failed = (juce::int64) into.getSize() > RecipeAsset::maxBytes;
-
         if (juce::Time::getMillisecondCounter() - lastNotice >= 1000)
         {
             log ("downloading recipe asset");
             lastNotice = juce::Time::getMillisecondCounter();
         }
-    }
+    };
 
-    if (threadShouldExit())
+    using Outcome = NetworkStatus::Fetched::Outcome;
+    auto answer = NetworkStatus::fetch (juce::URL (address), false, { NetworkStatus::fetchDeadlineMs, RecipeAsset::maxBytes },
+                                        [this] { return threadShouldExit(); }, notice);
+
+    if (answer.outcome == Outcome::stopped || threadShouldExit())
         return false;
 
-    failed = failed || stream.isError() || (total > 0 && (juce::int64) into.getSize() != total);
+    if (answer.outcome == Outcome::noConnection)
+    {
+        log ("asset downloadtask could not be created");
+        return false;
+    }
 
-    if (failed)
+    if (! answer.ok())
     {
         log ("download recipe asset failed !");
-        into.reset();
         return false;
     }
 
+    into = std::move (answer.body);
     return true;
 }
 

@@ -21,8 +21,9 @@
 
     Every request carries the asset file of the recipe that was selected when
     it was queued, so requests served by one run of the loader never mix up
-    their recipes. The loader stops when asked, also in the middle of a
-    download, and the destructor waits for it.
+    their recipes. A download has a deadline and a size cap, and an HTTP error
+    answer is a failure. The loader stops when asked, also in the middle of a
+    download or of the online test, and the destructor waits for it.
 
     Threads: queueRequest, setInfo, the timer and painting run on the message
     thread; run is the loader thread. Requests (at most 3 pending) and results
@@ -62,7 +63,8 @@ public:
     int getNumPendingRequests() const;
     int getNumPendingResults() const;
 
-    /** Whether the maker's server can be reached (loader thread); tests replace it. */
+    /** Whether the maker's server can be reached (loader thread; it stops when the
+        loader is asked to); tests replace it. */
     std::function<bool()> onlineTest;
 
     juce::Array<AppListener*> appListeners;
@@ -90,9 +92,6 @@ private:
     mutable std::mutex queueLock;
     std::deque<Request> requests;
     std::deque<juce::Image> results;
-
-    std::mutex streamLock;
-    juce::WebInputStream* currentDownload = nullptr;   // cancelled by the destructor
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NucleusFlavourTron)
 };

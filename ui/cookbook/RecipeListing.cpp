@@ -1,7 +1,6 @@
 #include "ui/cookbook/RecipeListing.h"
 #include "core/ListenerArray.h"
 #include "core/TextRules.h"
-#include "core/platform/NetworkStatus.h"
 #include "engine/CoreVersion.h"
 #include "engine/RecipePaletteTable.h"
 #include "engine/RecipeReader.h"
@@ -11,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace
 {
@@ -88,6 +88,11 @@ namespace
         return pieces;
     }
 
+    struct StringHash
+    {
+        size_t operator() (const juce::String& s) const noexcept   { return (size_t) s.hashCode64(); }
+    };
+
     struct Found
     {
         juce::File file;
@@ -98,14 +103,6 @@ namespace
 }
 
 //==============================================================================
-RecipeListing::Network RecipeListing::makerServer()
-{
-    return { [] { return NetworkStatus::isOnline(); },
-             [] { return NetworkStatus::readUrlAsText (NetworkStatus::makerUrl (cataloguePath), false); } };
-}
-
-RecipeListing::RecipeListing (Network n) : network (std::move (n)) {}
-
 juce::StringArray RecipeListing::splitAtCommas (const juce::String& text)
 {
     juce::StringArray pieces;
@@ -202,8 +199,7 @@ juce::Array<juce::Colour> RecipeListing::rowPaletteColours (const juce::String& 
 }
 
 //==============================================================================
-RecipeListing::Rows RecipeListing::rebuild (const juce::Array<AppListener*>& listeners, const juce::String& filterText,
-                                            bool askServer)
+RecipeListing::Rows RecipeListing::rebuild (const juce::Array<AppListener*>& listeners, const juce::String& filterText)
 {
     auto log = [&listeners] (const juce::String& text)
     {
@@ -335,13 +331,27 @@ RecipeListing::Rows RecipeListing::rebuild (const juce::Array<AppListener*>& lis
     for (auto it = replacedRows.rbegin(); it != replacedRows.rend(); ++it)
         items.remove (*it);
 
-    juce::String showMore;
-    ListenerArray::call (listeners, [&] (AppListener& l) { l.getSetting ("show_more_recipes", showMore); });
-
-    if (std::atoi (showMore.toRawUTF8()) <= 0)
-        mergeCatalogue (listeners, filterText, askServer, items);
+    if (isCatalogueShown (listeners))
+        mergeCatalogue (filterText, items);
 
     return rows;
+}
+
+bool RecipeListing::isCatalogueShown (const juce::Array<AppListener*>& listeners)
+{
+    juce::String showMore;
+    ListenerArray::call (listeners, [&] (AppListener& l) { l.getSetting ("show_more_recipes", showMore); });
+    return std::atoi (showMore.toRawUTF8()) <= 0;
+}
+
+bool RecipeListing::wantsCatalogue (const juce::Array<AppListener*>& listeners) const
+{
+    if (hasCatalogue() || ! isCatalogueShown (listeners))
+        return false;
+
+    bool offline = false;
+    ListenerArray::call (listeners, [&] (AppListener& l) { l.isOffline (offline); });
+    return ! offline;
 }
 
 void RecipeListing::noteInstaller (const juce::String& path, const juce::var& header)
@@ -389,32 +399,20 @@ void RecipeListing::addMissingTools (juce::DynamicObject& item, const juce::var&
     }
 }
 
-void RecipeListing::mergeCatalogue (const juce::Array<AppListener*>& listeners, const juce::String& filterText,
-                                    bool askServer, juce::Array<juce::var>& items)
+void RecipeListing::setCatalogueText (const juce::String& text, const juce::Array<AppListener*>& listeners)
 {
-    auto log = [&listeners] (const juce::String& text)
+    auto log = [&listeners] (const juce::String& line)
     {
-        ListenerArray::call (listeners, [&] (AppListener& l) { l.writeToLog (text); });
+        ListenerArray::call (listeners, [&] (AppListener& l) { l.writeToLog (line); });
     };
 
-    // The server is asked only while no catalogue is kept, and never for a
-    // filter keystroke: a slow or unreachable server must not hold every key.
-    if (askServer && catalogueText.isEmpty())
-    {
-        bool offline = false;
-        ListenerArray::call (listeners, [&] (AppListener& l) { l.isOffline (offline); });
-
-        if (! offline && network.isOnline != nullptr && network.isOnline() && network.fetchCatalogue != nullptr)
-            catalogueText = network.fetchCatalogue();
-    }
+    catalogueText = text;
+    catalogueIndex.clear();
 
     for (auto& entry : parseCatalogue (catalogueText))
     {
         const auto uuid = textOf (entry, "uuid");
         const auto title = textOf (entry, "title");
-
-        if (filterText.isNotEmpty() && ! matchesFilter (entry, filterText))
-            continue;
 
         const auto fit = RecipeReader::checkCompatibility (entry);
         if (! fit.osSupported)
@@ -435,33 +433,61 @@ void RecipeListing::mergeCatalogue (const juce::Array<AppListener*>& listeners, 
             continue;
         }
 
-        auto* entryObject = entry.getDynamicObject();
-        if (entryObject == nullptr)
+        if (entry.getDynamicObject() == nullptr)
+            continue;
+
+        catalogueIndex.push_back ({ entry, uuid, textOf (entry, "time"), title.toUpperCase(),
+                                    textOf (entry, "tags").toUpperCase(), textOf (entry, "description").toUpperCase(),
+                                    entry.getProperty ("url", {}) });
+    }
+}
+
+void RecipeListing::mergeCatalogue (const juce::String& filterText, juce::Array<juce::var>& items)
+{
+    static const juce::Identifier iconKey ("icon"), urlKey ("url");
+    static const juce::var download ("download"), update ("update");
+
+    // Rows by recipe ID, so each entry finds its matches without walking every row.
+    std::unordered_map<juce::String, std::vector<int>, StringHash> rowsOfId;
+    for (int row = 0; row < items.size(); ++row)
+        rowsOfId[textOf (items.getReference (row), "uuid")].push_back (row);
+
+    // Comparing upper-cased texts exactly is what containsIgnoreCase does character by character.
+    const auto key = filterText.toUpperCase();
+
+    for (auto& e : catalogueIndex)
+    {
+        if (key.isNotEmpty() && ! (e.titleKey.contains (key) || e.tagsKey.contains (key) || e.descriptionKey.contains (key)))
             continue;
 
         bool known = false;
-        const auto entryTime = textOf (entry, "time");
 
-        for (auto& item : items)
+        if (e.uuid.isNotEmpty())
         {
-            if (uuid.isEmpty() || uuid != textOf (item, "uuid"))
-                continue;
-
-            known = true;
-
-            // Times compare as texts, as the catalogue has always written them.
-            if (entryTime.compare (textOf (item, "time")) > 0)
-                if (auto* object = item.getDynamicObject())
+            if (auto found = rowsOfId.find (e.uuid); found != rowsOfId.end())
+            {
+                for (auto row : found->second)
                 {
-                    object->setProperty ("icon", "update");
-                    object->setProperty ("url", entry.getProperty ("url", {}));
+                    known = true;
+                    auto& item = items.getReference (row);
+
+                    // Times compare as texts, as the catalogue has always written them.
+                    if (e.time.compare (textOf (item, "time")) > 0)
+                        if (auto* object = item.getDynamicObject())
+                        {
+                            object->setProperty (iconKey, update);
+                            object->setProperty (urlKey, e.url);
+                        }
                 }
+            }
         }
 
         if (! known)
         {
-            entryObject->setProperty ("icon", "download");
-            items.add (entry);
+            e.entry.getDynamicObject()->setProperty (iconKey, download);
+            items.add (e.entry);
+            if (e.uuid.isNotEmpty())
+                rowsOfId[e.uuid].push_back (items.size() - 1);
         }
     }
 }

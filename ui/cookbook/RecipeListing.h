@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 #include <juce_graphics/juce_graphics.h>
 #include "core/AppListener.h"
 
@@ -16,29 +17,19 @@
     with "filepath" (and "install_dependencies", "icon", "url" where they
     apply), or a catalogue entry itself with "icon" "download".
 
-    The catalogue is fetched once per listing object (again only while the
-    kept text is empty), and only then is the maker's time endpoint asked
-    whether the server can be reached. Rebuilds for a changed filter never
-    ask the server, so typing never waits for the network.
+    The listing never touches the network: the catalogue text is handed in
+    (setCatalogueText) by whoever fetched it. It is read and checked once per
+    text into an index (entries that cannot be listed are logged then), and
+    every rebuild filters and merges from that index, so typing a filter
+    costs the same whatever the catalogue's size.
 
     Threads: one thread at a time (the message thread in the application).
-    rebuild blocks while it reads the recipes and, the first time, while it
-    waits for the network.
+    rebuild blocks while it reads the recipes folder.
 */
 class RecipeListing
 {
 public:
-    /** The two network calls, replaceable for tests. */
-    struct Network
-    {
-        std::function<bool()> isOnline;                 // the maker's time endpoint answers
-        std::function<juce::String()> fetchCatalogue;   // the catalogue text, empty on failure
-    };
-
-    /** The maker's server, at the address setting in force. */
-    static Network makerServer();
-
-    explicit RecipeListing (Network network = makerServer());
+    RecipeListing() = default;
 
     struct Rows
     {
@@ -46,9 +37,23 @@ public:
         juce::StringArray suggestions;      // tags for the filter menu
     };
 
-    /** Reads the recipes folder again, and merges the catalogue. The server is
-        asked for it only when askServer is true and no catalogue is kept yet. */
-    Rows rebuild (const juce::Array<AppListener*>& listeners, const juce::String& filterText, bool askServer = true);
+    /** Reads the recipes folder again, and merges the kept catalogue when the
+        setting "show_more_recipes" shows it. */
+    Rows rebuild (const juce::Array<AppListener*>& listeners, const juce::String& filterText);
+
+    /** Keeps a fetched catalogue text and indexes its entries; the entries that
+        cannot be listed (other system, installer, newer core) are logged here,
+        once per text. An empty text keeps nothing. */
+    void setCatalogueText (const juce::String& text, const juce::Array<AppListener*>& listeners);
+
+    /** Whether the setting "show_more_recipes" shows the catalogue (read as an integer, 0 or less). */
+    static bool isCatalogueShown (const juce::Array<AppListener*>& listeners);
+
+    /** Whether a fetch would be of use: the catalogue is shown, the application
+        is not offline and no catalogue is kept yet. */
+    bool wantsCatalogue (const juce::Array<AppListener*>& listeners) const;
+
+    bool hasCatalogue() const noexcept                                  { return catalogueText.isNotEmpty(); }
 
     /** The installer recipes seen so far: one entry per file, with its first tool and its title. */
     const juce::StringArray& getInstallerRecipePaths() const noexcept   { return installerRecipePaths; }
@@ -95,11 +100,20 @@ public:
 private:
     void noteInstaller (const juce::String& path, const juce::var& header);
     void addMissingTools (juce::DynamicObject& item, const juce::var& allowedApps);
-    void mergeCatalogue (const juce::Array<AppListener*>& listeners, const juce::String& filterText,
-                         bool askServer, juce::Array<juce::var>& items);
+    void mergeCatalogue (const juce::String& filterText, juce::Array<juce::var>& items);
 
-    Network network;
+    /** A listable catalogue entry with the texts every rebuild reads; the
+        filter's texts upper-cased once, as a case-ignoring compare folds them. */
+    struct IndexedEntry
+    {
+        juce::var entry;
+        juce::String uuid, time;
+        juce::String titleKey, tagsKey, descriptionKey;
+        juce::var url;
+    };
+
     juce::String catalogueText;
+    std::vector<IndexedEntry> catalogueIndex;
     juce::HashMap<juce::String, juce::String> installerByTool { 101 }, installerDependenciesByTool { 101 };
     juce::StringArray installerRecipePaths, installerRecipeTools, installerRecipeTitles;
 

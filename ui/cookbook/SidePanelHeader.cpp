@@ -1,5 +1,6 @@
 #include "ui/cookbook/SidePanelHeader.h"
 #include "core/ListenerArray.h"
+#include "core/platform/NetworkStatus.h"
 #include "ui/look/SVLookAndFeel.h"
 
 namespace
@@ -19,6 +20,22 @@ namespace
         button->setTooltip (tooltip);
         return button;
     }
+
+    /** The filter field: a key pressed with Ctrl is a command (Ctrl+. opens the
+        settings); only the field's own editing keys (copy, paste, undo, select
+        all, word moves) stay with it, and nothing is typed. */
+    struct FilterTextEditor : public juce::TextEditor
+    {
+        using juce::TextEditor::TextEditor;
+
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            if (key.getModifiers().isCommandDown() || key.getModifiers().isCtrlDown())
+                return juce::TextEditorKeyMapper<juce::TextEditor>::invokeKeyFunction (*this, key);
+
+            return juce::TextEditor::keyPressed (key);
+        }
+    };
 }
 
 SidePanelHeader::SidePanelHeader()
@@ -41,7 +58,9 @@ SidePanelHeader::SidePanelHeader()
     addAndMakeVisible (*filtermenuButton);
     filtermenuButton->addListener (this);
 
-    filterTextEditor = std::make_unique<juce::TextEditor> ("filterTextEditor");
+    catalogueConfigured = [] { return NetworkStatus::isMakerConfigured(); };
+
+    filterTextEditor = std::make_unique<FilterTextEditor> ("filterTextEditor");
     filterTextEditor->setPasswordCharacter (0);
     addAndMakeVisible (*filterTextEditor);
     filterTextEditor->addListener (this);
@@ -82,7 +101,8 @@ void SidePanelHeader::setOfflineMode (bool offline)
 {
     onlineRecipesButton->setToggleState (! offline, juce::dontSendNotification);
     onlineRecipesButton->setButtonText (offline ? "show more" : "show less");
-    onlineRecipesButton->setTooltip (offline ? "Offline" : "Online");
+    const bool configured = catalogueConfigured == nullptr || catalogueConfigured();
+    onlineRecipesButton->setTooltip (! configured ? noCatalogueTooltip : offline ? "Offline" : "Online");
 
     ListenerArray::call (appListeners, [&] (AppListener& l) { l.setSetting ("show_more_recipes", offline ? "1" : "0"); });
     ListenerArray::call (listListeners, [] (SidePanelListListener& l) { l.rebuildList(); });

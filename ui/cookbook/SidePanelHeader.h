@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "core/AppListener.h"
 #include "ui/cookbook/SidePanelHeaderListener.h"
@@ -10,7 +11,10 @@
     a menu of tag suggestions, the filter field, and the switch that shows or
     hides the online catalogue (kept in the setting "show_more_recipes": "1"
     hidden, "0" shown). Typing, a chosen suggestion and Escape hand the
-    filter to the recipe list, which rebuilds.
+    filter to the recipe list, which rebuilds. A key pressed with Ctrl is a
+    command: the filter field never takes it as text and passes it on to the
+    window's key mappings. With no maker server configured, the switch's
+    tooltip says that no catalogue is configured.
 
     Message thread only; the suggestion menu answers asynchronously.
 */
@@ -55,6 +59,11 @@ public:
     std::unique_ptr<juce::TextButton> onlineRecipesButton, filtermenuButton;
     std::unique_ptr<juce::TextEditor> filterTextEditor;
     juce::Label titleLabel;
+
+    /** Whether a maker server (and so a catalogue) is configured. */
+    std::function<bool()> catalogueConfigured;
+
+    static constexpr const char* noCatalogueTooltip = "No catalogue is configured";
 
 private:
     void sendFilterText (const juce::String& text);

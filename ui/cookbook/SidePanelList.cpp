@@ -16,8 +16,8 @@ namespace
     }
 }
 
-SidePanelList::SidePanelList (RecipeListing::Network network)
-    : listing (std::move (network))
+SidePanelList::SidePanelList (CatalogueLoader::Source catalogue)
+    : loader (std::move (catalogue))
 {
     if (auto* lf = dynamic_cast<SVLookAndFeel*> (&getLookAndFeel()))
     {
@@ -35,10 +35,19 @@ SidePanelList::SidePanelList (RecipeListing::Network network)
     listBox.setRowHeight (rowHeight);
 
     recipeLogo = juce::Drawable::createFromImageData (BinaryData::recipelogo_svg, (size_t) BinaryData::recipelogo_svgSize);
+
+    catalogueStatus.setName ("catalogueStatus");
+    catalogueStatus.setJustificationType (juce::Justification::centred);
+    catalogueStatus.setColour (juce::Label::textColourId, juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+    catalogueStatus.setColour (juce::Label::backgroundColourId, juce::Colour (0xffeeeeee));
+    addChildComponent (catalogueStatus);
+
+    loader.onResult = [this] (std::optional<juce::String> text) { catalogueArrived (std::move (text)); };
 }
 
 SidePanelList::~SidePanelList()
 {
+    loader.onResult = nullptr;
     listBox.setModel (nullptr);
     appListeners.clear();
     headerListeners.clear();
@@ -59,14 +68,53 @@ void SidePanelList::rebuildList()
 
 void SidePanelList::rebuild (bool askServer)
 {
-    auto rows = listing.rebuild (appListeners, filterText, askServer);
+    auto rows = listing.rebuild (appListeners, filterText);
     items = std::move (rows.items);
+
+    // The catalogue is asked for on the loader's thread; the local rows show meanwhile.
+    if (askServer && loader.isConfigured() && listing.wantsCatalogue (appListeners))
+        loader.start();
 
     ListenerArray::call (headerListeners, [&] (SidePanelHeaderListener& l) { l.setFilterSuggestions (rows.suggestions); });
 
+    updateCatalogueStatus();
     listBox.updateContent();
     listBox.repaint();
     repaint();
+}
+
+void SidePanelList::catalogueArrived (std::optional<juce::String> text)
+{
+    if (text.has_value() && text->isNotEmpty())
+    {
+        listing.setCatalogueText (*text, appListeners);
+        rebuild (false);
+    }
+    else
+    {
+        updateCatalogueStatus();
+    }
+}
+
+juce::String SidePanelList::getCatalogueStatus() const
+{
+    return catalogueStatus.isVisible() ? catalogueStatus.getText() : juce::String();
+}
+
+void SidePanelList::updateCatalogueStatus()
+{
+    juce::String status;
+    if (RecipeListing::isCatalogueShown (appListeners) && ! listing.hasCatalogue())
+        status = loader.isConfigured() ? catalogueNotAvailable : noCatalogueConfigured;
+
+    const bool show = status.isNotEmpty();
+    catalogueStatus.setText (status, juce::dontSendNotification);
+
+    if (show != catalogueStatus.isVisible())
+    {
+        catalogueStatus.setVisible (show);
+        resized();
+    }
 }
 
 juce::String SidePanelList::rowText (int row, const char* key) const
@@ -137,7 +185,10 @@ void SidePanelList::paint (juce::Graphics& g)
 
 void SidePanelList::resized()
 {
-    listBox.setBounds (getLocalBounds());
+    auto area = getLocalBounds();
+    if (catalogueStatus.isVisible())
+        catalogueStatus.setBounds (area.removeFromBottom (juce::jmin (30, area.getHeight())));
+    listBox.setBounds (area);
     iconArea = { 20, 38, 50, juce::jmax (0, listBox.getRowHeight() - 76) };
     listBox.getVerticalScrollBar().setSingleStepSize (0.001);
 }

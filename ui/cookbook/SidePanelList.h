@@ -4,6 +4,7 @@
 #include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "core/AppListener.h"
+#include "ui/cookbook/CatalogueLoader.h"
 #include "ui/cookbook/RecipeListing.h"
 #include "ui/cookbook/SidePanelHeaderListener.h"
 #include "ui/cookbook/SidePanelListListener.h"
@@ -19,7 +20,14 @@
     Web pages come from the network: only http and https addresses are
     opened, through the system opener's argument list.
 
-    Message thread only. The two prompts are modal (askOkCancel), so tests
+    The catalogue is fetched by a CatalogueLoader off the message thread: a
+    full rebuild that wants it starts the fetch and lists the local rows at
+    once, with a line under the list saying "catalogue not available" until
+    the answer arrives (and after a failure, until a later rebuild brings
+    one); the answer rebuilds the list. With no maker server configured the
+    line says "no catalogue is configured" and nothing is asked.
+
+    Message thread only (the loader's own thread does nothing but fetch). The two prompts are modal (askOkCancel), so tests
     replace them.
 */
 class SidePanelList : public juce::Component,
@@ -27,7 +35,7 @@ class SidePanelList : public juce::Component,
                       public SidePanelListListener
 {
 public:
-    explicit SidePanelList (RecipeListing::Network network = RecipeListing::makerServer());
+    explicit SidePanelList (CatalogueLoader::Source catalogue = CatalogueLoader::Source::makerServer());
     ~SidePanelList() override;
 
     // SidePanelListListener
@@ -63,6 +71,13 @@ public:
     juce::String getFilterText() const                          { return filterText; }
     int getCurrentRow() const noexcept                          { return currentRow; }
     juce::ListBox& getListBox() noexcept                        { return listBox; }
+    bool isCatalogueLoading() const noexcept                    { return loader.isLoading(); }
+
+    /** The line under the list; empty while it is hidden. */
+    juce::String getCatalogueStatus() const;
+
+    static constexpr const char* catalogueNotAvailable = "catalogue not available";
+    static constexpr const char* noCatalogueConfigured = "no catalogue is configured";
     juce::Rectangle<int> getIconArea() const noexcept           { return iconArea; }
 
     /** Gives the application's icon typeface (set by the application; none: no glyphs). */
@@ -79,9 +94,13 @@ protected:
 
 private:
     void rebuild (bool askServer);
+    void catalogueArrived (std::optional<juce::String> text);
+    void updateCatalogueStatus();
     juce::String rowText (int row, const char* key) const;
 
     RecipeListing listing;
+    CatalogueLoader loader;
+    juce::Label catalogueStatus;
     juce::Array<juce::var> items;
     juce::Font descriptionFont, titleFont;
     juce::ListBox listBox;

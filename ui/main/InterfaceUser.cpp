@@ -634,6 +634,10 @@ void InterfaceUser::setMode (int mode, bool force)
     settingsComponent->setVisible (mode == WindowMode::settings);
     settingsComponent->setEnabled (mode == WindowMode::settings);
 
+    // The settings cover the window; the cookbook would lie over them.
+    if (mode == WindowMode::settings && sidePanel->isPanelShowing())
+        sidePanel->showOrHide (false);
+
     repaint();
 }
 

@@ -1,3 +1,5 @@
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "core/platform/NetworkStatus.h"
@@ -55,10 +57,115 @@ TEST_F (NetworkFixture, UnreachableNetworkMakesNoRequest)
     EXPECT_TRUE (server.requests().isEmpty());
 }
 
-TEST_F (NetworkFixture, ErrorPageIsOfflineUnlessItStartsWithAPositiveNumber)
+TEST_F (NetworkFixture, AnErrorAnswerOfTheTimeEndpointIsOfflineWhateverItSays)
 {
-    server.setResponse ("/time/", LoopbackHttpServer::Response::text ("Service unavailable", 503));
+    server.setResponse ("/time/", LoopbackHttpServer::Response::text ("42 Service unavailable", 503));
     EXPECT_FALSE (NetworkStatus::isOnline());
+    EXPECT_EQ (server.requests().size(), 1);
+}
+
+TEST_F (NetworkFixture, WithoutAMakerAddressOnlineIsTheSystemsReachabilityAlone)
+{
+    server.setResponse ("/time/", LoopbackHttpServer::Response::text ("0"));
+    NetworkStatus::setMakerAddress ({});
+    EXPECT_FALSE (NetworkStatus::isMakerConfigured());
+
+    EXPECT_TRUE (NetworkStatus::isOnline());
+    NetworkStatus::setReachabilityProbe ([] { return false; });
+    EXPECT_FALSE (NetworkStatus::isOnline());
+    EXPECT_TRUE (server.requests().isEmpty());
+
+    // White space or slashes alone are no address either.
+    NetworkStatus::setMakerAddress (" / ");
+    EXPECT_FALSE (NetworkStatus::isMakerConfigured());
+}
+
+TEST_F (NetworkFixture, AMakerOnTheLoopbackInterfaceNeedsNoRouteToBeReachable)
+{
+    // A machine with no route at all, as a CI container may be.
+    const juce::TemporaryFile noRoutes4, noRoutes6;
+    ASSERT_TRUE (noRoutes4.getFile().replaceWithText ("Iface\tDestination\tGateway\n"));
+    ASSERT_TRUE (noRoutes6.getFile().replaceWithText (""));
+    NetworkStatus::setRouteTables (noRoutes4.getFile(), noRoutes6.getFile());
+    NetworkStatus::setReachabilityProbe ({});
+    server.setResponse ("/time/", LoopbackHttpServer::Response::text ("42"));
+
+    EXPECT_TRUE (NetworkStatus::isOnline());
+    EXPECT_EQ (server.requests().size(), 1);
+
+    NetworkStatus::setMakerAddress ("https://maker.example");
+    EXPECT_FALSE (NetworkStatus::isReachable());
+    EXPECT_FALSE (NetworkStatus::systemReportsReachable());
+
+    NetworkStatus::setRouteTables ({}, {});
+}
+
+TEST (NetworkStatus, LoopbackAddressesAreTheLoopbackNetworkLocalhostAndIpv6One)
+{
+    const struct { const char* address; bool loopback; } cases[] = {
+        { "http://127.0.0.1:8080", true }, { "https://127.1.2.3/base", true }, { "http://localhost:1", true },
+        { "http://LOCALHOST", true }, { "http://[::1]:9000/x", true }, { "http://user@127.0.0.1:5", true },
+        { "http://127.0.0.1.example.com", false }, { "http://128.0.0.1", false }, { "https://maker.example", false },
+        { "http://127.0.0.256", false }, { "http://example.com/?127.0.0.1", false }, { "", false },
+        { "http://[::2]", false }, { "http://localhost.example", false },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (NetworkStatus::isLoopbackAddress (c.address), c.loopback) << c.address;
+}
+
+TEST_F (NetworkFixture, BoundedFetchTakesOnlyWholeAnswersInTimeAndWithinTheCap)
+{
+    using Outcome = NetworkStatus::Fetched::Outcome;
+
+    server.setResponse ("/ok", LoopbackHttpServer::Response::text ("[1,2]"));
+    server.setResponse ("/missing", LoopbackHttpServer::Response::text ("not here", 404));
+    server.setResponse ("/broken", LoopbackHttpServer::Response::text ("oops", 500));
+
+    // 100 kB at 4 kB/s: fast enough for the transport's own stall check, far too slow for the deadline.
+    auto trickle = LoopbackHttpServer::Response::text (juce::String::repeatedString ("x", 100000));
+    trickle.trickleBytes = 200;
+    trickle.trickleDelayMs = 50;
+    server.setResponse ("/trickle", trickle);
+
+    auto endless = LoopbackHttpServer::Response::text (juce::String::repeatedString ("y", 65536));
+    endless.endless = true;
+    server.setResponse ("/endless", endless);
+
+    server.setResponse ("/big", LoopbackHttpServer::Response::text (juce::String::repeatedString ("z", 2 * 1024 * 1024)));
+
+    const struct { const char* path; Outcome outcome; } cases[] = {
+        { "/ok", Outcome::answered }, { "/missing", Outcome::httpError }, { "/broken", Outcome::httpError },
+        { "/trickle", Outcome::timedOut }, { "/endless", Outcome::tooLarge }, { "/big", Outcome::tooLarge },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto answer = NetworkStatus::fetch (juce::URL (server.baseUrl() + c.path), false, { 1500, 1024 * 1024 });
+        EXPECT_EQ ((int) answer.outcome, (int) c.outcome) << c.path;
+        EXPECT_EQ (answer.text(), c.outcome == Outcome::answered ? "[1,2]" : "") << c.path;
+    }
+
+    // A script's openUrl still receives any body, error pages included.
+    EXPECT_EQ (NetworkStatus::readUrlAsText (juce::URL (server.baseUrl() + "/missing"), false), "not here");
+}
+
+TEST_F (NetworkFixture, AStopRequestEndsAFetchUnderWay)
+{
+    auto trickle = LoopbackHttpServer::Response::text (juce::String::repeatedString ("x", 100000));
+    trickle.trickleBytes = 200;
+    trickle.trickleDelayMs = 50;
+    server.setResponse ("/trickle", trickle);
+
+    std::atomic<bool> stop { false };
+    std::thread stopper ([&stop] { juce::Thread::sleep (300); stop = true; });
+
+    const auto answer = NetworkStatus::fetch (juce::URL (server.baseUrl() + "/trickle"), false, {},
+                                              [&stop] { return stop.load(); });
+    stopper.join();
+
+    EXPECT_EQ ((int) answer.outcome, (int) NetworkStatus::Fetched::Outcome::stopped);
+    EXPECT_EQ (answer.body.getSize(), 0u);
 }
 
 TEST_F (NetworkFixture, ReadUrlAsTextUsesGetOrPostAndDecodesUtf8)

@@ -19,7 +19,7 @@ TEST_F (RecipeListingTest, ListsCheckedRecipesOfEveryFolderSortedByTitleAndLogsW
     recipe ("i.recipe", R"("title":"Install sox","type":"Installer","cmds_install":"sox","os":"macos")");
     recipes.getChildFile ("notes.txt").replaceWithText ("not a recipe");
 
-    RecipeListing listing ({ [] { return false; }, [] { return juce::String(); } });
+    RecipeListing listing;
     app.setSetting ("show_more_recipes", "1");
     const auto rows = listing.rebuild (listeners, {});
 
@@ -39,7 +39,7 @@ TEST_F (RecipeListingTest, ListsCheckedRecipesOfEveryFolderSortedByTitleAndLogsW
     EXPECT_EQ (log.size(), 4) << log.joinIntoString ("|");
 }
 
-TEST_F (RecipeListingTest, AnEmptyOrMissingFolderListsNothingAndWithTheCatalogueHiddenNothingIsAsked)
+TEST_F (RecipeListingTest, AnEmptyOrMissingFolderListsNothing)
 {
     RecipeListing listing;
     app.setSetting ("show_more_recipes", "1");
@@ -47,7 +47,6 @@ TEST_F (RecipeListingTest, AnEmptyOrMissingFolderListsNothingAndWithTheCatalogue
 
     recipes.deleteRecursively();
     EXPECT_TRUE (listing.rebuild (listeners, {}).items.isEmpty());
-    EXPECT_TRUE (server.requests().isEmpty());
 }
 
 TEST_F (RecipeListingTest, TheFilterMatchesTitleTagsOrDescriptionAndSuggestionsComeFromEveryFile)
@@ -58,7 +57,7 @@ TEST_F (RecipeListingTest, TheFilterMatchesTitleTagsOrDescriptionAndSuggestionsC
     listed ("d", "Other", "4", "1", R"("tags":"video")");
     recipe ("e.recipe", R"("title":"Installer","type":"installer","tags":"video,installer")");
 
-    RecipeListing listing ({ [] { return false; }, [] { return juce::String(); } });
+    RecipeListing listing;
     const auto rows = listing.rebuild (listeners, "mix");
 
     EXPECT_EQ (texts (rows.items, "title"), juce::StringArray ({ "Loudness", "Mixdown", "Song cleaner" }));
@@ -166,7 +165,7 @@ TEST_F (RecipeListingTest, TheCatalogueAddsDownloadRowsAndMarksNewerVersionsAsUp
     listed ("b", "Local same in catalogue", "id-2", "\"7\"");
     listed ("c", "Local older in catalogue", "id-3", "\"5\"");
 
-    serveCatalogue (R"([
+    const auto catalogue = juce::String (R"([
         {"uuid":"id-1","title":"one","time":"9","url":"https://maker.example/one","os":"macos"},
         {"uuid":"id-2","title":"two","time":"7","url":"https://maker.example/two","os":"macos"},
         {"uuid":"id-3","title":"three","time":"4","url":"https://maker.example/three","os":"macos"},
@@ -179,6 +178,7 @@ TEST_F (RecipeListingTest, TheCatalogueAddsDownloadRowsAndMarksNewerVersionsAsUp
     ])");
 
     RecipeListing listing;
+    listing.setCatalogueText (catalogue, listeners);
     const auto rows = listing.rebuild (listeners, {});
 
     EXPECT_EQ (texts (rows.items, "title"), juce::StringArray ({ "Local newer in catalogue", "Local older in catalogue",
@@ -193,68 +193,62 @@ TEST_F (RecipeListingTest, TheCatalogueAddsDownloadRowsAndMarksNewerVersionsAsUp
         "Tool is an installer",
         "Future id-5 core version in json is older than app 0.7 vs 0.6.5",
         "recipe  in json is not compatible with this Operating System. Only " }));
-    EXPECT_EQ (requestsTo ("/time/"), 1);
-    EXPECT_EQ (requestsTo ("/recipes/"), 1);
+
+    // The entries that cannot be listed were logged once, for the text; rebuilds and filters log nothing more.
+    app.clear();
+    EXPECT_EQ (texts (listing.rebuild (listeners, "capital").items, "icon"), juce::StringArray ("download"));
+    EXPECT_EQ (texts (listing.rebuild (listeners, {}).items, "icon"),
+               juce::StringArray ({ "update", "", "", "download", "download" }));
+    EXPECT_TRUE (app.logLines().isEmpty()) << app.logLines().joinIntoString ("|");
 }
 
-TEST_F (RecipeListingTest, TheServerIsAskedOnlyWhileNoCatalogueIsKept)
+TEST_F (RecipeListingTest, ACatalogueIsWantedWhileShownOnlineAndNotYetKept)
 {
     listed ("a", "Alpha", "1", "1");
     RecipeListing listing;
 
-    // An empty answer is asked for again at the next rebuild.
-    serveCatalogue ("");
-    listing.rebuild (listeners, {});
-    EXPECT_EQ (requestsTo ("/time/"), 1);
-    EXPECT_EQ (requestsTo ("/recipes/"), 1);
+    const struct { const char* showMore; bool offline; bool wanted; } cases[] = {
+        { "0", false, true }, { "", false, true }, { "-1", false, true },
+        { "1", false, false }, { "0", true, false },
+    };
+    for (auto& c : cases)
+    {
+        app.setSetting ("show_more_recipes", c.showMore);
+        app.offline = c.offline;
+        EXPECT_EQ (listing.wantsCatalogue (listeners), c.wanted) << c.showMore << " " << c.offline;
+    }
 
-    serveCatalogue (R"([{"uuid":"x","title":"Remote","os":"macos"}])");
+    // An empty text keeps nothing; a kept one is wanted no more, and is merged
+    // or left out as the switch says.
+    app.offline = false;
+    app.setSetting ("show_more_recipes", "0");
+    listing.setCatalogueText ({}, listeners);
+    EXPECT_TRUE (listing.wantsCatalogue (listeners));
+
+    listing.setCatalogueText (R"([{"uuid":"x","title":"Remote","os":"macos"}])", listeners);
+    EXPECT_FALSE (listing.wantsCatalogue (listeners));
     EXPECT_EQ (listing.rebuild (listeners, {}).items.size(), 2);
-
-    // Once the catalogue is kept, no rebuild waits for the network.
-    for (auto filter : { "R", "Re", "Rem", "Remo", "Remot", "Remote" })
-        EXPECT_EQ (texts (listing.rebuild (listeners, filter).items, "title"), juce::StringArray ("Remote"));
-
-    EXPECT_EQ (requestsTo ("/time/"), 2);
-    EXPECT_EQ (requestsTo ("/recipes/"), 2);
-
-    // Hidden: no catalogue rows; shown again: the kept text, without asking.
     app.setSetting ("show_more_recipes", "1");
     EXPECT_EQ (listing.rebuild (listeners, {}).items.size(), 1);
-    app.setSetting ("show_more_recipes", "0");
-    EXPECT_EQ (listing.rebuild (listeners, {}).items.size(), 2);
-    EXPECT_EQ (server.requests().size(), 4);
+    EXPECT_TRUE (server.requests().isEmpty()) << "the listing itself never asks the network";
 }
 
-TEST_F (RecipeListingTest, FilterKeystrokesNeverAskTheServerEvenWithoutACatalogue)
+TEST_F (RecipeListingTest, EntriesOfOneIdInTheCatalogueMarkEachOtherAndTheLocalRows)
 {
-    listed ("a", "Alpha", "1", "1");
-    serveCatalogue ("");
+    listed ("a", "Alpha", "id-1", "\"3\"");
     RecipeListing listing;
+    listing.setCatalogueText (R"([
+        {"uuid":"id-1","title":"Alpha v4","time":"4","url":"https://maker.example/4","os":"macos"},
+        {"uuid":"id-2","title":"Beta v1","time":"1","url":"https://maker.example/b1","os":"macos"},
+        {"uuid":"id-2","title":"Beta v2","time":"2","url":"https://maker.example/b2","os":"macos"},
+        {"uuid":"","title":"No id","os":"macos"},
+        {"uuid":"","title":"No id either","os":"macos"}
+    ])", listeners);
 
-    for (auto filter : { "A", "Al", "Alp", "Alph", "Alpha" })
-        EXPECT_EQ (texts (listing.rebuild (listeners, filter, false).items, "title"), juce::StringArray ("Alpha"));
-    EXPECT_TRUE (server.requests().isEmpty());
-
-    // The next full rebuild asks again, and its catalogue then serves the filter.
-    serveCatalogue (R"([{"uuid":"x","title":"Alpha remote","os":"macos"}])");
-    listing.rebuild (listeners, {});
-    EXPECT_EQ (listing.rebuild (listeners, "Alpha", false).items.size(), 2);
-    EXPECT_EQ (requestsTo ("/recipes/"), 1);
-}
-
-TEST_F (RecipeListingTest, OfflineOrUnreachableFetchesNoCatalogue)
-{
-    RecipeListing listing;
-    app.offline = true;
-    listing.rebuild (listeners, {});
-    EXPECT_TRUE (server.requests().isEmpty());
-
-    app.offline = false;
-    server.setResponse ("/time/", LoopbackHttpServer::Response::text ("0"));
-    serveCatalogue (R"([{"uuid":"x","title":"Remote","os":"macos"}])");
-    EXPECT_TRUE (listing.rebuild (listeners, {}).items.isEmpty());
-    EXPECT_EQ (requestsTo ("/recipes/"), 0);
+    const auto rows = listing.rebuild (listeners, {});
+    EXPECT_EQ (texts (rows.items, "title"), juce::StringArray ({ "Alpha", "Beta v1", "No id", "No id either" }));
+    EXPECT_EQ (texts (rows.items, "icon"), juce::StringArray ({ "update", "update", "download", "download" }));
+    EXPECT_EQ (texts (rows.items, "url"), juce::StringArray ({ "https://maker.example/4", "https://maker.example/b2", "", "" }));
 }
 
 TEST (RecipeListingCatalogue, OnlyAJsonArrayGivesEntries)

@@ -88,6 +88,21 @@ namespace
             return paths;
         }
 
+        /** A full rebuild, then the messages until its catalogue fetch has answered. */
+        void rebuildAndWait()
+        {
+            list.rebuildList();
+            waitForCatalogue();
+        }
+
+        void waitForCatalogue()
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            while (list.isCatalogueLoading() && juce::Time::getMillisecondCounter() < end)
+                pumpMessages (5);
+            ASSERT_FALSE (list.isCatalogueLoading());
+        }
+
         int rowTitled (const juce::String& title)
         {
             return texts (list.getItems(), "title").indexOf (title);
@@ -138,7 +153,7 @@ TEST_F (CookbookListTest, RowsArePaintedInTheirPalettesWithTheirMarksAndCaptions
     auto icons = juce::Typeface::createSystemTypefaceFor (BinaryData::fontawesomewebfont_ttf,
                                                           (size_t) BinaryData::fontawesomewebfont_ttfSize);
     list.iconTypefaceSource = [icons] { return icons; };
-    list.rebuildList();
+    rebuildAndWait();
     ASSERT_EQ (texts (list.getItems(), "title"), juce::StringArray ({ "Mint", "One tool", "Three tools", "Remote" }));
 
     auto& scrollBar = list.getListBox().getVerticalScrollBar();
@@ -188,7 +203,7 @@ TEST_F (CookbookListTest, AnUpdateMarkOffersTheWebPageWhichReachesTheOpenerAsOne
     const auto file = listed ("u", "Updated", "id-1", "\"1\"");
     const juce::String url = "https://maker.example/get?name=$(touch /tmp/owned)&x=`id`";
     serveCatalogue (R"([{"uuid":"id-1","title":"Updated","time":"2","os":"macos","url":")" + url.replace ("\"", "\\\"") + R"("}])");
-    list.rebuildList();
+    rebuildAndWait();
     ASSERT_EQ (texts (list.getItems(), "icon"), juce::StringArray ("update"));
 
     // Cancel: nothing opens; OK: the address, as it is, as the only argument.
@@ -212,7 +227,7 @@ TEST_F (CookbookListTest, OnlyWebAddressesOfTheCatalogueAreOpened)
 {
     serveCatalogue (R"([{"uuid":"x","title":"Bad","os":"macos","url":"file:///etc/passwd"},
                         {"uuid":"y","title":"Flag","os":"macos","url":"--help"}])");
-    list.rebuildList();
+    rebuildAndWait();
 
     list.answers = { true, true };
     list.listBoxItemDoubleClicked (0, juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0, 0, 0, 0, 0,
@@ -315,6 +330,7 @@ TEST_F (CookbookListTest, TheOnlineSwitchStoresItsStateAndShowsOrHidesTheCatalog
     list.headerListeners.add (&header);
 
     header.setOfflineMode (false);
+    waitForCatalogue();
     EXPECT_EQ (texts (list.getItems(), "title"), juce::StringArray ({ "Local", "Remote" }));
 
     const struct { const char* setting; const char* text; const char* tooltip; int rows; } expected[] = {
@@ -334,7 +350,81 @@ TEST_F (CookbookListTest, TheOnlineSwitchStoresItsStateAndShowsOrHidesTheCatalog
     }
 
     EXPECT_EQ (requestsTo ("/recipes/"), 1);
+
+    // With no maker server there is no catalogue to switch: the switch says so.
+    header.catalogueConfigured = [] { return false; };
+    header.setOfflineMode (false);
+    EXPECT_EQ (header.onlineRecipesButton->getTooltip(), SidePanelHeader::noCatalogueTooltip);
     list.headerListeners.clear();
+}
+
+TEST_F (CookbookListTest, TheCatalogueIsFetchedOffTheMessageThreadAndAskedAgainAfterAFailure)
+{
+    listed ("a", "Local", "id-a", "1");
+
+    // The server holds its first answer until the test lets it go, then fails it with a 404 page.
+    auto arrived = std::make_shared<juce::WaitableEvent>(), release = std::make_shared<juce::WaitableEvent>();
+    server.setHandler ([arrived, release] (const LoopbackHttpServer::Request& r)
+    {
+        if (r.path == "/time/")
+            return LoopbackHttpServer::Response::text ("1700000000");
+        arrived->signal();
+        release->wait (30000);
+        return LoopbackHttpServer::Response::text ("<html>not found</html>", 404);
+    });
+
+    // The rebuild returns while the server still holds the answer: local rows, and the list says why there are no others.
+    list.rebuildList();
+    ASSERT_TRUE (arrived->wait (10000));
+    EXPECT_TRUE (list.isCatalogueLoading());
+    EXPECT_EQ (texts (list.getItems(), "title"), juce::StringArray ("Local"));
+    EXPECT_EQ (list.getCatalogueStatus(), SidePanelList::catalogueNotAvailable);
+
+    // The line lies under the rows, in a strip of its own, its text drawn.
+    list.setSize (300, 400);
+    const auto shown = RenderProbe::render (list, "cookbook-catalogue-not-available");
+    EXPECT_EQ (list.getListBox().getBottom(), 370);
+    EXPECT_GT (countDark (shown, { 0, 372, 300, 28 }, 160), 40);
+
+    // Typing meanwhile starts no second fetch.
+    list.setFilterText ("Lo");
+    list.setFilterText ({});
+    release->signal();
+    waitForCatalogue();
+
+    // The error page is no catalogue: nothing kept, the state stays, and the next full rebuild asks again.
+    EXPECT_EQ (texts (list.getItems(), "title"), juce::StringArray ("Local"));
+    EXPECT_EQ (list.getCatalogueStatus(), SidePanelList::catalogueNotAvailable);
+    EXPECT_EQ (requestsTo ("/recipes/"), 1);
+
+    server.setHandler ({});
+    serveCatalogue (R"([{"uuid":"r","title":"Remote","os":"macos"}])");
+    rebuildAndWait();
+    EXPECT_EQ (texts (list.getItems(), "title"), juce::StringArray ({ "Local", "Remote" }));
+    EXPECT_EQ (list.getCatalogueStatus(), "");
+    EXPECT_EQ (list.getListBox().getBottom(), 400);
+    EXPECT_EQ (requestsTo ("/recipes/"), 2);
+
+    // Kept: later rebuilds ask nothing.
+    rebuildAndWait();
+    EXPECT_EQ (requestsTo ("/recipes/"), 2);
+}
+
+TEST_F (CookbookListTest, WithoutAMakerServerNothingIsAskedAndTheListSaysSo)
+{
+    listed ("a", "Local", "id-a", "1");
+    NetworkStatus::setMakerAddress ({});
+
+    rebuildAndWait();
+    EXPECT_FALSE (list.isCatalogueLoading());
+    EXPECT_EQ (list.getCatalogueStatus(), SidePanelList::noCatalogueConfigured);
+    EXPECT_EQ (texts (list.getItems(), "title"), juce::StringArray ("Local"));
+
+    // Hidden, the catalogue needs no word.
+    app.setSetting ("show_more_recipes", "1");
+    list.rebuildList();
+    EXPECT_EQ (list.getCatalogueStatus(), "");
+    EXPECT_TRUE (server.requests().isEmpty());
 }
 
 TEST_F (CookbookListTest, SuggestionsFillTheMenuAndAChoiceFiltersTheList)
@@ -358,7 +448,7 @@ TEST_F (CookbookListTest, SuggestionsFillTheMenuAndAChoiceFiltersTheList)
     // JUCE drops a separator at the top of a menu: without suggestions only "clear" (id 1) shows.
     EXPECT_EQ (itemsOf (header.createSuggestionMenu()), juce::StringArray ("1:clear"));
 
-    list.rebuildList();
+    rebuildAndWait();
     EXPECT_EQ (header.getFilterSuggestions(), juce::StringArray ("loud"));
     EXPECT_EQ (itemsOf (header.createSuggestionMenu()), juce::StringArray ({ "1:loud", "-", "2:clear" }));
 

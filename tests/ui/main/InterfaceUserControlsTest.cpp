@@ -537,6 +537,52 @@ TEST (InterfaceUserControls, AClickOnALabelOrTheFileViewClosesTheSidePanel)
     ui.removeFromDesktop();
 }
 
+TEST (InterfaceUserControls, ACommandKeyInTheCookbookFilterIsNoTextAndTheSettingsCloseTheCookbook)
+{
+    // The window's key mappings stand behind the panel as this listener.
+    struct Mappings : public juce::KeyListener
+    {
+        juce::Array<juce::KeyPress> keys;
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override   { keys.add (key); return true; }
+    } mappings;
+
+    Window ui;
+    ui.setSize (1000, 700);
+    ui.addKeyListener (&mappings);
+    ui.addToDesktop (0);
+    ui.setVisible (true);
+    auto* peer = ui.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    ui.showCookbook();
+    pumpMessages();
+    auto& filter = *ui.sidePanelHeader->filterTextEditor;
+    filter.grabKeyboardFocus();
+    ASSERT_TRUE (filter.hasKeyboardFocus (false));
+
+    const juce::KeyPress ctrlDot ('.', juce::ModifierKeys::ctrlModifier, '.');
+    const juce::KeyPress plainA ('a', 0, 'a');
+    const juce::KeyPress ctrlA ('a', juce::ModifierKeys::ctrlModifier, 'a');
+
+    peer->handleKeyPress (plainA);
+    peer->handleKeyPress (ctrlDot);
+    EXPECT_EQ (filter.getText(), "a");
+    EXPECT_EQ (mappings.keys, juce::Array<juce::KeyPress> ({ ctrlDot }));
+
+    // The field's own editing keys stay with it.
+    peer->handleKeyPress (ctrlA);
+    EXPECT_EQ (filter.getHighlightedText(), "a");
+    EXPECT_EQ (mappings.keys.size(), 1);
+
+    // What Ctrl+. asks for: the settings, which close the cookbook instead of lying under it.
+    ASSERT_TRUE (ui.sidePanel->isPanelShowing());
+    ui.setMode (WindowMode::settings, true);
+    EXPECT_FALSE (ui.sidePanel->isPanelShowing());
+
+    ui.removeKeyListener (&mappings);
+    ui.removeFromDesktop();
+}
+
 TEST (InterfaceUserControls, CallsReachTheChildrenThatServeThem)
 {
     Window ui;
