@@ -33,6 +33,22 @@ void UserWindow::closeButtonPressed()
         instance->systemRequestedQuit();
 }
 
+void UserWindow::paint (juce::Graphics& g)
+{
+    juce::DocumentWindow::paint (g);
+
+    if (! painted)
+    {
+        painted = true;
+        // Posted now, run after the painted image has been handed to the display.
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<UserWindow> (this)]
+        {
+            if (safe != nullptr && safe->onFirstPaint != nullptr)
+                safe->onFirstPaint();
+        });
+    }
+}
+
 void UserWindow::addAppListener (AppListener* listener)
 {
     if (listener == nullptr)
