@@ -33,9 +33,11 @@ void UserWindow::closeButtonPressed()
         instance->systemRequestedQuit();
 }
 
-void UserWindow::paint (juce::Graphics& g)
+// Runs at every paint of the window, after its content (which covers the
+// window's own background, so paint itself may be skipped).
+void UserWindow::paintOverChildren (juce::Graphics& g)
 {
-    juce::DocumentWindow::paint (g);
+    juce::DocumentWindow::paintOverChildren (g);
 
     if (! painted)
     {

@@ -22,7 +22,7 @@ public:
     ~UserWindow() override;
 
     void closeButtonPressed() override;
-    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
 
     /** Called once, on the message thread, after the window's first paint has gone out. */
     std::function<void()> onFirstPaint;

@@ -68,26 +68,28 @@ namespace
             return false;
         }
 
-        // Waits until the mapped window carries the ready mark; false after timeoutMs.
+        // Waits until a window carries the ready mark; false after timeoutMs. The
+        // mark may land on a window mapped after the first one (a window whose
+        // native window is made again), so every window mapped meanwhile is watched.
         bool waitForReady (double timeoutMs)
         {
             const auto ready = XInternAtom (display, "_CUVANTREL_READY", False);
-            XSelectInput (display, mapped, PropertyChangeMask);
 
-            auto marked = [&]
+            auto watchAndCheck = [&] (::Window w)
             {
+                XSelectInput (display, w, PropertyChangeMask);
                 Atom type = None;
                 int format = 0;
                 unsigned long count = 0, left = 0;
                 unsigned char* data = nullptr;
-                const bool has = XGetWindowProperty (display, mapped, ready, 0, 1, False, AnyPropertyType,
+                const bool has = XGetWindowProperty (display, w, ready, 0, 1, False, AnyPropertyType,
                                                      &type, &format, &count, &left, &data) == Success && type != None;
                 if (data != nullptr)
                     XFree (data);
                 return has;
             };
 
-            if (marked())   // set before the watch began
+            if (watchAndCheck (mapped))   // set before the watch began
                 return true;
 
             const auto end = now() + timeoutMs;
@@ -97,7 +99,9 @@ namespace
                 {
                     XEvent e;
                     XNextEvent (display, &e);
-                    if (e.type == PropertyNotify && e.xproperty.window == mapped && e.xproperty.atom == ready)
+                    if (e.type == MapNotify && e.xmap.event == DefaultRootWindow (display) && watchAndCheck (e.xmap.window))
+                        return true;
+                    if (e.type == PropertyNotify && e.xproperty.atom == ready)
                         return true;
                 }
                 juce::Thread::sleep (0);
