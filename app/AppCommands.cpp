@@ -1,4 +1,5 @@
 #include "app/AppCommands.h"
+#include "app/QuitWatchdog.h"
 
 #include <cstdlib>
 
@@ -30,7 +31,7 @@ void AppCommands::performCommand (int commandId)
 
     switch (commandId)
     {
-        case MenuCommand::quit:                 juce::JUCEApplication::quit(); break;
+        case MenuCommand::quit:                 QuitWatchdog::arm(); juce::JUCEApplication::quit(); break;
         case MenuCommand::selectAllFiles:       app.selectAllFiles(); break;
         case MenuCommand::addFiles:             chooseFilesToAdd(); break;
         case MenuCommand::removeSelectedFiles:  app.removeSelectedFiles(); break;

@@ -20,6 +20,15 @@ public:
     /** Writes pending changes now. */
     void save();
 
+    /** Writes pending changes from a thread that must not wait long: each lock
+        is waited for at most lockTimeoutMs, the values are copied under it and
+        written to a file beside settings.xml that is then renamed over it.
+        True when nothing was pending or the file was written. */
+    bool saveSnapshot (int lockTimeoutMs);
+
+    /** saveSnapshot's work on one properties file. */
+    static bool writeSnapshot (juce::PropertiesFile& file, int lockTimeoutMs);
+
     /** The options the file is opened with. */
     static juce::PropertiesFile::Options options();
 

@@ -44,6 +44,9 @@ public:
     void setSetting (const juce::String& key, const juce::String& value);
     void removeSetting (const juce::String& key);
 
+    /** Saves pending settings from a thread that must not wait (AppSettings::saveSnapshot). */
+    bool saveSettingsSnapshot (int lockTimeoutMs)  { return settings.saveSnapshot (lockTimeoutMs); }
+
     // Section stores
     void getStore (const juce::String& store, juce::NamedValueSet& result) const;
     void getStoreValue (const juce::String& store, const juce::String& key, juce::String& result) const;

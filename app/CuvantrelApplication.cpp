@@ -5,6 +5,8 @@
 
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "app/QuitWatchdog.h"
+#include "app/ReadyMark.h"
 #include "core/ListenerArray.h"
 #include "core/platform/NetworkStatus.h"
 #include "app/RecipePackage.h"
@@ -16,9 +18,20 @@ namespace
 {
     std::atomic<bool> quitRequestedBySignal { false };
 
+    // Set by main, taken once by initialise (message thread).
+    juce::StringArray launchArguments;
+
+    juce::StringArray takeLaunchArguments()
+    {
+        auto taken = std::move (launchArguments);
+        launchArguments.clear();
+        return taken;
+    }
+
     extern "C" void onQuitSignal (int)
     {
         CuvantrelApplication::requestQuitFromSignal();
+        QuitWatchdog::arm();
     }
 }
 
@@ -31,6 +44,14 @@ CuvantrelApplication::CuvantrelApplication()
     // The log lies in the data folder, which the stores made.
     logger = std::make_unique<AppLogger> (stores.getDataFolder().getChildFile ("log.txt"), AppLogger::welcomeMessage());
     juce::Logger::setCurrentLogger (logger.get());
+
+    // Should the message thread not finish quitting in time, the watchdog keeps
+    // what the settings hold and closes the log before it ends the process.
+    if (auto* watchdog = QuitWatchdog::getInstance())
+    {
+        watchdog->setLogFile (stores.getDataFolder().getChildFile ("log.txt"));
+        watchdog->setFinalSave ([this] { stores.saveSettingsSnapshot (500); });
+    }
 
     writeToAppLog (stores.isOffline() ? "working offline" : "working online");
 
@@ -76,8 +97,16 @@ CuvantrelApplication::~CuvantrelApplication()
     writeToAppLog ("close session");
     juce::Logger::setCurrentLogger (nullptr);
 
+    auto* watchdog = QuitWatchdog::getInstance();
+    if (watchdog != nullptr)
+        watchdog->sessionClosed();
+
     mainWindow.reset();
     session.shutdown();
+
+    if (watchdog != nullptr)
+        watchdog->setFinalSave ({});   // the stores go with the members
+
     logger.reset();
 }
 
@@ -88,9 +117,9 @@ void CuvantrelApplication::initialise (const juce::String& commandLineText)
     std::signal (SIGTERM, onQuitSignal);
 
     juce::ignoreUnused (commandLineText);
-    const auto arguments = getCommandLineParameterArray();
+    const auto arguments = takeLaunchArguments();
 
-    if (! startSingleInstance())
+    if (! startSingleInstance (arguments))
         return;
 
     createWindow();
@@ -138,14 +167,18 @@ int CuvantrelApplication::claimInstance (const juce::StringArray& arguments)
     return 1;
 }
 
-bool CuvantrelApplication::startSingleInstance()
+void CuvantrelApplication::setLaunchArguments (juce::StringArray arguments)
+{
+    launchArguments = std::move (arguments);
+}
+
+bool CuvantrelApplication::startSingleInstance (const juce::StringArray& arguments)
 {
     const bool claimed = claimedAtLaunch != nullptr;
     singleInstance = claimed ? std::move (claimedAtLaunch)
                              : std::make_unique<SingleInstance> (stores.getDataFolder());
 
-    const auto handOver = CommandLine::makePathsAbsolute (getCommandLineParameterArray(),
-                                                          juce::File::getCurrentWorkingDirectory());
+    const auto handOver = CommandLine::makePathsAbsolute (arguments, juce::File::getCurrentWorkingDirectory());
 
     const auto role = claimed ? SingleInstance::Role::primary : singleInstance->claim (handOver);
 
@@ -235,6 +268,7 @@ void CuvantrelApplication::createWindow()
     mainWindow->createMenuBar (commandManager);
 
     setMode (WindowMode::main, true);
+    mainWindow->onFirstPaint = [this] { windowPainted = true; markReadyWhenDue(); };
     mainWindow->setVisible (true);
     mainWindow->addAppListener (this);
 }
@@ -251,6 +285,9 @@ void CuvantrelApplication::writeSystemLines()
 
 void CuvantrelApplication::shutdown()
 {
+    // However the quit came (signal, window, menu, script), the rest is bounded.
+    QuitWatchdog::arm();
+
     commands.dropPendingCommandLine();
 
     // A script waiting in a form or chooser waits only while the form's timer runs.
@@ -285,6 +322,8 @@ void CuvantrelApplication::anotherInstanceStarted (const juce::String&)
 
 void CuvantrelApplication::systemRequestedQuit()
 {
+    QuitWatchdog::arm();
+
     // An open form ends with its current result, which the waiting script receives.
     if (interfaceUser != nullptr)
         interfaceUser->dialogComponent->poll (true);
@@ -374,4 +413,21 @@ void CuvantrelApplication::timerCallback()
 
     commands.runStartupWork();
     session.cleanUpJobs (false);
+
+    if (! firstTickDone)
+    {
+        firstTickDone = true;
+        markReadyWhenDue();
+    }
+}
+
+// Start-up is over once the first tick's work is done and the window has been
+// painted; the window then says so to whoever watches the display.
+void CuvantrelApplication::markReadyWhenDue()
+{
+    if (firstTickDone && windowPainted && ! readyMarked && mainWindow != nullptr)
+    {
+        readyMarked = true;
+        markWindowReady (*mainWindow);
+    }
 }

@@ -186,11 +186,16 @@ public:
         ends here (0 handed over, 1 when the lock cannot be had), else -1. */
     static int claimInstance (const juce::StringArray& arguments);
 
+    /** The program's arguments (without its name), set by main before JUCE
+        starts; initialise handles them as the launch's command line. */
+    static void setLaunchArguments (juce::StringArray arguments);
+
 private:
     void createWindow();
     void writeSystemLines();
-    bool startSingleInstance();
+    bool startSingleInstance (const juce::StringArray& arguments);
     juce::MainMenuBar* getMenuBar() const noexcept;
+    void markReadyWhenDue();
 
     // Declared in the order they must be made: the stores first (the log lies in
     // the data folder), the services after the views they call.
@@ -208,6 +213,7 @@ private:
     std::unique_ptr<UiMap> uiMap;             // only for tests that drive the window (CUVANTREL_UI_MAP)
     std::unique_ptr<XEventWake> xEventWake;   // clicks and keys never wait behind a round trip
     bool windowVisible = false;
+    bool firstTickDone = false, windowPainted = false, readyMarked = false;   // start-up is over when all are set
     juce::TooltipWindow tooltipWindow { nullptr };
     bool spareFlag = false;
     juce::SharedResourcePointer<SharedIconTypeface> sharedTypeface;

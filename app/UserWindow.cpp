@@ -33,6 +33,24 @@ void UserWindow::closeButtonPressed()
         instance->systemRequestedQuit();
 }
 
+// Runs at every paint of the window, after its content (which covers the
+// window's own background, so paint itself may be skipped).
+void UserWindow::paintOverChildren (juce::Graphics& g)
+{
+    juce::DocumentWindow::paintOverChildren (g);
+
+    if (! painted)
+    {
+        painted = true;
+        // Posted now, run after the painted image has been handed to the display.
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<UserWindow> (this)]
+        {
+            if (safe != nullptr && safe->onFirstPaint != nullptr)
+                safe->onFirstPaint();
+        });
+    }
+}
+
 void UserWindow::addAppListener (AppListener* listener)
 {
     if (listener == nullptr)

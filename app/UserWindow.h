@@ -22,6 +22,10 @@ public:
     ~UserWindow() override;
 
     void closeButtonPressed() override;
+    void paintOverChildren (juce::Graphics&) override;
+
+    /** Called once, on the message thread, after the window's first paint has gone out. */
+    std::function<void()> onFirstPaint;
 
     /** Adds the listener (no duplicates) here and, once it exists, to the menu bar. */
     void addAppListener (AppListener* listener);
@@ -63,6 +67,7 @@ private:
     void downloadFinished (const juce::File& target, bool complete);
 
     std::unique_ptr<juce::ThreadPool> downloads;
+    bool painted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserWindow)
 };

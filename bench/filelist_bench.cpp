@@ -10,15 +10,26 @@
 // model on one thread (the reference, measured in the same runs), and the
 // longest stall of the message thread (a 1 ms timer's longest gap), against
 // the budget of 50 ms.
+//
+// Then the real program is launched, again and again, with the ten thousand
+// paths and a signed recipe run with "-run" on its command line, interleaved
+// with launches naming one path: the time from the launch until the recipe's
+// getFiles has seen every path, against the one-path launch (aim: within 500 ms).
+// Needs a display (run it under xvfb-run) and openssl.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include "app/JuceModules.h"
 #include "app/CommandLine.h"
 #include "engine/CoreJS.h"
 #include "engine/RecipeImport.h"
 #include "ui/main/InterfaceUser.h"
+
+extern char** environ;
 
 namespace
 {
@@ -175,6 +186,112 @@ namespace
         double highest() const  { return *std::max_element (values.begin(), values.end()); }
     };
 
+    //==============================================================================
+    // Real launches, each with its own arguments, in one HOME whose settings
+    // trust the key the recipe is signed with.
+    struct Launcher
+    {
+        juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getNonexistentChildFile ("cuvantrel-launch", "", false);
+        juce::File recipe = home.getChildFile ("count files.recipe");
+        juce::File log = home.getChildFile (".config/cuvantrel.app_data/log.txt");
+        bool ready = false;
+
+        Launcher()
+        {
+            home.createDirectory();
+            const auto key = home.getChildFile ("key.pem");
+            juce::String spice;
+            if (! run ({ "openssl", "genrsa", "-traditional", "-out", key.getFullPathName(), "2048" })
+                || ! run ({ CUVANTREL_RECIPE_SIGN_PATH, "--key", key.getFullPathName(), "--print-spice" }, &spice))
+                return;
+
+            const auto text = juce::String ("header={\r\n  \"title\": \"Count files\",\r\n  \"description\": \"bench\",\r\n"
+                                            "  \"functions\": \"main\",\r\n  \"os\": \"macos,linux\",\r\n"
+                                            "  \"core_version\": \"0.6.5\"\r\n};\r\n\r\n"
+                                            "function main()\r\n{\r\n    echo(\"listed \" + getFiles().length);\r\n}\r\n");
+            const auto plain = home.getChildFile ("plain.recipe");
+            plain.replaceWithText (text);
+            if (! run ({ CUVANTREL_RECIPE_SIGN_PATH, "--key", key.getFullPathName(), "--chef", "cuvantrel",
+                         "--uuid", "0123456789abcdef0123456789abcdef", "--time", "1700000000",
+                         plain.getFullPathName(), recipe.getFullPathName() }))
+                return;
+
+            auto settings = home.getChildFile (".config/cuvantrel.app_data/settings.xml");
+            settings.getParentDirectory().createDirectory();
+            juce::XmlElement doc ("PROPERTIES");
+            auto* value = doc.createNewChildElement ("VALUE");
+            value->setAttribute ("name", "builtInSpices");
+            value->setAttribute ("val", spice.trim());
+            ready = doc.writeTo (settings);
+        }
+
+        ~Launcher()     { home.deleteRecursively(); }
+
+        static bool run (const juce::StringArray& command, juce::String* output = nullptr)
+        {
+            juce::ChildProcess p;
+            if (! p.start (command))
+                return false;
+            const auto text = p.readAllProcessOutput();
+            if (output != nullptr)
+                *output = text;
+            return p.waitForProcessToFinish (60000) && p.getExitCode() == 0;
+        }
+
+        // Milliseconds from the launch until the recipe reported every path, or -1.
+        double launch (const juce::StringArray& paths)
+        {
+            std::vector<std::string> storage { CUVANTREL_APP_PATH };
+            for (auto& p : paths)
+                storage.push_back (p.toStdString());
+            storage.push_back (recipe.getFullPathName().toStdString());
+            storage.push_back ("-run");
+            std::vector<char*> argv;
+            for (auto& a : storage)
+                argv.push_back (a.data());
+            argv.push_back (nullptr);
+
+            std::vector<std::string> envStorage;
+            for (char** e = environ; *e != nullptr; ++e)
+                if (! juce::String (*e).startsWith ("HOME="))
+                    envStorage.emplace_back (*e);
+            envStorage.push_back (("HOME=" + home.getFullPathName()).toStdString());
+            std::vector<char*> env;
+            for (auto& e : envStorage)
+                env.push_back (e.data());
+            env.push_back (nullptr);
+
+            const auto logStart = log.getSize();
+            const auto expected = "listed " + juce::String (paths.size());
+            const auto start = now();
+            pid_t pid = -1;
+            if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0)
+                return -1;
+
+            double ms = -1;
+            while (now() - start < 60000)
+            {
+                juce::FileInputStream in (log);
+                if (in.openedOk() && in.getTotalLength() > logStart)
+                {
+                    in.setPosition (logStart);
+                    if (in.readEntireStreamAsString().contains (expected))
+                    {
+                        ms = now() - start;
+                        break;
+                    }
+                }
+                juce::Thread::sleep (2);
+            }
+
+            kill (pid, SIGTERM);
+            int status = 0;
+            waitpid (pid, &status, 0);
+            return ms;
+        }
+    };
+
     void print (const char* way, const Series& listed, const Series& stall, const Series& reference)
     {
         std::printf ("%s\n", way);
@@ -220,6 +337,38 @@ int main()
     std::printf ("%d files, %d runs each, medians (lowest - highest)\n", numFiles, runs);
     print ("a script's setFiles and getFiles:", scriptListed, scriptStall, reference);
     print ("a command line naming every file:", lineListed, lineStall, reference);
+
+    Launcher launcher;
+    if (! launcher.ready)
+    {
+        std::printf ("launches: cannot sign the recipe (openssl, recipe_sign)\n");
+    }
+    else
+    {
+        launcher.launch ({ paths[0] });   // warm-up: the data folder and the built-in recipes
+        Series one, all, lead;
+        for (int run = 0; run < runs; ++run)
+        {
+            const auto a = launcher.launch ({ paths[0] });
+            const auto b = launcher.launch (paths);
+            if (a < 0 || b < 0)
+            {
+                std::printf ("launch %d: the recipe did not report its files\n", run);
+                continue;
+            }
+            one.values.push_back (a);
+            all.values.push_back (b);
+            lead.values.push_back (b - a);
+        }
+        if (! one.values.empty())
+        {
+            std::printf ("launches with a recipe run on the command line, until getFiles saw every path:\n");
+            std::printf ("  one path           %7.1f ms (%.1f - %.1f)\n", one.median(), one.lowest(), one.highest());
+            std::printf ("  %d paths        %7.1f ms (%.1f - %.1f)\n", numFiles, all.median(), all.lowest(), all.highest());
+            std::printf ("  difference         %7.1f ms (%.1f - %.1f); aim within 500 ms; ratio %.2f\n",
+                         lead.median(), lead.lowest(), lead.highest(), lead.median() / 500.0);
+        }
+    }
 
     dir.deleteRecursively();
     return 0;

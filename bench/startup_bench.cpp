@@ -2,7 +2,10 @@
 // benchmark) one after the other, again and again, on the display of the run
 // (an Xvfb), and times each from its start until its first top-level window
 // is mapped. Prints the medians with the lowest and highest run, and the
-// application's lead over the empty one (aim: under 50 ms).
+// application's lead over the empty one (aim: under 15 ms). Then, for the
+// application alone, the time from the mapping until it is ready: its first
+// timer tick done and its window painted, which the window marks with the
+// property _CUVANTREL_READY (aim: under 50 ms).
 //
 // Both run with HOME set to one folder of the benchmark's own, warmed by a
 // first run that is not counted (the first start of the application creates
@@ -55,12 +58,58 @@ namespace
                     XEvent e;
                     XNextEvent (display, &e);
                     if (e.type == MapNotify && ! e.xmap.override_redirect)
+                    {
+                        mapped = e.xmap.window;
+                        return true;
+                    }
+                }
+                juce::Thread::sleep (0);
+            }
+            return false;
+        }
+
+        // Waits until a window carries the ready mark; false after timeoutMs. The
+        // mark may land on a window mapped after the first one (a window whose
+        // native window is made again), so every window mapped meanwhile is watched.
+        bool waitForReady (double timeoutMs)
+        {
+            const auto ready = XInternAtom (display, "_CUVANTREL_READY", False);
+
+            auto watchAndCheck = [&] (::Window w)
+            {
+                XSelectInput (display, w, PropertyChangeMask);
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, left = 0;
+                unsigned char* data = nullptr;
+                const bool has = XGetWindowProperty (display, w, ready, 0, 1, False, AnyPropertyType,
+                                                     &type, &format, &count, &left, &data) == Success && type != None;
+                if (data != nullptr)
+                    XFree (data);
+                return has;
+            };
+
+            if (watchAndCheck (mapped))   // set before the watch began
+                return true;
+
+            const auto end = now() + timeoutMs;
+            while (now() < end)
+            {
+                while (XPending (display) > 0)
+                {
+                    XEvent e;
+                    XNextEvent (display, &e);
+                    if (e.type == MapNotify && e.xmap.event == DefaultRootWindow (display) && watchAndCheck (e.xmap.window))
+                        return true;
+                    if (e.type == PropertyNotify && e.xproperty.atom == ready)
                         return true;
                 }
                 juce::Thread::sleep (0);
             }
             return false;
         }
+
+        ::Window mapped = 0;
 
         ::Display* display;
     };
@@ -79,8 +128,9 @@ namespace
         return env;
     }
 
-    // One start: milliseconds until the window was mapped, or -1.
-    double timeStart (DisplayWatch& x, const juce::File& binary, const juce::File& home)
+    // One start: milliseconds until the window was mapped, or -1; with readyMs,
+    // also the milliseconds from the mapping until the window was marked ready (-1: never).
+    double timeStart (DisplayWatch& x, const juce::File& binary, const juce::File& home, double* readyMs = nullptr)
     {
         std::vector<std::string> storage;
         auto env = environmentWithHome (storage, home);
@@ -95,6 +145,9 @@ namespace
 
         const bool mapped = x.waitForMap (20000);
         const auto elapsed = now() - start;
+
+        if (readyMs != nullptr)
+            *readyMs = mapped && x.waitForReady (20000) ? now() - start - elapsed : -1;
 
         juce::Thread::sleep (100);   // let it finish starting before it is asked to end
         kill (pid, SIGTERM);
@@ -148,11 +201,12 @@ int main (int argc, char** argv)
     timeStart (x, app, home);       // warm-up: data folder and recipes
     timeStart (x, empty, home);
 
-    Series appMs, emptyMs, leadMs;
+    Series appMs, emptyMs, leadMs, readyMs;
     for (int r = 0; r < runs; ++r)
     {
         const auto e = timeStart (x, empty, home);
-        const auto a = timeStart (x, app, home);
+        double ready = -1;
+        const auto a = timeStart (x, app, home, &ready);
         if (a < 0 || e < 0)
         {
             std::printf ("run %d: a window was not mapped\n", r);
@@ -161,6 +215,10 @@ int main (int argc, char** argv)
         appMs.v.push_back (a);
         emptyMs.v.push_back (e);
         leadMs.v.push_back (a - e);
+        if (ready >= 0)
+            readyMs.v.push_back (ready);
+        else
+            std::printf ("run %d: the application never marked its window ready\n", r);
     }
 
     home.deleteRecursively();
@@ -171,7 +229,10 @@ int main (int argc, char** argv)
     std::printf ("start until the window is mapped, %d interleaved runs, medians (lowest - highest)\n", (int) appMs.v.size());
     std::printf ("  empty JUCE application %7.1f ms (%.1f - %.1f)\n", emptyMs.median(), emptyMs.lowest(), emptyMs.highest());
     std::printf ("  cuvantrel              %7.1f ms (%.1f - %.1f)\n", appMs.median(), appMs.lowest(), appMs.highest());
-    std::printf ("  difference per run     %7.1f ms (%.1f - %.1f); aim under 50 ms; ratio %.2f\n",
+    std::printf ("  difference per run     %7.1f ms (%.1f - %.1f); aim under 15 ms; ratio %.2f\n",
                  leadMs.median(), leadMs.lowest(), leadMs.highest(), appMs.median() / emptyMs.median());
+    if (! readyMs.v.empty())
+        std::printf ("  ready after mapping    %7.1f ms (%.1f - %.1f); aim under 50 ms; ratio %.2f\n",
+                     readyMs.median(), readyMs.lowest(), readyMs.highest(), readyMs.median() / 50.0);
     return 0;
 }

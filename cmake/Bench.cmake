@@ -16,3 +16,11 @@ add_dependencies(startup_bench empty_juce_app cuvantrel)
 
 # The cookbook benchmark serves the maker's catalogue from the tests' loopback server.
 target_sources(cookbook_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp)
+
+# The file-list benchmark also launches the application with a signed recipe on
+# its command line.
+add_dependencies(filelist_bench cuvantrel recipe_sign)
+target_compile_definitions(filelist_bench PRIVATE
+    CUVANTREL_APP_PATH="$<TARGET_FILE:cuvantrel>"
+    CUVANTREL_RECIPE_SIGN_PATH="$<TARGET_FILE:recipe_sign>")
+add_dependencies(quit_bench cuvantrel)

@@ -19,6 +19,8 @@ packages=(
     # tests: GoogleTest, a display, reference loudness, speech, tools
     libgtest-dev libgmock-dev xvfb xauth x11-utils imagemagick
     libebur128-dev espeak-ng sox ffmpeg python3 openssl zip unzip xdotool
+    # tests: tracing which files the application opens
+    strace
 )
 
 missing=()

@@ -92,3 +92,41 @@ TEST (AppProcess, PortableAndOfflineWordsInItsOwnPath)
     EXPECT_TRUE (log.contains ("running portable version"));
     root.deleteRecursively();
 }
+
+TEST (AppProcess, ReadsNoSystemFont)
+{
+    requireDisplay();
+    const auto trace = juce::File::createTempFile ("opens.txt");
+
+    AppProcess app ({ {}, {}, {}, {}, {}, { "strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace.getFullPathName() } });
+    ASSERT_TRUE (app.start());
+    ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
+    juce::Thread::sleep (2000);   // the first timer tick, the first paint, the menu bar laid out
+
+    // The signal goes to the application, strace ends with it.
+    const auto children = juce::File ("/proc/" + juce::String (app.processId()) + "/task/"
+                                      + juce::String (app.processId()) + "/children").loadFileAsString();
+    const int appPid = children.trim().getIntValue();
+    ASSERT_GT (appPid, 0);
+    ::kill (appPid, SIGTERM);
+    ASSERT_TRUE (app.waitForExit (30000));
+    EXPECT_TRUE (app.log().contains ("close session"));
+
+    juce::StringArray opened;
+    opened.addLines (trace.loadFileAsString());
+    ASSERT_TRUE (opened.joinIntoString ("\n").contains ("log.txt")) << "the trace saw the application's own files";
+
+    juce::StringArray fontFiles;
+    for (auto& line : opened)
+    {
+        const auto path = line.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        const bool fontFile = path.containsIgnoreCase ("fonts") || path.endsWithIgnoreCase (".ttf")
+                           || path.endsWithIgnoreCase (".otf") || path.endsWithIgnoreCase (".pfb")
+                           || path.endsWithIgnoreCase (".pcf") || path.endsWithIgnoreCase (".pcf.gz");
+        if (fontFile)
+            fontFiles.addIfNotAlreadyThere (path);
+    }
+    fontFiles.removeRange (10, fontFiles.size());
+    EXPECT_TRUE (fontFiles.isEmpty()) << fontFiles.joinIntoString ("\n");
+    trace.deleteFile();
+}

@@ -67,7 +67,8 @@ bool AppProcess::start()
     for (auto& key : options.environment.getAllKeys())
         env.add (key + "=" + options.environment[key]);
 
-    juce::StringArray argv { binaryFile.getFullPathName() };
+    juce::StringArray argv (options.launcher);
+    argv.add (binaryFile.getFullPathName());
     argv.addArray (options.arguments);
 
     std::vector<char*> cArgs, cEnv;
@@ -81,7 +82,7 @@ bool AppProcess::start()
     if (options.workingFolder != juce::File())
         posix_spawn_file_actions_addchdir_np (&actions, options.workingFolder.getFullPathName().toRawUTF8());
 
-    const bool started = ::posix_spawn (&pid, cArgs[0], &actions, nullptr, cArgs.data(), cEnv.data()) == 0;
+    const bool started = ::posix_spawnp (&pid, cArgs[0], &actions, nullptr, cArgs.data(), cEnv.data()) == 0;
     posix_spawn_file_actions_destroy (&actions);
     return started;
 }

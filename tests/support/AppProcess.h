@@ -18,6 +18,7 @@ public:
         juce::StringArray arguments;
         juce::StringPairArray environment;  // extra variables
         juce::File workingFolder;           // empty: the test's own
+        juce::StringArray launcher;         // a command the binary runs under (its arguments follow), e.g. strace
     };
 
     explicit AppProcess (Options options);

@@ -294,10 +294,17 @@ bool GuiRig::startServer()
     return true;
 }
 
+void GuiRig::freezeServer (bool frozen)
+{
+    if (serverPid > 0)
+        ::kill (serverPid, frozen ? SIGSTOP : SIGCONT);
+}
+
 void GuiRig::stopServer()
 {
     if (serverPid > 0)
     {
+        ::kill (serverPid, SIGCONT);   // a frozen server could not end
         ::kill (serverPid, SIGTERM);
         ::waitpid (serverPid, nullptr, 0);
         serverPid = -1;

@@ -232,6 +232,10 @@ public:
     /** Ends the application with SIGTERM and checks it quit cleanly. */
     bool stop (int timeoutMs = 30000);
 
+    /** Stops or continues the rig's X server. While it is stopped the application
+        hangs in its next round trip to the server, as with a server that stalls. */
+    void freezeServer (bool frozen);
+
     /** Runs a command to its end on the rig's display; its output. */
     static juce::String run (const juce::StringArray& command, int timeoutMs = 20000);
 

@@ -1,11 +1,32 @@
 #include "ui/look/SVLookAndFeel.h"
 #include "ui/look/GlyphCache.h"
+#include "ui/look/EmbeddedTypeface.h"
+#include "BinaryData.h"
 
 #include <cmath>
 
 SVLookAndFeel::SVLookAndFeel (TypefaceProvider provider)
-    : iconTypefaceProvider (std::move (provider))
+    : iconTypefaceProvider (std::move (provider)),
+      anyRegular (new EmbeddedTypeface ("Open Sans", "Regular", BinaryData::OpenSansRegular_ttf, BinaryData::OpenSansRegular_ttfSize)),
+      anyBold (new EmbeddedTypeface ("Open Sans", "Bold", BinaryData::OpenSansBold_ttf, BinaryData::OpenSansBold_ttfSize)),
+      anyUi (new EmbeddedTypeface ("Quicksand Medium", "Regular", BinaryData::QuicksandMedium_ttf, BinaryData::QuicksandMedium_ttfSize))
 {
+}
+
+// Every font, JUCE's placeholders ("<Sans-Serif>", "<Monospaced>" ...) and any
+// family name included, is answered from the embedded fonts: asking the system
+// would read its whole font list first.
+juce::Typeface::Ptr SVLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    const auto& name = font.getTypefaceName();
+
+    if (name == anyUi->getName())
+        return anyUi;
+
+    if (auto& iconFace = icons(); iconFace != nullptr && name == iconFace->getName())
+        return iconFace;
+
+    return font.isBold() ? anyBold : anyRegular;
 }
 
 const juce::Typeface::Ptr& SVLookAndFeel::icons()

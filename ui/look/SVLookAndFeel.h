@@ -81,6 +81,7 @@ public:
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     juce::Font getPopupMenuFont() override;
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
     void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
                                      juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
@@ -134,6 +135,9 @@ private:
 
     TypefaceProvider iconTypefaceProvider;
     juce::Typeface::Ptr iconTypeface;
+
+    // What every font asked for by name or placeholder gets (getTypefaceForFont).
+    juce::Typeface::Ptr anyRegular, anyBold, anyUi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SVLookAndFeel)
 };

@@ -589,3 +589,27 @@ TEST_F (Theme, AButtonFittedToItsTextShowsTheWholeCaption)
         button.setLookAndFeel (nullptr);
     }
 }
+
+TEST_F (Theme, EveryFontRequestIsAnsweredFromTheEmbeddedFaces)
+{
+    // JUCE's placeholders, system family names and the embedded names alike:
+    // nothing may fall through to the system's font list.
+    const struct { juce::Font font; const char* family; const char* style; } cases[] = {
+        { juce::Font (14.0f),                                                       "Open Sans", "Regular" },
+        { juce::Font (14.0f, juce::Font::bold),                                     "Open Sans", "Bold" },
+        { juce::Font (juce::Font::getDefaultSerifFontName(), 14.0f, juce::Font::plain),      "Open Sans", "Regular" },
+        { juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain), "Open Sans", "Regular" },
+        { juce::Font ("DejaVu Sans", "Bold Oblique", 14.0f),                        "Open Sans", "Bold" },
+        { juce::Font ("Quicksand Medium", 14.0f, juce::Font::plain),                "Quicksand Medium", "Regular" },
+        { juce::Font ("FontAwesome", 14.0f, juce::Font::plain),                     "FontAwesome", "Regular" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto face = lf.getTypefaceForFont (c.font);
+        ASSERT_NE (face, nullptr) << c.font.getTypefaceName();
+        EXPECT_EQ (face->getName(), c.family) << c.font.getTypefaceName();
+        EXPECT_EQ (face->getStyle(), c.style) << c.font.getTypefaceName();
+        EXPECT_GT (juce::Font (face).withHeight (20.0f).getStringWidthFloat ("Ab"), 0.0f) << c.font.getTypefaceName();
+    }
+}
