@@ -397,9 +397,12 @@ void InterfaceUser::timerCallback()
     // Start and cancel follow the running flag; re-applying the mode puts them right.
     if (buttonsNeedModeRecheck())
     {
+        // A job that shows a form before this timer saw it start leaves the window
+        // in dialog mode with start showing: the cancel button must come all the same.
         const bool force = (aboutButton != nullptr && aboutButton->isEnabled())
                         || (configButton != nullptr && configButton->isEnabled())
-                        || cancelButton->isVisible();
+                        || cancelButton->isVisible()
+                        || running.load() != cancelButton->isVisible();
         setMode (currentMode, force);
     }
 

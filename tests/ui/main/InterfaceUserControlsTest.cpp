@@ -464,6 +464,29 @@ TEST (InterfaceUserControls, AJobSeenByTheTimerSwapsStartForCancelAndBack)
     EXPECT_EQ (states (ui), "E-EEEEhEhEEE-");
 }
 
+TEST (InterfaceUserControls, AFormShownBeforeTheTimerSawItsJobGetsTheCancelButton)
+{
+    struct JobApp : public RecordingAppListener
+    {
+        void isJobRunning (bool& result) override    { result = job; }
+        bool job = false;
+    };
+
+    Window ui;
+    JobApp app;
+    ui.appListeners.add (&app);
+    ui.setRecipeFunctions ("onConfig");
+    ui.setMode (WindowMode::main, true);
+
+    // The job starts and shows its form within one tick of the window's timer.
+    ui.setMode (WindowMode::dialog, true);
+    EXPECT_FALSE (ui.cancelButton->isVisible());
+    app.job = true;
+    ui.timerCallback();
+    EXPECT_TRUE (ui.cancelButton->isVisible() && ui.cancelButton->isEnabled());
+    EXPECT_FALSE (ui.startButton->isVisible());
+}
+
 TEST (InterfaceUserControls, PaintsHeaderFooterAndLinesInThePaletteAndNothingInSettingsMode)
 {
     Window ui;

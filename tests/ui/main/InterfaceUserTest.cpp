@@ -100,7 +100,8 @@ TEST (InterfaceUserTimer, StepsRunInOrderAndTheFileNoticeComesOneTickLater)
     ui.addFile (folder.make ("taken.recipe"), -1, -1);
 
     ui.timerCallback();
-    EXPECT_EQ (rec.get(), juce::StringArray ({ "isJobRunning", "setRunning(1)", "setMode(4,0)",
+    // The job's start is news to the buttons: the mode is re-applied with force, so cancel shows.
+    EXPECT_EQ (rec.get(), juce::StringArray ({ "isJobRunning", "setRunning(1)", "setMode(4,1)",
                                                "getSetting(show_more_recipes)", "setOfflineMode(1)", "updateColours",
                                                "setFileListEmpty(0)", "setFileListEmpty(0)" }));
     EXPECT_EQ (ui.getShownMainMessage(), "second");
@@ -109,7 +110,7 @@ TEST (InterfaceUserTimer, StepsRunInOrderAndTheFileNoticeComesOneTickLater)
     rec.clear();
     app.jobRunning = false;
     ui.timerCallback();
-    EXPECT_EQ (rec.get(), juce::StringArray ({ "isJobRunning", "setRunning(0)", "fileListChanged" }));
+    EXPECT_EQ (rec.get(), juce::StringArray ({ "isJobRunning", "setRunning(0)", "setMode(4,1)", "fileListChanged" }));
 
     // A job that ended while cancel still shows: the mode is re-applied with force.
     rec.clear();
