@@ -10,7 +10,7 @@
 #include "app/RecipePackage.h"
 #include "core/platform/SystemFacts.h"
 #include "ui/main/InterfaceUser.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/SVLookAndFeel.h"
 
 namespace
 {

@@ -159,18 +159,17 @@ namespace RecipePackage
                 }
             }
 
-            const auto os = header.getProperty ("os", {}).toString();
-            if (! RecipeReader::isSupportedOs (os))
+            const auto fit = RecipeReader::checkCompatibility (header);
+            if (! fit.osSupported)
             {
-                message = "new recipe is not compatible with this Operating System. Only " + os;
+                message = "new recipe is not compatible with this Operating System. Only " + fit.os;
                 return;
             }
 
-            const auto core = header.getProperty ("core_version", {}).toString();
-            if (compareVersionStrings (core, coreVersion) > 0)
+            if (! fit.coreVersionSupported)
             {
                 message = "new recipe version is not supported. please get an updated version of this app.\n\nRecipe core version: "
-                          + core + ", current core: " + coreVersion;
+                          + fit.coreVersion + ", current core: " + coreVersion;
                 return;
             }
 

@@ -2,13 +2,12 @@
 
 #include "core/platform/NetworkStatus.h"
 #include "engine/BuiltInKeys.h"
-#include "engine/CoreVersion.h"
 #include "engine/JobCleanup.h"
 #include "engine/RecipeImport.h"
 #include "engine/RecipePaletteTable.h"
 #include "engine/RecipeReader.h"
 #include "engine/RunEnvironment.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/SVLookAndFeel.h"
 
 namespace
 {
@@ -218,7 +217,7 @@ void RecipeSession::runRecipeFunction (const juce::String& functionName)
         return;
     }
 
-    if (compareVersionStrings (header.getProperty ("core_version", {}).toString(), coreVersion) > 0)
+    if (! RecipeReader::checkCompatibility (header).coreVersionSupported)
     {
         app.writeToLog ("FAILED to load recipe");
         app.writeToLog ("core_version not supported");

@@ -110,10 +110,8 @@ bool SingleInstance::decode (const void* data, size_t size, juce::StringArray& a
         return false;
 
     const auto json = juce::String::fromUTF8 (body, (int) length);
-    if (! TextRules::jsonNestingWithin (json, maxNesting))
-        return false;
-
-    const auto parsed = juce::JSON::parse (json);
+    const auto parsed = TextRules::readJson (json, { maxNesting, TextRules::SurrogatePairs::keepHalves,
+                                                     TextRules::JsonTop::objectOrArray }).value;
     auto* list = parsed.getArray();
     if (list == nullptr)
         return false;

@@ -80,3 +80,4 @@ endif()
 gtest_discover_tests(cuvantrel_acceptance
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE RESOURCE_LOCK application_instance LABELS acceptance)
+include(${CMAKE_CURRENT_LIST_DIR}/ThreadsPage.cmake)

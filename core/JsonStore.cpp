@@ -73,11 +73,8 @@ juce::File fileFor (const juce::File& dataFolder, const juce::String& section)
 
 juce::var parse (const juce::String& text)
 {
-    juce::var result;
-    if (! TextRules::jsonNestingWithin (text)
-        || juce::JSON::parse (TextRules::joinEscapedSurrogatePairs (text), result).failed())
-        return {};
-    return result;
+    return TextRules::readJson (text, { TextRules::maxJsonNesting, TextRules::SurrogatePairs::join,
+                                        TextRules::JsonTop::objectOrArray }).value;
 }
 
 juce::String toText (const juce::var& object)

@@ -467,6 +467,35 @@ juce::String joinEscapedSurrogatePairs (const juce::String& json)
     return out;
 }
 
+JsonReading readJson (const juce::String& text, const JsonReadOptions& options)
+{
+    JsonReading reading;
+
+    if (! jsonNestingWithin (text, options.maxNesting))
+    {
+        reading.error = "JSON nests deeper than " + juce::String (options.maxNesting) + " levels";
+        return reading;
+    }
+
+    const auto readable = options.surrogatePairs == SurrogatePairs::join ? joinEscapedSurrogatePairs (text) : text;
+
+    if (options.top == JsonTop::anyValue)
+    {
+        reading.value = juce::JSON::fromString (readable);
+        return reading;
+    }
+
+    const auto result = juce::JSON::parse (readable, reading.value);
+
+    if (result.failed())
+    {
+        reading.value = juce::var();
+        reading.error = result.getErrorMessage();
+    }
+
+    return reading;
+}
+
 //==============================================================================
 juce::int64 leadingInteger (const juce::String& text)
 {

@@ -7,7 +7,8 @@
 
 /**
     The text rules every folder shares: UTF-8 and UTF-16 validation, base64,
-    JSON nesting limits and escaped surrogate pairs, leading integers, the
+    JSON nesting limits, escaped surrogate pairs and reading JSON from
+    outside, leading integers, the
     recipe header block, and the nesting depth of a script.
 
     JUCE's parsers recurse once per nesting level and its UTF-8 reader steps
@@ -64,6 +65,44 @@ namespace TextRules
         by the character itself; other escapes are copied as they are. JUCE's
         JSON and script string readers would read each half on its own. */
     juce::String joinEscapedSurrogatePairs (const juce::String& json);
+
+    //==============================================================================
+    /** Whether escaped surrogate pairs become one character before the text is
+        read, or stay two halves as JUCE's reader makes them. */
+    enum class SurrogatePairs { join, keepHalves };
+
+    /** What may stand at the top of the text: an object or an array (as
+        juce::JSON::parse takes it), or any value (as juce::JSON::fromString). */
+    enum class JsonTop { objectOrArray, anyValue };
+
+    /** How readJson reads one text; every reader states all three choices. */
+    struct JsonReadOptions
+    {
+        JsonReadOptions (int maxNestingToUse, SurrogatePairs pairs, JsonTop topToUse) noexcept
+            : maxNesting (maxNestingToUse), surrogatePairs (pairs), top (topToUse) {}
+
+        int maxNesting;
+        SurrogatePairs surrogatePairs;
+        JsonTop top;
+    };
+
+    /** A read JSON value, or why there is none. */
+    struct JsonReading
+    {
+        juce::var value;        // void when the text could not be read
+        juce::String error;     // empty when it was
+
+        bool failed() const noexcept     { return error.isNotEmpty(); }
+    };
+
+    /** Reads JSON that came from outside: nesting is measured first (so JUCE's
+        recursive reader never sees a text that could exhaust the stack), then
+        surrogate pairs are joined when asked, then the text is parsed. Text
+        after the first value is ignored, as JUCE ignores it. An empty text
+        reads as void without an error. With JsonTop::anyValue a text that
+        cannot be read gives void with no error either: JUCE's reader reports
+        none there, and "null" reads as void too. */
+    JsonReading readJson (const juce::String& text, const JsonReadOptions& options);
 
     //==============================================================================
     /** The leading decimal integer of a text: white space (9-13, 32), an

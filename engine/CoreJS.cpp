@@ -77,14 +77,12 @@ namespace
 
     juce::var parseJsonObject (const juce::String& json)
     {
-        juce::var parsed;
-        const auto text = TextRules::joinEscapedSurrogatePairs (json);
-
-        if (! isOneObject (text) || ! TextRules::jsonNestingWithin (text)
-            || juce::JSON::parse (text, parsed).failed() || parsed.getDynamicObject() == nullptr)
+        if (! isOneObject (json))
             return {};
 
-        return parsed;
+        auto parsed = TextRules::readJson (json, { TextRules::maxJsonNesting, TextRules::SurrogatePairs::join,
+                                                   TextRules::JsonTop::objectOrArray }).value;
+        return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
     }
 
     bool readFlavour (const juce::String& gvarJson)

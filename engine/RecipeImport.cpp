@@ -1,5 +1,4 @@
 #include "engine/RecipeImport.h"
-#include "engine/CoreVersion.h"
 #include "engine/RecipeReader.h"
 
 using Icon = RecipePrompts::Icon;
@@ -129,21 +128,19 @@ bool RecipeImport::importFile (const juce::String& path)
         }
     }
 
-    const auto os = recipe["os"];
+    const auto fit = RecipeReader::checkCompatibility (recipe.header);
 
-    if (! RecipeReader::isSupportedOs (os))
+    if (! fit.osSupported)
     {
         listener.showMessageBox (Icon::info, "Add recipe",
-                                 "Recipe is not compatible with this Operating System. Only " + os);
+                                 "Recipe is not compatible with this Operating System. Only " + fit.os);
         return handled;
     }
 
-    const auto core = recipe["core_version"];
-
-    if (compareVersionStrings (core, coreVersion) > 0)
+    if (! fit.coreVersionSupported)
     {
         listener.showMessageBox (Icon::info, "Add recipe",
-                                 "The recipe core version " + core + " is not supported.\nPlease update cuvantrel.app first.");
+                                 "The recipe core version " + fit.coreVersion + " is not supported.\nPlease update cuvantrel.app first.");
         return handled;
     }
 

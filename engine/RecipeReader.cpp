@@ -1,5 +1,6 @@
 #include "engine/RecipeReader.h"
 #include "engine/BuiltInKeys.h"
+#include "engine/CoreVersion.h"
 #include "core/ListenerArray.h"
 #include "core/TextRules.h"
 
@@ -29,12 +30,9 @@ namespace
 
     juce::var parseHeaderJson (const juce::String& text)
     {
-        auto json = TextRules::headerJson (text);
-
-        if (json.isEmpty() || ! TextRules::jsonNestingWithin (json, maxHeaderNesting))
-            return {};
-
-        return juce::JSON::fromString (json);
+        // Escaped pairs are joined, so an emoji written as "\ud83d\ude00" stays one character.
+        return TextRules::readJson (TextRules::headerJson (text), { maxHeaderNesting, TextRules::SurrogatePairs::join,
+                                                                    TextRules::JsonTop::anyValue }).value;
     }
 
     juce::BigInteger fromLittleEndian (const juce::MemoryBlock& bytes)
@@ -260,6 +258,16 @@ namespace RecipeReader
     bool isSupportedOs (const juce::String& os)
     {
         return os.containsIgnoreCase ("macos") || os.containsIgnoreCase ("linux");
+    }
+
+    Compatibility checkCompatibility (const juce::var& header)
+    {
+        Compatibility c;
+        c.os = header.getProperty ("os", {}).toString();
+        c.coreVersion = header.getProperty ("core_version", {}).toString();
+        c.osSupported = isSupportedOs (c.os);
+        c.coreVersionSupported = compareVersionStrings (c.coreVersion, ::coreVersion) <= 0;
+        return c;
     }
 
 Reading read (const juce::Array<AppListener*>& listeners, const juce::File& file, bool headerOnly, bool builtInKeysOnly)

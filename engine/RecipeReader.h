@@ -99,4 +99,21 @@ namespace RecipeReader
     /** Whether a recipe's `os` text names a system this program runs on
         ("macos" or "linux", ignoring case). */
     bool isSupportedOs (const juce::String& os);
+
+    /** How a recipe header (or a catalogue entry) fits this program: its `os`
+        text names a system it runs on (isSupportedOs), and its `core_version`
+        is no newer than coreVersion. Both are judged, so a caller that refuses
+        for either reports the os first, and one that cares only for the
+        version can ask for it alone. */
+    struct Compatibility
+    {
+        juce::String os;                    // the header's texts, for messages
+        juce::String coreVersion;
+        bool osSupported = false;
+        bool coreVersionSupported = false;
+
+        bool isCompatible() const noexcept  { return osSupported && coreVersionSupported; }
+    };
+
+    Compatibility checkCompatibility (const juce::var& header);
 }

@@ -17,6 +17,9 @@ struct LevelEngineState
     ~LevelEngineState();
 
     std::unique_ptr<LevelProcessor> processor;
+
+    /** Meters the copies levelFileProcess writes (made on first use). */
+    std::unique_ptr<LevelProcessor> copyMeter;
     juce::AudioFormatManager formatManager;
     juce::HashMap<int, juce::String> targetTypes { 101 };
 
@@ -27,4 +30,11 @@ struct LevelEngineState
     /** Whether the job's script declares a progress function (by name), asked
         before its call text is built; empty: every call is made. */
     std::function<bool (const juce::String& function)> hearsProgress;
+
+    /** Asked between blocks: true once the job wants the work to end (cancel,
+        shutdown); empty: never. */
+    std::function<bool()> shouldStop;
+
+    /** True when shouldStop says so. */
+    bool stopRequested() const    { return shouldStop != nullptr && shouldStop(); }
 };

@@ -1,4 +1,5 @@
 #include "level/LevelFileOperations.h"
+#include "level/AudioTags.h"
 #include "core/PathUtils.h"
 
 #include <cmath>
@@ -78,6 +79,10 @@ namespace
                 meter.channelWeights[(size_t) n - 1] = (float) (double) props[juce::Identifier (key)];
         }
 
+        // A true-peak ceiling in dBTP: the limiter need is computed against it.
+        if (has (props, "LimitThresholddB") && std::isfinite ((double) props["LimitThresholddB"]))
+            processor.limitThresholdDb = (float) (double) props["LimitThresholddB"];
+
         if (has (props, "RelativeGate"))     meter.relativeGate = (float) (double) props["RelativeGate"];
         if (has (props, "DialogGate"))       meter.dialogueEnabled = (bool) props["DialogGate"];
         if (has (props, "CalibrationLU"))    processor.calibrationLU = (float) (double) props["CalibrationLU"];
@@ -156,6 +161,18 @@ namespace
         set ("PeakLoudness", processor.peakLoudness);
         return result;
     }
+
+    // What both natives answer when the job asked them to stop: never a
+    // measurement or a copy that looks complete.
+    juce::var cancelledResult (const juce::var& props = {})
+    {
+        auto* object = props.getDynamicObject();
+        juce::var result = object != nullptr ? props : juce::var (new juce::DynamicObject());
+        result.getDynamicObject()->setProperty ("error", "cancelled");
+        return result;
+    }
+
+    const float limiterMargin = 0.99426f;     // -0.05 dB
 
     void interleave (const juce::AudioBuffer<float>& source, int frames, float* destination)
     {
@@ -280,7 +297,9 @@ juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, c
     if (reader == nullptr || ! hasUsableRate (*reader) || reader->numChannels < 1)
     {
         reportLevelFileAnalyseProgress (state, infile, 1.0f);
-        return {};
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("error", "cannot read this format");
+        return juce::var (object);
     }
 
     // Compared unsigned: a corrupt header can claim billions of channels,
@@ -305,6 +324,9 @@ juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, c
 
         do
         {
+            if (state.stopRequested())
+                return cancelledResult();
+
             interleave (readBuffer, blockFrames, interleaved);
             processor.resultsDirty = true;
             if (processor.isReady())
@@ -326,6 +348,303 @@ juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, c
     return result;
 }
 
+namespace
+{
+    bool isMp3 (const juce::AudioFormatReader& reader)     { return reader.getFormatName() == "MP3 file"; }
+
+    bool isLossy (const juce::AudioFormatReader& reader)
+    {
+        return isMp3 (reader) || reader.getFormatName() == "Ogg-Vorbis file";
+    }
+
+    /*  Where the frames of a file come from, block by block, without padding.
+        An MP3 header's length is an estimate (a VBR file without a Xing header
+        can hold more or fewer frames), so its frames are counted as they
+        decode: the reader fails the read that passes the end. Its decoder
+        works in whole frames of 1152, 576 or 384 samples, so reads in pieces
+        of 192 that start on multiples of 192 either find their samples ready
+        or fail before copying any: the count is exact, without seeking back.  */
+    struct FrameSource
+    {
+        static constexpr int decoderGrain = 192;
+
+        juce::AudioFormatReader& reader;
+        const bool counted;
+        const juce::int64 length;     // exact, or an upper bound when counted
+
+        explicit FrameSource (juce::AudioFormatReader& r)
+            : reader (r), counted (isMp3 (r)),
+              length (counted && r.input != nullptr ? r.input->getTotalLength() * 8192 + 65536 : plausibleLength (r))
+        {}
+
+        // The number of frames the file holds at position, up to wanted, in buffer (the rest cleared).
+        int read (juce::AudioBuffer<float>& buffer, juce::int64 position, int wanted)
+        {
+            buffer.clear();
+            const int n = (int) juce::jlimit ((juce::int64) 0, (juce::int64) wanted, length - position);
+            if (n <= 0)
+                return 0;
+
+            if (! counted)
+            {
+                reader.read (&buffer, 0, n, position, true, true);
+                return n;
+            }
+
+            int found = 0;
+            while (found < n)
+            {
+                const auto at = position + found;
+                const int piece = juce::jmin (n - found, decoderGrain - (int) (at % decoderGrain));
+                if (! reader.read (&buffer, found, piece, at, true, true))
+                    break;
+                found += piece;
+            }
+            return found;
+        }
+
+        // For progress only: what the header claims.
+        juce::int64 expected() const    { return juce::jmax ((juce::int64) 1, counted ? reader.lengthInSamples : length); }
+    };
+
+    /*  Meters the written copy block by block with the engine's own meter
+        (same weights, gate and channel order as the analysis, eight-times
+        true peak), so the result keys tell what the copy holds.             */
+    struct CopyMeter
+    {
+        LevelProcessor& meterOwner;
+        int channels;
+        std::vector<float> pending;
+        int fill = 0;
+
+        CopyMeter (LevelProcessor& owner, LevelProcessor& settings, int numChannels, int rate)
+            : meterOwner (owner), channels (numChannels),
+              pending ((size_t) numChannels * blockFrames, 0.0f)
+        {
+            auto& from = settings.getMeter();
+            auto& to = meterOwner.getMeter();
+            to.channelWeights = from.channelWeights;
+            to.relativeGate = from.relativeGate;
+            to.surroundOrder = from.surroundOrder;
+            to.dialogueEnabled = false;
+            meterOwner.calibrationLU = settings.calibrationLU;
+            meterOwner.calibrationPeak = 0.0f;
+            meterOwner.truePeakMode = 2;
+            meterOwner.targetType = 5;
+            meterOwner.prepare (channels, rate, 24);
+        }
+
+        void add (const float* interleaved, int frames)
+        {
+            while (frames > 0)
+            {
+                const int n = juce::jmin (frames, blockFrames - fill);
+                std::copy (interleaved, interleaved + (size_t) n * (size_t) channels,
+                           pending.data() + (size_t) fill * (size_t) channels);
+                fill += n;
+                frames -= n;
+                interleaved += (size_t) n * (size_t) channels;
+
+                if (fill == blockFrames)
+                {
+                    meterOwner.getMeter().processBlock (pending.data());
+                    fill = 0;
+                }
+            }
+        }
+
+        // The last block is completed with silence, as the analysis does.
+        void finish()
+        {
+            if (fill > 0)
+            {
+                std::fill (pending.begin() + (std::ptrdiff_t) fill * channels, pending.end(), 0.0f);
+                meterOwner.getMeter().processBlock (pending.data());
+                fill = 0;
+            }
+            meterOwner.getMeter().finish();
+            meterOwner.resultsDirty = true;
+            meterOwner.computeResults();
+        }
+    };
+
+    struct PassResult
+    {
+        bool ok = true, cancelled = false;
+        juce::int64 frames = 0;
+        double gainReduction = 0.0;
+        double lufs = LevelProcessor::notComputed, truePeak = LevelProcessor::notComputed,
+               peak = LevelProcessor::notComputed, lra = LevelProcessor::notComputed;
+    };
+
+    double orNotComputed (double value)
+    {
+        return std::isfinite (value) ? value : LevelProcessor::notComputed;
+    }
+
+    void takeMeasurement (PassResult& result, LevelProcessor& meterOwner)
+    {
+        result.lufs = meterOwner.lufs > -70.0 ? meterOwner.lufs : LevelProcessor::notComputed;
+        result.truePeak = orNotComputed (meterOwner.getPeakValue (17));
+        result.peak = orNotComputed (meterOwner.getPeakValue (15));
+        result.lra = result.lufs > LevelProcessor::notComputed ? orNotComputed (meterOwner.lraHigh - meterOwner.lraLow)
+                                                               : LevelProcessor::notComputed;
+    }
+
+    /*  One pass over the input: gain, dither and limiter, written frame-exact
+        (the limiter's delay is skipped at the start and flushed at the end)
+        and metered on the way out.                                          */
+    PassResult runPass (LevelEngineState& state, const juce::File& infile, juce::AudioFormatReader& reader,
+                        juce::AudioFormatWriter& writer, LevelProcessor& meterOwner, bool meterWhileWriting,
+                        double passStart, double passShare)
+    {
+        auto& processor = *state.processor;
+        const int channels = (int) reader.numChannels;
+        const int rate = (int) reader.sampleRate;
+        PassResult result;
+
+        processor.prepare (channels, rate, 24);
+        CopyMeter meter (meterOwner, processor, channels, rate);
+        FrameSource source (reader);
+
+        const bool limiting = processor.needLimiting;
+        const int latency = limiting ? processor.getLatency() : 0;
+        int skip = latency;
+
+        juce::AudioBuffer<float> readBuffer (channels, blockFrames);
+        juce::AudioBuffer<float> outputBuffer (channels, juce::jmax (blockFrames, latency));
+        juce::HeapBlock<float> interleaved ((size_t) channels * (size_t) juce::jmax (blockFrames, latency), true);
+        std::vector<const float*> from ((size_t) channels);
+
+        auto emit = [&] (int frames, int offset)
+        {
+            if (frames <= 0)
+                return;
+            deinterleave (interleaved + (size_t) offset * (size_t) channels, frames, outputBuffer);
+            for (int c = 0; c < channels; ++c)
+                from[(size_t) c] = outputBuffer.getReadPointer (c);
+            result.ok = result.ok && writer.writeFromFloatArrays (from.data(), channels, frames);
+            if (meterWhileWriting)
+                meter.add (interleaved + (size_t) offset * (size_t) channels, frames);
+            result.frames += frames;
+        };
+
+        juce::int64 position = 0;
+        juce::int64 inputFrames = 0;
+
+        for (;;)
+        {
+            if (state.stopRequested())
+            {
+                result.cancelled = true;
+                return result;
+            }
+
+            const int n = source.read (readBuffer, position, blockFrames);
+            if (n <= 0)
+                break;
+
+            interleave (readBuffer, n, interleaved);
+            processor.processBlock (interleaved, n);
+
+            const int skipped = juce::jmin (skip, n);
+            skip -= skipped;
+            emit (n - skipped, skipped);
+
+            reportLevelFileProcessProgress (state, infile, (float) juce::jmin (1.0, passStart + passShare
+                                                          * (double) position / (double) source.expected()));
+            position += n;
+            inputFrames += n;
+            if (! result.ok)
+                return result;
+        }
+
+        // What the limiter still holds: as many frames as it took in and did
+        // not give out, so the copy has exactly the input's length.
+        if (limiting && inputFrames > 0)
+        {
+            // A file shorter than the delay still owes part of the skip.
+            const int owed = (int) juce::jmin ((juce::int64) latency, inputFrames);
+            std::fill (interleaved.get(), interleaved.get() + (size_t) channels * (size_t) latency, 0.0f);
+            processor.processBlock (interleaved, latency);
+            emit (owed, skip);
+        }
+
+        result.gainReduction = limiting ? processor.getLargestGainReduction() : 0.0;
+
+        if (meterWhileWriting)
+        {
+            meter.finish();
+            takeMeasurement (result, meterOwner);
+        }
+        return result;
+    }
+
+    // Measures a finished lossy copy from what its decoder gives back.
+    bool measureDecoded (LevelEngineState& state, const juce::File& file, LevelProcessor& meterOwner, PassResult& result)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (state.formatManager.createReaderFor (file));
+        if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > (unsigned int) LoudnessMeter::maxChannels)
+            return false;
+
+        const int channels = (int) reader->numChannels;
+        CopyMeter meter (meterOwner, *state.processor, channels, (int) reader->sampleRate);
+        FrameSource source (*reader);
+        juce::AudioBuffer<float> buffer (channels, blockFrames);
+        juce::HeapBlock<float> interleaved ((size_t) channels * blockFrames, true);
+
+        for (juce::int64 position = 0;;)
+        {
+            if (state.stopRequested())
+            {
+                result.cancelled = true;
+                return false;
+            }
+            const int n = source.read (buffer, position, blockFrames);
+            if (n <= 0)
+                break;
+            interleave (buffer, n, interleaved);
+            meter.add (interleaved, n);
+            position += n;
+        }
+
+        meter.finish();
+        takeMeasurement (result, meterOwner);
+        return true;
+    }
+
+    // The bit depth of the copy: the source's where the output format can
+    // hold it and the source is lossless; otherwise 24 bits where possible.
+    int outputBitDepth (juce::AudioFormat& format, const juce::AudioFormatReader& reader)
+    {
+        const auto depths = format.getPossibleBitDepths();
+        const int source = (int) reader.bitsPerSample;
+
+        if (! isLossy (reader) && depths.contains (source))
+            return source;
+        if (depths.contains (24))
+            return 24;
+        return depths.isEmpty() ? source : depths.getLast();
+    }
+
+    // For an Ogg copy of a lossy file: the lowest quality option whose bit
+    // rate is at least the source's (estimated from its size and duration).
+    int outputQuality (juce::AudioFormat& format, const juce::AudioFormatReader& reader, const juce::File& infile)
+    {
+        const auto options = format.getQualityOptions();
+        if (options.isEmpty() || ! isLossy (reader) || reader.sampleRate <= 0.0 || reader.lengthInSamples <= 0)
+            return 0;
+
+        const double seconds = (double) reader.lengthInSamples / reader.sampleRate;
+        const double kbps = (double) infile.getSize() * 8.0 / seconds / 1000.0;
+
+        for (int i = 0; i < options.size(); ++i)
+            if (options[i].getDoubleValue() >= kbps)
+                return i;
+        return options.size() - 1;
+    }
+}
+
 juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, const juce::File& outfile,
                             const juce::var& props)
 {
@@ -336,9 +655,20 @@ juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, c
 
     std::unique_ptr<juce::AudioFormatReader> reader (state.formatManager.createReaderFor (infile));
 
+    auto setError = [&props] (const juce::String& text)
+    {
+        if (auto* object = props.getDynamicObject())
+            object->setProperty ("error", text);
+    };
+
     // Refused before any state of the job is touched.
-    if (reader == nullptr || ! hasUsableRate (*reader) || reader->numChannels < 1
-         || reader->numChannels > (unsigned int) LoudnessMeter::maxChannels)
+    if (reader == nullptr || ! hasUsableRate (*reader) || reader->numChannels < 1)
+    {
+        setError ("cannot read this format");
+        return props.isObject() ? props : juce::var (false);
+    }
+
+    if (reader->numChannels > (unsigned int) LoudnessMeter::maxChannels)
         return false;
 
     auto& processor = *state.processor;
@@ -355,6 +685,18 @@ juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, c
     if (has (props, "NeedLimiting"))
         processor.needLimiting = (bool) props["NeedLimiting"];
 
+    // The ceiling is a true-peak value: the limiter holds the copy's
+    // inter-sample peaks, not only its samples, under it.
+    if (has (props, "LimitThresholddB"))
+    {
+        const auto ceiling = (double) props["LimitThresholddB"];
+        if (std::isfinite (ceiling))
+        {
+            processor.limitThresholdDb = (float) ceiling;
+            processor.limiterThreshold = (float) juce::jlimit (1.0e-5, 1.0, std::pow (10.0, ceiling / 20.0));
+        }
+    }
+
     if (has (props, "LimiterThresholdEffective"))
     {
         // A linear amplitude; anything outside (0, 1] (a dB value, say) is no threshold.
@@ -363,113 +705,163 @@ juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, c
             processor.limiterThreshold = threshold;
     }
 
-    if (has (props, "LimitThresholddB"))
-        processor.limitThresholdDb = (float) (double) props["LimitThresholddB"];
+    const auto extension = outfile.getFileExtension();
+    auto* format = state.formatManager.findFormatForFileExtension (extension);
 
-    auto setError = [&props] (const juce::String& text)
+    // Read-only formats (MP3) list no bit depths; asking them for a writer is not supported.
+    if (format == nullptr || format->getPossibleBitDepths().isEmpty())
     {
-        if (auto* object = props.getDynamicObject())
-            object->setProperty ("error", text);
-    };
+        setError ("no write codec match found for file extension " + extension);
+        reportLevelFileProcessProgress (state, infile, 1.0f);
+        return props;
+    }
+
+    if (state.copyMeter == nullptr)
+        state.copyMeter = std::make_unique<LevelProcessor>();
+
+    const int bits = outputBitDepth (*format, *reader);
+    const int quality = outputQuality (*format, *reader, infile);
+    const bool lossyOutput = format->getFormatName() == "Ogg-Vorbis file";
+    // The limiter aims a little under the ceiling: its own true-peak estimate
+    // and the meter's oversampling differ by a few thousandths of a dB.
+    const float ceiling = processor.limiterThreshold;
+    processor.limiterThreshold = ceiling * limiterMargin;
+    const float firstGain = processor.gainLinear;
+    const bool firstLimiting = processor.needLimiting;
 
     juce::TemporaryFile temporary (outfile);
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
-    bool written = false;
+    juce::String error;
 
-    if (! stream->openedOk())
+    // One pass into the temporary file; false when it was not written whole.
+    auto writePass = [&] (PassResult& result, double start, double share) -> bool
     {
-        setError ("cannot write output file " + outfile.getFullPathName());
-    }
-    else
-    {
-        const auto extension = outfile.getFileExtension();
-        auto* format = state.formatManager.findFormatForFileExtension (extension);
-        std::unique_ptr<juce::AudioFormatWriter> writer;
-
-        // Read-only formats (MP3) list no bit depths; asking them for a writer is not supported.
-        if (format != nullptr && ! format->getPossibleBitDepths().isEmpty())
+        temporary.getFile().deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
+        if (! stream->openedOk())
         {
-            writer.reset (format->createWriterFor (stream.get(), reader->sampleRate, (unsigned int) channels,
-                                                   (int) reader->bitsPerSample, {}, 0));
-            if (writer != nullptr)
-                stream.release();   // the writer owns it now
+            error = "cannot write output file " + outfile.getFullPathName();
+            return false;
         }
 
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), reader->sampleRate,
+                                                         (unsigned int) channels, bits, {}, quality));
         if (writer == nullptr)
         {
-            setError ("no write codec match found for file extension " + extension);
+            error = "no write codec match found for file extension " + extension;
+            return false;
         }
-        else
+        stream.release();   // the writer owns it now
+
+        result = runPass (state, infile, *reader, *writer, *state.copyMeter, ! lossyOutput, start, share);
+        writer.reset();     // finishes the file and closes the stream
+
+        if (result.cancelled)
+            return false;
+        if (! result.ok || ! temporary.getFile().existsAsFile())
         {
-            const juce::int64 length = plausibleLength (*reader);
-            const int block = (int) juce::jlimit ((juce::int64) 0, (juce::int64) blockFrames, length);
-            int skip = processor.needLimiting ? processor.getLatency() : 0;
-            bool ok = true;
+            error = "cannot write output file " + outfile.getFullPathName();
+            return false;
+        }
+        if (lossyOutput && ! measureDecoded (state, temporary.getFile(), *state.copyMeter, result))
+        {
+            if (! result.cancelled)
+                error = "cannot read back the written file " + outfile.getFullPathName();
+            return false;
+        }
+        return true;
+    };
 
-            juce::AudioBuffer<float> readBuffer (channels, juce::jmax (1, block));
-            juce::AudioBuffer<float> outputBuffer (channels, juce::jmax (1, block));
-            juce::HeapBlock<float> interleaved ((size_t) channels * (size_t) juce::jmax (1, block), true);
+    PassResult result;
+    int passes = 1;
+    bool written = writePass (result, 0.0, 1.0);
 
-            for (juce::int64 position = 0; block > 0 && position < length; position += block)
-            {
-                readBuffer.clear();
-                reader->read (&readBuffer, 0, block, position, true, true);
-                interleave (readBuffer, block, interleaved);
-                processor.processBlock (interleaved, block);
+    // A copy whose true peak still passes the ceiling (the limiter was off,
+    // or its estimate fell short) is written once more, limited by the excess.
+    const double ceilingDb = 20.0 * std::log10 ((double) ceiling);
+    auto holdCeiling = [&]
+    {
+        if (written && result.truePeak > ceilingDb + 0.001)
+        {
+            processor.needLimiting = true;
+            const auto aim = processor.limiterThreshold;
+            processor.limiterThreshold = (float) ((double) aim * std::pow (10.0, -(result.truePeak - ceilingDb + 0.02) / 20.0));
+            ++passes;
+            written = writePass (result, 0.0, 1.0);
+            processor.limiterThreshold = aim;
+        }
+    };
+    holdCeiling();
 
-                if (skip >= block)
-                {
-                    skip -= block;
-                }
-                else
-                {
-                    deinterleave (interleaved, block, outputBuffer);
-                    const float* const* data = outputBuffer.getArrayOfReadPointers();
-                    std::vector<const float*> from ((size_t) channels);
-                    for (int c = 0; c < channels; ++c)
-                        from[(size_t) c] = data[c] + skip;
-                    ok = ok && writer->writeFromFloatArrays (from.data(), channels, block - skip);
-                    skip = 0;
-                }
+    // Limiting can leave the copy short of the loudness it was meant to have
+    // (input loudness plus gain): one more pass adds the shortfall, as long as
+    // the limiter then takes off no more than 6 dB.
+    const double inputLufs = has (props, "LUFS") ? (double) props["LUFS"] : LevelProcessor::notComputed;
+    const double intended = inputLufs + 20.0 * std::log10 ((double) firstGain);
 
-                reportLevelFileProcessProgress (state, infile, (float) position * (1.0f / (float) length));
-            }
-
-            // Carry the delayed end of the signal out of the limiter. A file shorter
-            // than the look-ahead still owes part of the skip: it is taken here, so
-            // the output starts with the input's first frame in every case.
-            const int latency = processor.getLatency();
-            if (processor.needLimiting && latency > 0)
-            {
-                const int frames = latency + skip;
-                juce::AudioBuffer<float> tail (channels, frames);
-                juce::HeapBlock<float> silence ((size_t) channels * (size_t) frames, true);
-                processor.processBlock (silence, frames);
-                deinterleave (silence, frames, tail);
-
-                std::vector<const float*> from ((size_t) channels);
-                for (int c = 0; c < channels; ++c)
-                    from[(size_t) c] = tail.getReadPointer (c) + skip;
-                ok = ok && writer->writeFromFloatArrays (from.data(), channels, latency);
-            }
-
-            writer.reset();     // finishes the file and closes the stream
-
-            if (ok)
-                written = true;
-            else
-                setError ("cannot write output file " + outfile.getFullPathName());
+    if (written && passes == 1 && inputLufs > -70.0 && result.lufs > -70.0)
+    {
+        const double shortfall = intended - result.lufs;
+        if (shortfall > 0.5 && result.gainReduction + shortfall <= 6.0)
+        {
+            processor.gainLinear = firstGain * (float) std::pow (10.0, shortfall / 20.0);
+            processor.needLimiting = true;
+            ++passes;
+            written = writePass (result, 0.0, 1.0);
+            holdCeiling();
         }
     }
 
-    stream.reset();
+    const double appliedGain = 20.0 * std::log10 ((double) processor.gainLinear);
+    processor.gainLinear = firstGain;
+    processor.needLimiting = firstLimiting;
+    processor.limiterThreshold = ceiling;
     reader.reset();
 
+    // A copy that cannot take the tags is still the audio asked for.
+    if (written)
+        AudioTags::copy (infile, temporary.getFile());
+
     if (written && ! temporary.overwriteTargetFileWithTemporary())
-        setError ("cannot write output file " + outfile.getFullPathName());
+    {
+        written = false;
+        error = "cannot write output file " + outfile.getFullPathName();
+    }
 
     // Every path that did not replace the output leaves it as it was.
     temporary.deleteTemporaryFile();
+
+    if (result.cancelled)
+        return cancelledResult (props);
+
+    if (error.isNotEmpty())
+        setError (error);
+
+    // What the copy holds, measured on the processed, dithered blocks as they
+    // were written (an Ogg copy from its decoded file); -999 where silence
+    // leaves nothing to read:
+    //
+    //   key                    unit   value
+    //   Output_LUFS            LUFS   integrated loudness of the copy
+    //   Output_TruePeak        dBTP   true peak (eight-times oversampling)
+    //   Output_Peak            dBFS   sample peak
+    //   Output_LRA             LU     loudness range
+    //   Output_Frames          frames frames written (the input's decoded length)
+    //   Output_Passes          -      passes written: 1, 2 when a shortfall or the
+    //                                 ceiling asked for one more
+    //   Output_GainReduction   dB     largest gain reduction of the limiter (>= 0)
+    //   Output_Gain            dB     gain applied in the pass that was kept
+    if (written)
+        if (auto* object = props.getDynamicObject())
+        {
+            object->setProperty ("Output_LUFS", result.lufs);
+            object->setProperty ("Output_TruePeak", result.truePeak);
+            object->setProperty ("Output_Peak", result.peak);
+            object->setProperty ("Output_LRA", result.lra);
+            object->setProperty ("Output_Frames", (double) result.frames);
+            object->setProperty ("Output_Passes", passes);
+            object->setProperty ("Output_GainReduction", result.gainReduction);
+            object->setProperty ("Output_Gain", appliedGain);
+        }
 
     reportLevelFileProcessProgress (state, infile, 1.0f);
     return props;

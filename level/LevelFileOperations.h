@@ -17,15 +17,22 @@ namespace LevelEngine
     /**
         Measures a file and answers a new object with the settings used and the
         results: false for an empty or missing path, a folder or more than 6
-        channels; void when no registered format reads the file.
+        channels; an object whose "error" is "cannot read this format" when no
+        registered format reads the file, or "cancelled" when the job asked to stop.
     */
     juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, const juce::var& props);
 
     /**
         Writes a copy of infile to outfile with the gain, limiter and dither
-        settings of the job (changed by props). Answers props, with an "error"
-        entry when the output could not be written; false for an empty or
-        missing input path, a folder, an unreadable file or more than 6 channels.
+        settings of the job (changed by props), exactly as long as the input,
+        with its tags, and measures the copy on the way out. LimitThresholddB
+        is a true-peak ceiling the copy never passes. A copy that limiting left
+        more than 0.5 LU short of the input's loudness plus the gain is written
+        once more with the shortfall added (while the limiter takes off at most
+        6 dB). Answers props with the Output_ keys of the copy, or with an
+        "error" entry ("cancelled" when the job asked to stop; the output is
+        then left as it was); false for an empty or missing input path, a
+        folder or more than 6 channels.
     */
     juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, const juce::File& outfile,
                                 const juce::var& props);

@@ -16,6 +16,37 @@ namespace
 LevelProcessor::LevelProcessor()
     : meter (std::make_unique<LoudnessMeter>())
 {
+    // Kaiser-windowed sinc (beta 6) over the 16 samples around the gap between
+    // recent samples 7 and 8: phase k gives the value at 7 + k / 8.
+    auto bessel0 = [] (double x)
+    {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 30; ++k)
+        {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    };
+
+    constexpr double beta = 7.0;
+    const double half = interpolationTaps / 2.0;
+
+    for (int k = 1; k < interpolationPhases; ++k)
+    {
+        double sum = 0.0;
+        for (int j = 0; j < interpolationTaps; ++j)
+        {
+            const double x = (half - 1.0) + (double) k / interpolationPhases - (double) j;
+            const double sinc = std::sin (M_PI * x) / (M_PI * x);
+            const double r = x / half;
+            const double window = std::abs (r) < 1.0 ? bessel0 (beta * std::sqrt (1.0 - r * r)) / bessel0 (beta) : 0.0;
+            const auto h = (float) (sinc * window);
+            interpolation[(size_t) ((k - 1) * interpolationTaps + j)] = h;
+            sum += std::abs (h);
+        }
+        interpolationGainBound = std::max (interpolationGainBound, (float) sum);
+    }
 }
 
 LevelProcessor::~LevelProcessor() = default;
@@ -66,11 +97,49 @@ void LevelProcessor::resetLimiter (int rate)
     if (channels >= 1 && channels <= maxChannels)
         limiterChannels = channels;
 
-    targetGain = currentGain = 1.0f;
+    targetGain = currentGain = lowestGain = 1.0f;
     windowHead = windowSize = 0;
     framePosition = 0;
     delayPos = 0;
     std::fill (delayLine.begin(), delayLine.end(), 0.0f);
+    std::fill (recentInput.begin(), recentInput.end(), 0.0f);
+    recentPos = 0;
+    sinceLoud = interpolationTaps;
+}
+
+double LevelProcessor::getLargestGainReduction() const
+{
+    return lowestGain < 1.0f ? -20.0 * std::log10 ((double) lowestGain) : 0.0;
+}
+
+// The peak of the frame peakDelay frames back: its samples and what lies
+// between them and the next frame's. Stretches too quiet to reach the
+// threshold even through the interpolation's largest gain are not interpolated.
+float LevelProcessor::framePeakEstimate()
+{
+    const int nch = limiterChannels;
+    float p = 0.0f;
+
+    for (int c = 0; c < nch; ++c)
+        p = std::max (p, std::abs (recentInput[(size_t) (c * 2 * interpolationTaps + recentPos + peakDelay - 1)]));
+
+    if (sinceLoud >= interpolationTaps)
+        return p;
+
+    for (int c = 0; c < nch; ++c)
+    {
+        const float* s = recentInput.data() + c * 2 * interpolationTaps + recentPos;
+        for (int k = 0; k < interpolationPhases - 1; ++k)
+        {
+            const float* h = interpolation.data() + k * interpolationTaps;
+            float v = 0.0f;
+            for (int j = 0; j < interpolationTaps; ++j)
+                v += h[j] * s[j];
+            p = std::max (p, std::abs (v));
+        }
+    }
+
+    return p;
 }
 
 void LevelProcessor::processBlock (float* x, int frames)
@@ -118,17 +187,26 @@ void LevelProcessor::limit (float* x, int frames)
 {
     const int L = lookaheadFrames;
     const int window = L + 1;
+    const int delayLength = L + peakDelay;
     const int nch = limiterChannels;
     const float T = limiterThreshold;
+    const float loud = T / interpolationGainBound;
 
     for (int f = 0; f < frames; ++f)
     {
         float* frame = x + (size_t) f * (size_t) nch;
 
-        float p = T;
+        bool isLoud = false;
         for (int c = 0; c < nch; ++c)
-            if (std::abs (frame[c]) > p)
-                p = std::abs (frame[c]);
+        {
+            float* ring = recentInput.data() + c * 2 * interpolationTaps;
+            ring[recentPos] = ring[recentPos + interpolationTaps] = frame[c];
+            isLoud = isLoud || std::abs (frame[c]) >= loud;
+        }
+        recentPos = (recentPos + 1) % interpolationTaps;
+        sinceLoud = isLoud ? 0 : std::min (sinceLoud + 1, interpolationTaps);
+
+        const float p = std::max (T, framePeakEstimate());
 
         // Window maximum over the last L + 1 frame peaks.
         while (windowSize > 0)
@@ -161,6 +239,7 @@ void LevelProcessor::limit (float* x, int frames)
         const float next = C > target ? std::max (needed, target + (C - target) * attackCoef)
                                       : target + (C - target) * releaseCoef;
         currentGain = next;
+        lowestGain = std::min (lowestGain, next);
 
         float* delayed = delayLine.data() + (size_t) delayPos * (size_t) nch;
         for (int c = 0; c < nch; ++c)
@@ -171,7 +250,7 @@ void LevelProcessor::limit (float* x, int frames)
             delayed[c] = in;
         }
 
-        delayPos = (delayPos + 1) % L;
+        delayPos = (delayPos + 1) % delayLength;
     }
 }
 

@@ -39,8 +39,12 @@ public:
     /** 15 sample peak, 16 and 17 true peak, 18 zero, anything else minus infinity (dB). */
     double getPeakValue (int type);
 
-    /** The limiter's look-ahead in frames, valid after prepare. */
-    int getLatency() const noexcept          { return lookaheadFrames; }
+    /** How many frames the limiter delays the signal, valid after prepare: its
+        look-ahead plus the few frames its true-peak estimate needs. */
+    int getLatency() const noexcept          { return lookaheadFrames + peakDelay; }
+
+    /** The largest gain reduction of the limiter since prepare, in dB (>= 0). */
+    double getLargestGainReduction() const;
 
     LoudnessMeter& getMeter() noexcept       { return *meter; }
     bool isReady() const noexcept            { return ready; }
@@ -78,8 +82,15 @@ public:
     float gainLinear = 1.0f;
     float gainNoLimitLinear = 1.0f;
 
+    // The limiter's true-peak estimate: between every two samples the values of
+    // a windowed-sinc interpolation at eighths of the sample period.
+    static constexpr int interpolationTaps = 32;
+    static constexpr int interpolationPhases = 8;
+    static constexpr int peakDelay = interpolationTaps / 2;
+
 private:
     void resetLimiter (int rate);
+    float framePeakEstimate();
     void limit (float* interleaved, int frames);
 
     std::unique_ptr<LoudnessMeter> meter;
@@ -101,8 +112,17 @@ private:
     std::array<int64_t, maxLookahead + 1> windowPositions {};
     int windowHead = 0, windowSize = 0;
     int64_t framePosition = 0;
-    std::array<float, maxLookahead * maxChannels> delayLine {};
+    std::array<float, (maxLookahead + peakDelay) * maxChannels> delayLine {};
     int delayPos = 0;
+    float lowestGain = 1.0f;
+
+    // The last interpolationTaps input samples of every channel, written twice
+    // (at p and p + taps) so that the newest taps are always contiguous.
+    std::array<float, maxChannels * interpolationTaps * 2> recentInput {};
+    int recentPos = 0;
+    int sinceLoud = interpolationTaps;
+    std::array<float, (interpolationPhases - 1) * interpolationTaps> interpolation {};
+    float interpolationGainBound = 1.0f;
 
     int channels = 1;
     float fullScale = 2147483648.0f;

@@ -225,6 +225,8 @@ void LoudnessHistory::updateWindows (int index, bool filingAllowed)
     const double shortTerm = (momentarySum + preWindowSum) / shortTermLength;
     latestShortTermEnergy = (float) shortTerm;
 
-    if (filing)
+    // The loudness range takes only full 3 s windows: one still filling reads
+    // low and would widen the range of every file by its start.
+    if (filing && index - firstIndex + 1 >= shortTermLength)
         file (shortTermHistogram, shortTermCount, record->shortTermBin, shortTerm);
 }

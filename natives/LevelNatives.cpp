@@ -26,6 +26,20 @@ namespace
         struct stat info;
         return ::stat (f.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG (info.st_mode) || S_ISDIR (info.st_mode);
     }
+
+    // The engine asks between blocks whether the job wants to end; the question
+    // reaches this call's helpers only while the call runs.
+    struct StopQuestion
+    {
+        LevelEngineState& state;
+
+        StopQuestion (LevelEngineState& s, Helpers& helpers) : state (s)
+        {
+            state.shouldStop = [&helpers] { return helpers.exitRequested(); };
+        }
+
+        ~StopQuestion()  { state.shouldStop = nullptr; }
+    };
 }
 
 juce::var levelFileAnalyse (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
@@ -35,6 +49,7 @@ juce::var levelFileAnalyse (Helpers& helpers, const juce::var::NativeFunctionArg
     if (helpers.level == nullptr || ! isNeitherFifoNorDevice (in))
         return false;
 
+    const StopQuestion stop (*helpers.level, helpers);
     return LevelEngine::levelFileAnalyse (*helpers.level, in, NativeArgs::get (args, 2));
 }
 
@@ -47,6 +62,7 @@ juce::var levelFileProcess (Helpers& helpers, const juce::var::NativeFunctionArg
          || ! isNeitherFifoNorDevice (in) || ! isNeitherFifoNorDevice (out))
         return false;
 
+    const StopQuestion stop (*helpers.level, helpers);
     return LevelEngine::levelFileProcess (*helpers.level, in, out, NativeArgs::get (args, 3));
 }
 }

@@ -46,12 +46,11 @@ namespace
     }
 
     //==============================================================================
-    /* JUCE's JSON reader recurses once per level and adds up the digits of a
-       number in a 64-bit integer (and of an exponent in an int) without a
-       check. Before it reads a text, nesting is measured and every number
-       whose digits would overflow there is rewritten as the double it stands
-       for; false when the text nests too deep. */
-    bool prepareJson (const juce::String& json, juce::String& prepared)
+    /* JUCE's JSON reader adds up the digits of a number in a 64-bit integer
+       (and of an exponent in an int) without a check. Before it reads a text,
+       every number whose digits would overflow there is rewritten as the
+       double it stands for. */
+    juce::String withOverflowingNumbersRewritten (const juce::String& json)
     {
         static const std::string longestInteger = "9223372036854775807";
 
@@ -59,9 +58,6 @@ namespace
         std::string out;
         size_t copiedUpTo = 0;
         char quote = 0;
-
-        if (! TextRules::jsonNestingWithin (json, maxNesting))
-            return false;
 
         for (size_t i = 0; i < text.size(); ++i)
         {
@@ -137,16 +133,10 @@ namespace
         }
 
         if (copiedUpTo == 0)
-        {
-            prepared = json;
-        }
-        else
-        {
-            out.append (text, copiedUpTo, std::string::npos);
-            prepared = juce::String::fromUTF8 (out.data(), (int) out.size());
-        }
+            return json;
 
-        return true;
+        out.append (text, copiedUpTo, std::string::npos);
+        return juce::String::fromUTF8 (out.data(), (int) out.size());
     }
 
     /** Drops the white space between JSON tokens, keeping string literals as they are. */
@@ -238,12 +228,8 @@ namespace
 //==============================================================================
 juce::var stringToObject (Helpers&, const Args& args)
 {
-    juce::String json;
-
-    if (! prepareJson (NativeArgs::text (args, 1), json))
-        return {};
-
-    return juce::JSON::fromString (json);
+    return TextRules::readJson (withOverflowingNumbersRewritten (NativeArgs::text (args, 1)),
+                                { maxNesting, TextRules::SurrogatePairs::keepHalves, TextRules::JsonTop::anyValue }).value;
 }
 
 juce::var objectToString (Helpers&, const Args& args)

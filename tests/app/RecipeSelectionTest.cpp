@@ -3,7 +3,7 @@
 #include "app/AppStores.h"
 #include "app/RecipeSession.h"
 #include "engine/RecipePaletteTable.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/SVLookAndFeel.h"
 #include "tests/support/JucePrinters.h"
 #include "tests/support/RecordingAppListener.h"
 #include "tests/support/RecordingListeners.h"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <functional>
 #include "core/TextRules.h"
 #include "tests/support/JucePrinters.h"
 
@@ -155,6 +156,57 @@ TEST (TextRules, EscapedSurrogatePairsAreJoined)
     EXPECT_EQ (TextRules::joinEscapedSurrogatePairs ("\"\\\\ud83d\\ude00\""), "\"\\\\ud83d\\ude00\"");  // "\\" escapes the backslash
     EXPECT_EQ (TextRules::joinEscapedSurrogatePairs ("\"\\ude00\\ud83d\""), "\"\\ude00\\ud83d\"");     // wrong order
     EXPECT_EQ (TextRules::joinEscapedSurrogatePairs ("\"\\ud83d\\ude0"), "\"\\ud83d\\ude0");           // cut short
+}
+
+TEST (TextRules, JsonFromOutsideIsReadAsTheOptionsSay)
+{
+    using TextRules::JsonTop;
+    using TextRules::SurrogatePairs;
+    const auto grin = utf8 ("\xf0\x9f\x98\x80");
+    const auto halves = juce::String::charToString (0xd83d) + juce::String::charToString (0xde00);
+
+    // JUCE's writer escapes a character and its two halves alike, so values are compared element by element.
+    std::function<bool (const juce::var&, const juce::var&)> sameValue = [&] (const juce::var& a, const juce::var& b)
+    {
+        if (a.isArray() != b.isArray())
+            return false;
+
+        if (! a.isArray())
+            return a.equalsWithSameType (b);
+
+        if (a.size() != b.size())
+            return false;
+
+        for (int i = 0; i < a.size(); ++i)
+            if (! sameValue (a[i], b[i]))
+                return false;
+
+        return true;
+    };
+
+    struct Row { const char* name; juce::String text; int maxNesting; SurrogatePairs pairs; JsonTop top; juce::var expected; bool fails; };
+    const Row rows[] = {
+        { "pair joined",                 R"(["\ud83d\ude00"])", 8, SurrogatePairs::join,       JsonTop::objectOrArray, juce::Array<juce::var> { grin }, false },
+        { "pair kept as halves",         R"(["\ud83d\ude00"])", 8, SurrogatePairs::keepHalves, JsonTop::objectOrArray, juce::Array<juce::var> { halves }, false },
+        { "nesting at the limit",        "[[[1]]]",               3, SurrogatePairs::join,       JsonTop::objectOrArray, juce::Array<juce::var> { juce::Array<juce::var> { juce::Array<juce::var> { 1 } } }, false },
+        { "nesting past the limit",      "[[[[1]]]]",             3, SurrogatePairs::join,       JsonTop::anyValue,      {}, true },
+        { "bare value, any value",       R"("\ud83d\ude00")",   8, SurrogatePairs::join,       JsonTop::anyValue,      grin, false },
+        { "bare value, object or array", "42",                    8, SurrogatePairs::join,       JsonTop::objectOrArray, {}, true },
+        { "syntax error",                R"({"a": })",            8, SurrogatePairs::join,       JsonTop::objectOrArray, {}, true },
+        { "empty text",                  "",                      8, SurrogatePairs::join,       JsonTop::objectOrArray, {}, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto reading = TextRules::readJson (row.text, { row.maxNesting, row.pairs, row.top });
+        EXPECT_TRUE (sameValue (reading.value, row.expected)) << juce::JSON::toString (reading.value, true);
+        EXPECT_EQ (reading.failed(), row.fails) << reading.error;
+    }
+
+    // The deepest text is measured before JUCE's recursive reader sees it.
+    EXPECT_TRUE (TextRules::readJson (juce::String::repeatedString ("[", 100000),
+                                      { TextRules::maxJsonNesting, SurrogatePairs::join, JsonTop::anyValue }).failed());
 }
 
 TEST (TextRules, LeadingIntegersSaturate)

@@ -343,6 +343,22 @@ TEST_F (RecipeReaderTest, HeaderOnlyModeReadsAcrossChunksAndChecksOnlyTheKey)
     EXPECT_EQ (r.recipeId, recipeId);
 }
 
+// A header may write a character outside the basic plane as an escaped
+// surrogate pair; it reads as that one character, as the catalogue reads it.
+TEST_F (RecipeReaderTest, EscapedEmojiInTheHeaderIsOneCharacter)
+{
+    const auto text = signer().sign (unsignedRecipe.replace ("Round trip", "Round trip \\ud83d\\ude00"), "tester", recipeId);
+    const auto grin = juce::String::fromUTF8 ("Round trip \xf0\x9f\x98\x80");
+
+    for (bool headerOnly : { true, false })
+    {
+        SCOPED_TRACE (headerOnly ? "header only" : "whole recipe");
+        const auto r = read (write (text), headerOnly);
+        EXPECT_EQ (r.error, "");
+        EXPECT_EQ (r.header["title"].toString(), grin);
+    }
+}
+
 TEST (RecipeOs, MacosOrLinuxInAnyCase)
 {
     for (auto* os : { "macos", "MacOS,windows", "windows, LINUX" })
@@ -350,6 +366,35 @@ TEST (RecipeOs, MacosOrLinuxInAnyCase)
 
     for (auto* os : { "", "windows", "mac os", "lin ux" })
         EXPECT_FALSE (RecipeReader::isSupportedOs (os)) << os;
+}
+
+TEST (RecipeCompatibility, OsAndCoreVersionAreJudgedApart)
+{
+    struct Row { const char* header; bool os; bool core; };
+    const Row rows[] = {
+        { R"({"os": "macos,linux", "core_version": "0.6.5"})", true, true },
+        { R"({"os": "Linux", "core_version": "0.6.4"})",       true, true },
+        { R"({"os": "linux"})",                                  true, true },    // no version needs none
+        { R"({"os": "linux", "core_version": "0.6.6"})",       true, false },
+        { R"({"os": "linux", "core_version": "1.0"})",         true, false },
+        { R"({"os": "windows", "core_version": "0.6.5"})",     false, true },
+        { R"({"core_version": "0.7"})",                          false, false },
+        { "[]",                                                  false, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.header);
+        const auto fit = RecipeReader::checkCompatibility (juce::JSON::parse (row.header));
+        EXPECT_EQ (fit.osSupported, row.os);
+        EXPECT_EQ (fit.coreVersionSupported, row.core);
+        EXPECT_EQ (fit.isCompatible(), row.os && row.core);
+    }
+
+    // The texts come back for the callers' messages.
+    const auto fit = RecipeReader::checkCompatibility (juce::JSON::parse (R"({"os": "windows", "core_version": "9.1"})"));
+    EXPECT_EQ (fit.os, "windows");
+    EXPECT_EQ (fit.coreVersion, "9.1");
 }
 
 // Verified and run text are one: a recipe that is not strictly valid UTF-8

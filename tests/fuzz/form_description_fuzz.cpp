@@ -20,9 +20,8 @@ namespace
 
     juce::var parse (const juce::String& text)
     {
-        if (! TextRules::jsonNestingWithin (text))
-            return {};
-        return juce::JSON::parse (text);
+        return TextRules::readJson (text, { TextRules::maxJsonNesting, TextRules::SurrogatePairs::keepHalves,
+                                            TextRules::JsonTop::objectOrArray }).value;
     }
 
     /** Answers no menu: a fuzz run never shows a window. */

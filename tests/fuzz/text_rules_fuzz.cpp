@@ -52,12 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     TextRules::scriptNestingDepth (lenient, 1000);
     require (isValidText (TextRules::joinEscapedSurrogatePairs (lenient)));
 
-    if (TextRules::jsonNestingWithin (lenient, 64))
+    for (auto top : { TextRules::JsonTop::objectOrArray, TextRules::JsonTop::anyValue })
     {
-        juce::var parsed;
-
-        if (juce::JSON::parse (TextRules::joinEscapedSurrogatePairs (lenient), parsed).wasOk())
-            require (TextRules::isWalkableValue (parsed, 64));
+        const auto reading = TextRules::readJson (lenient, { 64, TextRules::SurrogatePairs::join, top });
+        require (TextRules::isWalkableValue (reading.value, 64));
+        require (! reading.failed() || reading.value.isVoid());
     }
 
     return 0;

@@ -3,7 +3,7 @@
 
 #include "app/SharedIconTypeface.h"
 #include "engine/RecipePaletteTable.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/SVLookAndFeel.h"
 
 #include <functional>
 #include <vector>

@@ -101,11 +101,11 @@ TEST (LevelFileAnalyse, RefusesWhatItCannotMeasure)
         EXPECT_EQ (fixture.job.calls.size(), 1);
     }
 
-    // A text file named like audio: undefined, after progress 0 and 1.
+    // A text file named like audio: an error that says so, after progress 0 and 1.
     const auto text = fixture.file ("notes.wav");
     text.replaceWithText ("these are not the samples you are looking for");
     fixture.job.calls.clear();
-    EXPECT_TRUE (fixture.analyse (text).isVoid());
+    EXPECT_EQ (fixture.analyse (text)["error"].toString(), "cannot read this format");
     EXPECT_EQ (fixture.job.calls.size(), 2);
     EXPECT_TRUE (fixture.job.calls[1].endsWith (",1);"));
 
@@ -209,7 +209,7 @@ TEST (LevelFileProcess, ProcessingToMinus16LufsReadsMinus16)
     Fixture other;
     const auto check = other.analyse (out);
     EXPECT_NEAR ((double) check["LUFS"], -16.0, 0.1);
-    EXPECT_EQ (readFile (out).length(), (s.length() + 1023) / 1024 * 1024);
+    EXPECT_EQ (readFile (out).length(), s.length());
 
     // A loud target needs the limiter: the output's samples stay under -1 dBFS.
     auto loud = fixture.analyse (in, object ({ { "AdjustTargetType", "LUFS" }, { "AdjustTargetLevel", -1.0 } }));
@@ -224,16 +224,17 @@ TEST (LevelFileProcess, ProcessingToMinus16LufsReadsMinus16)
     EXPECT_NEAR ((double) other.analyse (out)["LUFS"], -1.0, 1.5);
 }
 
-TEST (LevelFileProcess, OutputLengthsFollowTheBlocksAndTheLimiterFlush)
+// The copy has exactly the input's length: no padded last block, and the
+// limiter's delay is taken off at the start and flushed at the end.
+TEST (LevelFileProcess, OutputHasExactlyTheInputsLength)
 {
-    struct Case { const char* name; double rate; size_t frames; bool limiting; size_t expected; };
+    struct Case { const char* name; double rate; size_t frames; bool limiting; };
     const Case cases[] {
-        { "100 frames", 48000.0, 100, false, 100 },
-        { "1500 frames", 48000.0, 1500, false, 2048 },
-        { "500 frames, one block", 48000.0, 500, false, 500 },
-        { "1024 frames limited at 22050 Hz", 22050.0, 1024, true, 1024 },
-        { "100 frames limited at 22050 Hz", 22050.0, 100, true, 441 },
-        { "3000 frames limited at 48000 Hz", 48000.0, 3000, true, 3072 },
+        { "100 frames", 48000.0, 100, false },
+        { "1500 frames", 48000.0, 1500, false },
+        { "1024 frames limited at 22050 Hz", 22050.0, 1024, true },
+        { "100 frames limited at 22050 Hz", 22050.0, 100, true },
+        { "3000 frames limited at 48000 Hz", 48000.0, 3000, true },
     };
 
     for (const auto& c : cases)
@@ -248,9 +249,10 @@ TEST (LevelFileProcess, OutputLengthsFollowTheBlocksAndTheLimiterFlush)
 
         const auto props = object ({ { "AdjustLevel_NoLimit", 0.0 }, { "NeedLimiting", c.limiting },
                                      { "LimiterThresholdEffective", 0.5 } });
-        fixture.process (in, out, props);
+        const auto result = fixture.process (in, out, props);
         const auto written = readFile (out);
-        EXPECT_EQ (written.length(), c.expected);
+        EXPECT_EQ (written.length(), c.frames);
+        EXPECT_EQ ((double) result["Output_Frames"], (double) c.frames);
 
         // Zero-lag: the limiter's delay is taken off again.
         for (size_t i = 0; i < std::min (written.length(), c.frames); i += 7)
@@ -292,7 +294,6 @@ TEST (LevelFileProcess, WriteCodecErrorsLeaveTheOutputAlone)
         { in, "out.mp3", "no write codec match found for file extension .mp3" },
         { in, "out", "no write codec match found for file extension " },
         { in, "out.xyz", "no write codec match found for file extension .xyz" },
-        { floatIn, "out.flac", "no write codec match found for file extension .flac" },   // FLAC has no 32-bit float
     };
 
     for (const auto& c : cases)
@@ -324,7 +325,7 @@ TEST (LevelFileProcess, RefusesInputsItCannotProcess)
     Fixture fixture;
     const auto text = fixture.file ("text.wav");
     text.replaceWithText ("not audio");
-    EXPECT_FALSE ((bool) fixture.process (text, fixture.file ("o.wav"), object ({})));
+    EXPECT_EQ (fixture.process (text, fixture.file ("o.wav"), object ({}))["error"].toString(), "cannot read this format");
     EXPECT_FALSE ((bool) fixture.process (fixture.folder, fixture.file ("o.wav"), object ({})));
 
     Signal seven (7, 48000.0);
@@ -413,4 +414,147 @@ TEST (LevelFileAnalyse, HeaderClaimingMoreThanTheFileHoldsIsBoundedByTheFile)
 
     fixture.process (f, fixture.file ("out.wav"), object ({}));
     EXPECT_LE (readFile (fixture.file ("out.wav")).length(), 4096u);
+}
+
+namespace
+{
+    // Short loud bursts over a quiet tone: the shape that needs the limiter.
+    Signal burstSignal (double rate, bool square, double burstDb, double bedDb, double seconds = 12.0)
+    {
+        Signal s (2, rate);
+        s.appendSine (440.0, seconds, same (2, bedDb));
+        const double amplitude = std::pow (10.0, burstDb / 20.0);
+        for (double t = 0.5; t + 0.05 < seconds; t += 1.0)
+            for (size_t i = (size_t) (t * rate); i < (size_t) ((t + 0.05) * rate); ++i)
+            {
+                // A square wave's edges reach far past its samples between them.
+                const double phase = std::fmod ((double) i * 3000.0 / rate, 1.0);
+                const double v = square ? (phase < 0.5 ? amplitude : -amplitude)
+                                        : amplitude * std::sin (2.0 * M_PI * 9000.0 * (double) i / rate + 0.3);
+                s.channels[0][i] = (float) v;
+                s.channels[1][i] = (float) (square ? -v : v);
+            }
+        return s;
+    }
+
+    double truePeakDb (const juce::var& analysis)    { return (double) analysis["TruePeak"]; }
+}
+
+// The result keys describe the copy as written: what the engine's meter and
+// libebur128 read from the output file.
+TEST (LevelFileProcess, ResultKeysDescribeTheWrittenCopy)
+{
+    struct Case { const char* name; const char* output; double target; };
+    const Case cases[] {
+        { "quiet target, no limiter", "out.wav", -20.0 },
+        { "loud target, limited", "out.flac", -9.0 },
+        { "lossy copy measured from its decoded file", "out.ogg", -20.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture fixture;
+        const auto signal = burstSignal (44100.0, false, -6.0, -24.0);
+        const auto in = fixture.file ("in.wav");
+        ASSERT_TRUE (writeFile (in, signal));
+        const auto out = fixture.file (c.output);
+
+        auto analysis = fixture.analyse (in, object ({ { "AdjustTargetType", "LUFS" }, { "AdjustTargetLevel", c.target } }));
+        const auto result = fixture.process (in, out, analysis);
+        ASSERT_FALSE (result.getDynamicObject()->hasProperty ("error")) << result["error"].toString().toStdString();
+
+        const auto copy = Fixture().analyse (out);
+        const auto reference = measureWithLibebur128 (readFile (out));
+        EXPECT_NEAR ((double) result["Output_LUFS"], (double) copy["LUFS"], 0.05);
+        EXPECT_NEAR ((double) result["Output_LUFS"], reference.integrated, 0.1);
+        EXPECT_NEAR ((double) result["Output_TruePeak"], truePeakDb (copy), 0.05);
+        EXPECT_NEAR ((double) result["Output_Peak"], (double) copy["Peak"], 0.05);
+        EXPECT_NEAR ((double) result["Output_LRA"], (double) copy["LRA"], 0.1);
+        EXPECT_EQ ((double) result["Output_Frames"], (double) signal.length());
+        EXPECT_GE ((double) result["Output_GainReduction"], 0.0);
+        EXPECT_EQ ((bool) analysis["NeedLimiting"], (double) result["Output_GainReduction"] > 0.0);
+        if ((int) result["Output_Passes"] == 1)
+            EXPECT_NEAR ((double) result["Output_Gain"], (double) analysis["AdjustLevel_NoLimit"], 0.01);
+    }
+
+    // Digital silence reads like the other results do.
+    Fixture fixture;
+    Signal silence (1, 48000.0);
+    silence.appendSilence (2.0);
+    const auto in = fixture.file ("silence.wav");
+    ASSERT_TRUE (writeFile (in, silence));
+    const auto result = fixture.process (in, fixture.file ("out.wav"), object ({}));
+    EXPECT_EQ ((double) result["Output_LUFS"], -999.0);
+    EXPECT_LT ((double) result["Output_TruePeak"], -120.0);     // the dither, and nothing else
+}
+
+// The ceiling is a true-peak ceiling: the engine's meter never reads the copy
+// above it, and libebur128 (four times oversampling) agrees within 0.1 dB,
+// for sine bursts near the top of the band and square bursts alike.
+TEST (LevelFileProcess, CeilingHoldsForTruePeak)
+{
+    struct Case { const char* name; bool square; double ceiling; double rate; };
+    const Case cases[] {
+        { "9 kHz bursts, -1 dBTP", false, -1.0, 44100.0 },
+        { "square bursts, -1 dBTP", true, -1.0, 44100.0 },
+        { "square bursts, -2 dBTP at 48 kHz", true, -2.0, 48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture fixture;
+        const auto in = fixture.file ("in.wav");
+        ASSERT_TRUE (writeFile (in, burstSignal (c.rate, c.square, -3.0, -20.0)));
+        const auto out = fixture.file ("out.wav");
+
+        auto analysis = fixture.analyse (in, object ({ { "AdjustTargetType", "LUFS" }, { "AdjustTargetLevel", -6.0 },
+                                                       { "LimitThresholddB", c.ceiling } }));
+        ASSERT_TRUE ((bool) analysis["NeedLimiting"]);
+        const auto result = fixture.process (in, out, analysis);
+        ASSERT_FALSE (result.getDynamicObject()->hasProperty ("error"));
+
+        EXPECT_LE (truePeakDb (Fixture().analyse (out)), c.ceiling + 1e-3);
+        EXPECT_LE (dB (measureWithLibebur128 (readFile (out)).truePeak), c.ceiling + 0.1);
+        EXPECT_LE ((double) result["Output_TruePeak"], c.ceiling + 1e-3);
+    }
+}
+
+// A copy that limiting left more than 0.5 LU short gets one more pass with
+// the shortfall added, unless the limiter would then take off more than 6 dB.
+TEST (LevelFileProcess, OneExtraPassClosesALimitingShortfall)
+{
+    struct Case { const char* name; double burstDb; double target; int passes; };
+    const Case cases[] {
+        { "2 dB of reduction, 2 LU short", -14.0, -2.0, 2 },
+        { "7 dB of reduction", -14.0, 3.0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture fixture;
+        Signal s (2, 48000.0);
+        for (int i = 0; i < 5; ++i)
+        {
+            s.appendSine (1000.0, 1.0, same (2, c.burstDb));
+            s.appendSine (1000.0, 1.0, same (2, c.burstDb - 12.0));
+        }
+        const auto in = fixture.file ("in.wav");
+        const auto out = fixture.file ("out.wav");
+        ASSERT_TRUE (writeFile (in, s));
+
+        auto analysis = fixture.analyse (in, object ({ { "AdjustTargetType", "LUFS" }, { "AdjustTargetLevel", c.target } }));
+        const double firstGain = analysis["AdjustLevel_NoLimit"];
+        const auto result = fixture.process (in, out, analysis);
+        EXPECT_EQ ((int) result["Output_Passes"], c.passes);
+        EXPECT_NEAR ((double) result["Output_LUFS"], (double) Fixture().analyse (out)["LUFS"], 0.05);
+        EXPECT_LE ((double) result["Output_TruePeak"], -1.0 + 1e-3);
+
+        if (c.passes == 2)
+            EXPECT_GT ((double) result["Output_Gain"], firstGain + 0.5);
+        else
+            EXPECT_NEAR ((double) result["Output_Gain"], firstGain, 0.01);
+    }
 }

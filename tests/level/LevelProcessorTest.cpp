@@ -153,12 +153,13 @@ TEST (LevelProcessor, DitherIsOneStepOfTheWordLengthAndTheClipHoldsFullScale)
     EXPECT_NEAR (sum / 2048.0, 0.0, 0.2 / 8388608.0);
 }
 
-// With the limiter no sample leaves the threshold, and the output is the input L frames later.
+// With the limiter no sample leaves the threshold, and the output is the input L frames later
+// (the look-ahead plus what the true-peak estimate needs).
 TEST (LevelProcessor, LimiterHoldsTheThresholdAndDelaysByItsLookahead)
 {
     LevelProcessor processor;
     processor.prepare (2, 44100, 24);
-    ASSERT_EQ (processor.getLatency(), 882);
+    ASSERT_EQ (processor.getLatency(), 882 + LevelProcessor::peakDelay);
     processor.needLimiting = true;
     processor.limiterThreshold = std::pow (10.0f, -1.0f / 20.0f);
     processor.gainLinear = std::pow (10.0f, 12.0f / 20.0f);
@@ -184,6 +185,13 @@ TEST (LevelProcessor, LimiterHoldsTheThresholdAndDelaysByItsLookahead)
     EXPECT_LE (largest, threshold);
     EXPECT_GT (largest, threshold * 0.95f);
 
+    // Between the samples too: the threshold holds for the true peak.
+    Signal output (2, 44100.0);
+    for (size_t i = 0; i < s.length(); ++i)
+        for (size_t c = 0; c < 2; ++c)
+            output.channels[c].push_back (x[i * 2 + c]);
+    EXPECT_LE (measureWithLibebur128 (output).truePeak, threshold * 1.001f);
+
     // Quiet stretch at the start: output frame n + L is input frame n times the gain.
     const int L = processor.getLatency();
     const float gain = processor.gainLinear;
@@ -203,7 +211,7 @@ TEST (LevelProcessor, LookaheadIsValidForEveryRate)
     {
         SCOPED_TRACE (c.rate);
         processor.prepare (2, c.rate, 24);
-        EXPECT_EQ (processor.getLatency(), c.lookahead);
+        EXPECT_EQ (processor.getLatency(), c.lookahead + LevelProcessor::peakDelay);
 
         processor.needLimiting = true;
         std::vector<float> block (2 * 1024, 0.5f);
@@ -215,5 +223,5 @@ TEST (LevelProcessor, LookaheadIsValidForEveryRate)
     // A second file at a rate the buffers cannot hold does not keep the first file's length.
     processor.prepare (1, 44100, 24);
     processor.prepare (1, 30, 24);
-    EXPECT_EQ (processor.getLatency(), 1);
+    EXPECT_EQ (processor.getLatency(), 1 + LevelProcessor::peakDelay);
 }

@@ -65,6 +65,11 @@ TEST (LoudnessMeter, Tech3342LoudnessRangeMatchesTheStandardAndLibebur128)
         { "case 3", 2, { { 20.0, same (2, -40) }, { 20.0, same (2, -20) } }, 20.0 },
         { "case 4", 2, { { 20.0, same (2, -50) }, { 20.0, same (2, -35) }, { 20.0, same (2, -20) },
                          { 20.0, same (2, -35) }, { 20.0, same (2, -50) } }, 15.0 },
+        // Windows still filling at the start must not widen the range.
+        { "steady tone", 2, { { 30.0, same (2, -20) } }, 0.0 },
+        { "steady tone, 4 s", 1, { { 4.0, same (1, -23) } }, 0.0 },
+        { "shorter than one window", 2, { { 2.5, same (2, -23) } }, 0.0 },
+        { "8 s, two levels", 2, { { 4.0, same (2, -20) }, { 4.0, same (2, -26) } }, -1.0 },
     };
 
     Fixture fixture;
@@ -77,8 +82,9 @@ TEST (LoudnessMeter, Tech3342LoudnessRangeMatchesTheStandardAndLibebur128)
         ASSERT_TRUE (result.isObject());
 
         const double lra = result["LRA"];
-        EXPECT_NEAR (lra, measureWithLibebur128 (signal).range, 1.0);
-        EXPECT_NEAR (lra, c.expected, 1.0);
+        EXPECT_NEAR (lra, measureWithLibebur128 (signal).range, 0.1);
+        if (c.expected >= 0.0)
+            EXPECT_NEAR (lra, c.expected, 0.1);
         EXPECT_NEAR (lra, (double) result["LRA_High"] - (double) result["LRA_Low"], 1e-9);
     }
 }

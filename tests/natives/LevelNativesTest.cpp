@@ -88,11 +88,12 @@ TEST (LevelNatives, AnalyseAndProcessWithScriptPathsAndSharedSettings)
     Call ("levelFileProcess", { scriptIn, fixture.file ("out.mp3").getFullPathName(), mp3Settings }).run (fixture.helpers);
     EXPECT_EQ (mp3Settings["error"].toString(), "no write codec match found for file extension .mp3");
 
-    // Missing input: false; a text file named .wav: undefined.
+    // Missing input: false; a text file named .wav: an error naming why.
     EXPECT_EQ (Call ("levelFileAnalyse", { fixture.file ("none.wav").getFullPathName(), juce::var() }).run (fixture.helpers), juce::var (false));
     const auto text = fixture.file ("text.wav");
     text.replaceWithText ("hello");
-    EXPECT_TRUE (Call ("levelFileAnalyse", { text.getFullPathName(), juce::var() }).run (fixture.helpers).isVoid());
+    EXPECT_EQ (Call ("levelFileAnalyse", { text.getFullPathName(), juce::var() }).run (fixture.helpers)["error"].toString(),
+               "cannot read this format");
 }
 
 // A FIFO given as a file would block the job for ever (and with it, quitting):
@@ -127,4 +128,47 @@ TEST (LevelNatives, AFifoIsRefusedNotWaitedFor)
         }
         EXPECT_EQ (result.get(), juce::var (false));
     }
+}
+
+// Cancel asked while a file is being measured or written: the native stops at
+// the next block, answers "cancelled" and leaves no half-written copy behind
+// (an earlier output of the same name stays as it was).
+TEST (LevelNatives, StopWithinABlockOfACancelAndLeaveNoPartialOutput)
+{
+    NativesFixture fixture;
+    Signal s (2, 48000.0);
+    s.appendSine (1000.0, 10.0, same (2, -20.0));
+    const auto in = fixture.file ("in.wav");
+    ASSERT_TRUE (writeFile (in, s));
+    const auto out = fixture.file ("out.wav");
+    out.replaceWithText ("earlier run");
+
+    std::atomic<bool> cancel { false };
+    fixture.helpers.shouldExit = [&cancel] { return cancel.load(); };
+    int callsWhenCancelled = 0;
+    fixture.job.evaluate = [&] (const juce::String&)
+    {
+        if (fixture.job.calls.size() == 4)
+        {
+            cancel = true;
+            callsWhenCancelled = fixture.job.calls.size();
+        }
+    };
+
+    const auto analysis = Call ("levelFileAnalyse", { in.getFullPathName(), object ({}) }).run (fixture.helpers);
+    EXPECT_EQ (analysis["error"].toString(), "cancelled");
+    EXPECT_FALSE (analysis.getDynamicObject()->hasProperty ("LUFS"));
+    EXPECT_EQ (fixture.job.calls.size(), callsWhenCancelled);
+
+    cancel = false;
+    fixture.job.calls.clear();
+    const auto props = object ({ { "AdjustLevel_NoLimit", 3.0 }, { "NeedLimiting", true } });
+    const auto processed = Call ("levelFileProcess", { in.getFullPathName(), out.getFullPathName(), props }).run (fixture.helpers);
+    EXPECT_EQ (processed["error"].toString(), "cancelled");
+    EXPECT_EQ (fixture.job.calls.size(), callsWhenCancelled);
+    EXPECT_EQ (out.loadFileAsString(), "earlier run");
+    EXPECT_EQ (fixture.folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    // The question belongs to the call: afterwards the state asks nobody.
+    EXPECT_FALSE (fixture.state.stopRequested());
 }

@@ -3,7 +3,7 @@
 #include "core/platform/NetworkStatus.h"
 #include "ui/cookbook/RecipeAsset.h"
 #include "ui/cookbook/RecipeListing.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/SVLookAndFeel.h"
 
 NucleusFlavourTron::NucleusFlavourTron()
     : juce::Thread ("downloader"),

@@ -144,12 +144,8 @@ bool RecipeListing::matchesFilter (const juce::var& header, const juce::String& 
 
 juce::Array<juce::var> RecipeListing::parseCatalogue (const juce::String& text)
 {
-    if (text.isEmpty() || ! TextRules::jsonNestingWithin (text))
-        return {};
-
-    juce::var parsed;
-    if (juce::JSON::parse (TextRules::joinEscapedSurrogatePairs (text), parsed).failed())
-        return {};
+    const auto parsed = TextRules::readJson (text, { TextRules::maxJsonNesting, TextRules::SurrogatePairs::join,
+                                                     TextRules::JsonTop::objectOrArray }).value;
 
     if (auto* array = parsed.getArray())
         return *array;
@@ -281,18 +277,17 @@ RecipeListing::Rows RecipeListing::rebuild (const juce::Array<AppListener*>& lis
             continue;
         }
 
-        const auto os = textOf (header, "os");
-        if (! RecipeReader::isSupportedOs (os))
+        const auto fit = RecipeReader::checkCompatibility (header);
+        if (! fit.osSupported)
         {
-            log ("recipe \n" + path + "\nis not compatible with this Operating System. Only " + os);
+            log ("recipe \n" + path + "\nis not compatible with this Operating System. Only " + fit.os);
             continue;
         }
 
-        const auto core = textOf (header, "core_version");
-        if (compareVersionStrings (core, coreVersion) > 0)
+        if (! fit.coreVersionSupported)
         {
             log ("this recipe version is not supported. \n" + path + "\nplease update this app. needed: "
-                 + core + ", current: " + coreVersion);
+                 + fit.coreVersion + ", current: " + coreVersion);
             continue;
         }
 
@@ -421,10 +416,10 @@ void RecipeListing::mergeCatalogue (const juce::Array<AppListener*>& listeners, 
         if (filterText.isNotEmpty() && ! matchesFilter (entry, filterText))
             continue;
 
-        const auto os = textOf (entry, "os");
-        if (! RecipeReader::isSupportedOs (os))
+        const auto fit = RecipeReader::checkCompatibility (entry);
+        if (! fit.osSupported)
         {
-            log (forLog ("recipe " + title + " in json is not compatible with this Operating System. Only " + os));
+            log (forLog ("recipe " + title + " in json is not compatible with this Operating System. Only " + fit.os));
             continue;
         }
 
@@ -434,10 +429,9 @@ void RecipeListing::mergeCatalogue (const juce::Array<AppListener*>& listeners, 
             continue;
         }
 
-        const auto core = textOf (entry, "core_version");
-        if (compareVersionStrings (core, coreVersion) > 0)
+        if (! fit.coreVersionSupported)
         {
-            log (forLog (title + " " + uuid + " core version in json is older than app " + core + " vs " + coreVersion));
+            log (forLog (title + " " + uuid + " core version in json is older than app " + fit.coreVersion + " vs " + coreVersion));
             continue;
         }
 

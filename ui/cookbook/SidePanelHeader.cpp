@@ -1,6 +1,6 @@
 #include "ui/cookbook/SidePanelHeader.h"
 #include "core/ListenerArray.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/SVLookAndFeel.h"
 
 namespace
 {

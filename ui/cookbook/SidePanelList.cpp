@@ -2,8 +2,8 @@
 #include "core/ListenerArray.h"
 #include "core/platform/SystemOpener.h"
 #include "engine/RecipePaletteTable.h"
-#include "ui/main/GlyphCache.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/GlyphCache.h"
+#include "ui/look/SVLookAndFeel.h"
 
 #include <BinaryData.h>
 

@@ -3,8 +3,9 @@
 #include <chrono>
 #include "core/ListenerArray.h"
 #include "ui/forms/FormFileSelector.h"
+#include "ui/forms/FormItemCheck.h"
 #include "ui/forms/FormRequest.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/SVLookAndFeel.h"
 
 using FormItems::Type;
 
@@ -17,15 +18,6 @@ namespace
         wordwrapKey ("wordwrap"), textKey ("text"), defaultKey ("default"), readonlyKey ("readonly"),
         pathKey ("path"), dirKey ("dir"), savingKey ("saving"), wildcardKey ("wildcard"), suffixKey ("suffix"),
         editableKey ("editable"), msKey ("ms"), clearScreenKey ("clear_screen");
-
-    template <typename Control>
-    Control* findByName (const juce::OwnedArray<Control>& list, const juce::String& name)
-    {
-        for (auto* c : list)
-            if (c->getName() == name)
-                return c;
-        return nullptr;
-    }
 
     /** The selector's full path; no text is no path (JUCE would name the working folder). */
     juce::String selectorPath (const juce::FilenameComponent& selector)
@@ -353,6 +345,7 @@ void DialogComponent::clearControls()
     buttonReturns.clear();
     buttonMenus.clear();
     fileSelectorProps.clear();
+    controlIndex.clear();
 }
 
 void DialogComponent::showDialogView()
@@ -439,7 +432,12 @@ void DialogComponent::buttonClicked (juce::Button* button)
 
 void DialogComponent::comboBoxChanged (juce::ComboBox* box)                 { pushEvent (comboBoxEvent (*box)); }
 void DialogComponent::sliderValueChanged (juce::Slider* slider)              { pushEvent (sliderEvent (*slider)); }
-void DialogComponent::textEditorTextChanged (juce::TextEditor& editor)       { pushEvent (textEditorEvent (editor)); }
+void DialogComponent::textEditorTextChanged (juce::TextEditor& editor)
+{
+    applyWordWrap (editor);     // typed or pasted past the limit
+    pushEvent (textEditorEvent (editor));
+}
+
 void DialogComponent::filenameComponentChanged (juce::FilenameComponent* f)  { pushEvent (fileSelectorEvent (*f)); }
 
 void DialogComponent::textEditorReturnKeyPressed (juce::TextEditor& editor)
@@ -470,6 +468,7 @@ juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::v
         selector->setName (name);
         componentsView.addAndMakeVisible (selector);
         fileSelectors.add (selector);
+        remember (fileSelectors, selector);
         fileSelectorProps.add (props);
         return selector;
     };
@@ -492,7 +491,7 @@ juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::v
         return props;
     };
 
-    auto* existing = findByName (fileSelectors, name);
+    auto* existing = lookUp (fileSelectors, name);
     if (existing == nullptr)
     {
         juce::var defaults (new juce::DynamicObject());
@@ -521,6 +520,7 @@ juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::v
     const bool visible = existing->isVisible(), enabled = existing->isEnabled();
 
     componentsView.removeChildComponent (existing);
+    controlIndex.erase (indexKey (fileSelectors, name));
     fileSelectorProps.remove (index);
     fileSelectors.remove (index);
 
@@ -550,19 +550,26 @@ void DialogComponent::buildForm (bool update)
         return;
     }
 
-    if (! update || description->hasProperty (clearScreenKey))
+    // A cleared form is laid out as a new one: items without bounds are placed too.
+    const bool fresh = ! update || description->hasProperty (clearScreenKey);
+    if (fresh)
     {
         clearControls();
         contentExtent.clear();
     }
 
     if (! update)
+    {
         timerTick = -1;
+        reportedProblems.clear();
+    }
 
     FormLayout::Pass pass;
     juce::TextButton* okayButton = nullptr;
     juce::TextButton* cancelButton = nullptr;
+    juce::Component::SafePointer<juce::Component> focusTarget;
     bool boundsSeen = false;
+    int controlCount = countControls(), controlsLeftOut = 0, comboEntriesLeftOut = 0;
 
     // A copy of the properties: a script callback cannot change them, but the walk
     // must not depend on the description staying as it is.
@@ -575,21 +582,24 @@ void DialogComponent::buildForm (bool update)
             continue;
 
         const auto name = property.name.toString();
-        const auto typeText = item[typeKey].toString();
+        const auto typeText = FormItems::toText (item[typeKey]);
         auto type = FormItems::typeFromText (typeText);
         juce::Component* found = nullptr;
 
         // An update may name an existing control without its type.
         if (update && typeText.isEmpty())
         {
-            if      (auto* b = findByName (buttons, name))        { found = b; type = Type::button; }
-            else if (auto* c = findByName (comboBoxes, name))     { found = c; type = Type::combobox; }
-            else if (auto* s = findByName (sliders, name))        { found = s; type = Type::slider; }
-            else if (auto* t = findByName (toggleButtons, name))  { found = t; type = Type::togglebox; }
-            else if (auto* l = findByName (labels, name))         { found = l; type = Type::label; }
-            else if (auto* e = findByName (textEditors, name))    { found = e; type = Type::texteditor; }
-            else if (auto* f = findByName (fileSelectors, name))  { found = f; type = Type::fileselect; }
+            if      (auto* b = lookUp (buttons, name))        { found = b; type = Type::button; }
+            else if (auto* c = lookUp (comboBoxes, name))     { found = c; type = Type::combobox; }
+            else if (auto* s = lookUp (sliders, name))        { found = s; type = Type::slider; }
+            else if (auto* t = lookUp (toggleButtons, name))  { found = t; type = Type::togglebox; }
+            else if (auto* l = lookUp (labels, name))         { found = l; type = Type::label; }
+            else if (auto* e = lookUp (textEditors, name))    { found = e; type = Type::texteditor; }
+            else if (auto* f = lookUp (fileSelectors, name))  { found = f; type = Type::fileselect; }
         }
+
+        for (auto& problem : FormItemCheck::problems (name, item, typeText, type))
+            report (problem);
 
         if (type == Type::cmd)
             continue;
@@ -611,8 +621,15 @@ void DialogComponent::buildForm (bool update)
             continue;
         }
 
-        const auto placement = FormLayout::place (item, ! update, pass, contentExtent);
-        boundsSeen = boundsSeen || placement.hadBounds || ! update;
+        // Past the limit, an item that would add a control is left out whole, place and all.
+        if (type != Type::none && found == nullptr && controlCount >= FormItems::maxControls && ! hasControl (type, name))
+        {
+            ++controlsLeftOut;
+            continue;
+        }
+
+        const auto placement = FormLayout::place (item, fresh, pass, contentExtent);
+        boundsSeen = boundsSeen || placement.hadBounds || fresh;
 
         if (type == Type::none)
             continue;
@@ -634,13 +651,13 @@ void DialogComponent::buildForm (bool update)
         };
 
         // The listener is removed first so a control updated in place is never listened to twice.
+        // The focus is given once the form shows (below): during a build nothing is on screen yet.
         auto focusAndListen = [&] (auto& control)
         {
             bool grab = false;
-            if (FormItems::readBool (item, grabfocusKey, grab) && grab && control.isShowing())
-                control.grabKeyboardFocus();
-            else
-                control.setWantsKeyboardFocus (true);
+            if (FormItems::readBool (item, grabfocusKey, grab) && grab)
+                focusTarget = &control;
+            control.setWantsKeyboardFocus (true);
 
             control.removeListener (this);
             control.addListener (this);
@@ -649,14 +666,16 @@ void DialogComponent::buildForm (bool update)
         auto make = [&] (auto& list, auto* existing)
         {
             using Control = std::remove_pointer_t<decltype (existing)>;
-            auto* control = existing != nullptr ? existing : findByName (list, name);
+            auto* control = existing != nullptr ? existing : lookUp (list, name);
             if (control == nullptr)
             {
                 control = new Control();
                 control->setName (name);
                 componentsView.addAndMakeVisible (control);
                 list.add (control);
+                remember (list, control);
                 created = true;
+                ++controlCount;
             }
             return control;
         };
@@ -735,7 +754,9 @@ void DialogComponent::buildForm (bool update)
                 juce::StringArray entries;
                 if (FormItems::has (item, itemsKey))
                 {
-                    entries = FormItems::comboItems (item[itemsKey]);
+                    auto items = FormItems::comboItems (item[itemsKey]);
+                    comboEntriesLeftOut += items.leftOut;
+                    entries = std::move (items.entries);
                     box->clear (juce::dontSendNotification);
                     for (int i = 0; i < entries.size(); ++i)
                         if (entries[i].isNotEmpty())
@@ -743,8 +764,10 @@ void DialogComponent::buildForm (bool update)
                 }
                 else
                 {
-                    for (int i = 0; i < box->getNumItems(); ++i)
-                        entries.add (box->getItemText (i));
+                    // Walked once: the box's own index look-ups count from the start each time.
+                    for (juce::PopupMenu::MenuItemIterator it (*box->getRootMenu(), true); it.next();)
+                        if (it.getItem().itemID != 0)
+                            entries.add (it.getItem().text);
                 }
 
                 const int index = FormItems::comboSelection (entries, item);
@@ -808,14 +831,17 @@ void DialogComponent::buildForm (bool update)
                 {
                     bool wrap = false;
                     FormItems::readBool (item, wordwrapKey, wrap);
-                    editor->setMultiLine (flag, wrap);
+                    const bool applied = flag && wrap && editor->getTotalNumChars() <= FormItems::maxWrappedChars;
+                    editor->getProperties().set (wordWrapWantedProperty, flag && wrap);
+                    editor->getProperties().set (wordWrapAppliedProperty, applied);
+                    editor->setMultiLine (flag, applied);
                     editor->setReturnKeyStartsNewLine (flag);
                 }
 
                 const bool hasText = FormItems::has (item, textKey);
                 if (hasText || FormItems::has (item, defaultKey))
                 {
-                    const auto text = item[hasText ? textKey : defaultKey].toString();
+                    const auto text = FormItems::toText (item[hasText ? textKey : defaultKey]);
                     if (text != editor->getText())
                     {
                         editor->setText (text, false);
@@ -830,6 +856,8 @@ void DialogComponent::buildForm (bool update)
 
                 if (FormItems::readBool (item, readonlyKey, flag))
                     editor->setReadOnly (flag);
+
+                applyWordWrap (*editor);
 
                 focusAndListen (*editor);
                 editor->moveCaretToEnd();
@@ -883,6 +911,13 @@ void DialogComponent::buildForm (bool update)
         }
     }
 
+    if (controlsLeftOut > 0)
+        report ("form: at most " + juce::String (FormItems::maxControls) + " controls are shown, "
+                + juce::String (controlsLeftOut) + " more left out");
+    if (comboEntriesLeftOut > 0)
+        report ("form: a combo box keeps at most " + juce::String (FormItems::maxComboEntries) + " entries, "
+                + juce::String (comboEntriesLeftOut) + " more left out");
+
     const auto size = contentExtent.contentSize();
     componentsView.setSize (juce::jmax (0, size.x), juce::jmax (0, size.y));
 
@@ -893,5 +928,62 @@ void DialogComponent::buildForm (bool update)
         showDialogView();
 
     resized();
+
+    if (focusTarget != nullptr && focusTarget->isShowing())
+        focusTarget->grabKeyboardFocus();
+
     repaint();
+}
+
+int DialogComponent::countControls() const
+{
+    return labels.size() + buttons.size() + comboBoxes.size() + sliders.size() + toggleButtons.size()
+         + textEditors.size() + fileSelectors.size();
+}
+
+bool DialogComponent::hasControl (FormItems::Type type, const juce::String& name) const
+{
+    switch (type)
+    {
+        case Type::button:      return lookUp (buttons, name) != nullptr;
+        case Type::togglebox:   return lookUp (toggleButtons, name) != nullptr;
+        case Type::label:       return lookUp (labels, name) != nullptr;
+        case Type::combobox:    return lookUp (comboBoxes, name) != nullptr;
+        case Type::slider:      return lookUp (sliders, name) != nullptr;
+        case Type::texteditor:  return lookUp (textEditors, name) != nullptr;
+        case Type::fileselect:  return lookUp (fileSelectors, name) != nullptr;
+        case Type::none:
+        case Type::returnValue:
+        case Type::timer:
+        case Type::cmd:         break;
+    }
+    return false;
+}
+
+void DialogComponent::applyWordWrap (juce::TextEditor& editor)
+{
+    auto& properties = editor.getProperties();
+    const bool wrap = (bool) properties[wordWrapWantedProperty] && editor.isMultiLine()
+                      && editor.getTotalNumChars() <= FormItems::maxWrappedChars;
+
+    // JUCE keeps the wrap flag to itself: remember what was applied.
+    if (wrap != (bool) properties[wordWrapAppliedProperty])
+    {
+        properties.set (wordWrapAppliedProperty, wrap);
+        editor.setMultiLine (editor.isMultiLine(), wrap);
+    }
+}
+
+void DialogComponent::report (const juce::String& line)
+{
+    // Each line once per form, and not without end: a callback may repeat its update every tick.
+    if (reportedProblems.size() > maxReportedProblems || reportedProblems.count (line) > 0)
+        return;
+
+    reportedProblems.insert (line);
+    const auto text = reportedProblems.size() > maxReportedProblems
+                          ? juce::String ("form: further mistakes in the description are not logged")
+                          : line;
+
+    ListenerArray::call (appListeners, [&text] (AppListener& l) { l.writeToLog (text); });
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
+#include <unordered_map>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/AppListener.h"
@@ -154,7 +156,37 @@ private:
     /** The selector to configure for a "fileselect" item; rebuilt when a construction key changed. */
     juce::FilenameComponent* getOrCreateFileSelector (const juce::var& item, const juce::String& name, bool& rebuilt);
 
+    // Controls by list and name, so a form of any size is built in linear time.
+    template <typename Control>
+    static juce::String indexKey (const juce::OwnedArray<Control>& list, const juce::String& name)
+    {
+        return juce::String::toHexString ((juce::pointer_sized_int) &list) + ":" + name;
+    }
+
+    template <typename Control>
+    Control* lookUp (const juce::OwnedArray<Control>& list, const juce::String& name) const
+    {
+        const auto it = controlIndex.find (indexKey (list, name));
+        return it == controlIndex.end() ? nullptr : static_cast<Control*> (it->second);
+    }
+
+    template <typename Control>
+    void remember (const juce::OwnedArray<Control>& list, juce::Component* control)
+    {
+        controlIndex[indexKey (list, control->getName())] = control;
+    }
+
     void clearControls();
+    int countControls() const;
+    bool hasControl (FormItems::Type type, const juce::String& name) const;
+
+    /** Word wrap as the item asked for it, unless the editor holds more than
+        FormItems::maxWrappedChars characters. */
+    static void applyWordWrap (juce::TextEditor&);
+
+    /** Logs one line about the description, once per form and at most
+        maxReportedProblems lines per form. */
+    void report (const juce::String& line);
     void deliver (const juce::String& callText);
     void showDialogView();
     void hideDialogView();
@@ -184,6 +216,11 @@ private:
     juce::var eventQueue[queueSize];
 
     juce::Array<CoreJSListener*> scriptListeners;
+
+    static constexpr size_t maxReportedProblems = 100;
+    std::set<juce::String> reportedProblems;
+    std::unordered_map<juce::String, juce::Component*> controlIndex;
+    static inline const juce::Identifier wordWrapWantedProperty { "wordWrapWanted" }, wordWrapAppliedProperty { "wordWrapApplied" };
     bool inTimer = false, menuShowing = false;
 
     CustomViewport viewport;

@@ -1,4 +1,5 @@
 #include "ui/forms/FormItems.h"
+#include "core/TextRules.h"
 
 #include <cmath>
 #include <limits>
@@ -117,30 +118,47 @@ TextBox textBoxFor (const juce::String& textpos)
     return { juce::Slider::NoTextBox, true };
 }
 
-juce::StringArray comboItems (const juce::var& items)
+juce::String toText (const juce::var& value)
 {
-    juce::StringArray entries;
+    if (value.isObject() || value.isArray())
+        return TextRules::isWalkableValue (value) ? juce::JSON::toString (value, true) : juce::String();
+
+    return value.toString();
+}
+
+ComboItems comboItems (const juce::var& items, int limit)
+{
+    ComboItems result;
 
     if (auto* array = items.getArray())
     {
-        for (auto& element : *array)
-            entries.add (element.toString());
-        return entries;
+        const int kept = juce::jmin (limit, array->size());
+        result.entries.ensureStorageAllocated (kept);
+        for (int i = 0; i < kept; ++i)
+            result.entries.add (toText (array->getReference (i)));
+        result.leftOut = array->size() - kept;
+        return result;
     }
 
-    // Split at every comma: no trimming, no quotes, empty pieces kept.
-    const auto text = items.toString();
-    int start = 0;
-    for (;;)
+    // Split at every comma: no trimming, no quotes, empty pieces kept. Walked by pointer,
+    // since indexing a UTF-8 string counts from its start every time.
+    const auto text = toText (items);
+    auto start = text.getCharPointer();
+
+    for (auto p = start;; ++p)
     {
-        const int comma = text.indexOfChar (start, ',');
-        if (comma < 0)
-        {
-            entries.add (text.substring (start));
-            return entries;
-        }
-        entries.add (text.substring (start, comma));
-        start = comma + 1;
+        const auto c = *p;
+        if (c != ',' && c != 0)
+            continue;
+
+        if (result.entries.size() < limit)
+            result.entries.add (juce::String (start, p));
+        else
+            ++result.leftOut;
+
+        if (c == 0)
+            return result;
+        start = p + 1;
     }
 }
 

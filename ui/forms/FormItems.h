@@ -12,6 +12,16 @@ namespace FormItems
 {
     enum class Type { none, button, togglebox, label, combobox, slider, texteditor, fileselect, returnValue, timer, cmd };
 
+    /** A form keeps at most this many controls; items that would add more are left out. */
+    constexpr int maxControls = 2000;
+
+    /** A combo box keeps at most this many entries; the rest are left out. */
+    constexpr int maxComboEntries = 10000;
+
+    /** A text editor holding more characters than this does not wrap words (JUCE's
+        wrapping of one long word takes time that grows with its square). */
+    constexpr int maxWrappedChars = 10000;
+
     /** The item type named by a "type" text, ignoring case; anything unknown is none (a spacer). */
     Type typeFromText (const juce::String& text);
 
@@ -46,8 +56,19 @@ namespace FormItems
     /** Slider "textpos": "t" above, "b" below (editable), "l" left, "r" right (read-only), else none. */
     TextBox textBoxFor (const juce::String& textpos);
 
-    /** Combo box "items": an array's elements as text, or a text split at every comma. */
-    juce::StringArray comboItems (const juce::var& items);
+    /** A value as the text a control shows: objects and arrays as one-line JSON (empty
+        when too deep or self-containing to write), anything else as juce::var converts it. */
+    juce::String toText (const juce::var& value);
+
+    struct ComboItems
+    {
+        juce::StringArray entries;
+        int leftOut = 0;            // entries past the limit
+    };
+
+    /** Combo box "items": an array's elements as text, or a text split at every comma.
+        Keeps the first `limit` entries and counts the others. Linear in the input. */
+    ComboItems comboItems (const juce::var& items, int limit = maxComboEntries);
 
     /** The entry a pass selects: "index" when 0 or more, else the last entry equal to
         "default", else 0. May lie beyond the list (then nothing is selected). */

@@ -26,7 +26,7 @@ juce::Point<int> Extent::contentSize() const noexcept
     return { toIntRange ((juce::int64) minX + maxRight), toIntRange ((juce::int64) minY + maxBottom) };
 }
 
-Placement place (const juce::var& item, bool build, Pass& pass, Extent& extent)
+Placement place (const juce::var& item, bool fresh, Pass& pass, Extent& extent)
 {
     static const juce::Identifier boundsKey ("bounds"), x ("x"), y ("y"), w ("w"), h ("h"), visible ("visible");
 
@@ -37,7 +37,7 @@ Placement place (const juce::var& item, bool build, Pass& pass, Extent& extent)
 
     if (object == nullptr)
     {
-        if (! build)
+        if (! fresh)
             return result;
 
         bounds = new juce::DynamicObject();

@@ -40,8 +40,9 @@ namespace FormLayout
     };
 
     /** Completes the item's bounds (written back into its "bounds" object) and grows the
-        extent when the item is visible. In an update an item without a bounds object is
-        left alone; in a build an empty one is used (and not stored in the item).
+        extent when the item is visible. Laying out a new (or cleared) form, an item
+        without a bounds object gets an empty one (not stored in the item); otherwise
+        such an item is left alone.
         Coordinates are held to +-1e9 so every sum stays inside int. */
-    Placement place (const juce::var& item, bool build, Pass& pass, Extent& extent);
+    Placement place (const juce::var& item, bool fresh, Pass& pass, Extent& extent);
 }

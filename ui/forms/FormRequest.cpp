@@ -7,16 +7,8 @@ namespace
 {
     juce::var parseJoined (const juce::String& before, const juce::String& inserted, const juce::String& after)
     {
-        const auto text = before + inserted + after;
-
-        // A text can open arrays and objects of its own; JUCE's parser recurses per level.
-        if (! TextRules::jsonNestingWithin (text))
-            return {};
-
-        juce::var parsed;
-        if (juce::JSON::parse (text, parsed).failed())
-            return {};
-        return parsed;
+        return TextRules::readJson (before + inserted + after, { TextRules::maxJsonNesting, TextRules::SurrogatePairs::keepHalves,
+                                                                 TextRules::JsonTop::objectOrArray }).value;
     }
 
     bool isObject (const juce::var& v)     { return v.getDynamicObject() != nullptr; }

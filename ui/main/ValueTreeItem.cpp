@@ -1,8 +1,8 @@
 #include "ui/main/ValueTreeItem.h"
 #include "core/IconGlyphTable.h"
 #include "core/ListenerArray.h"
-#include "ui/main/GlyphCache.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/GlyphCache.h"
+#include "ui/look/SVLookAndFeel.h"
 
 #include <set>
 

@@ -13,12 +13,14 @@ struct RecordingScriptJob : public CoreJSListener
     juce::StringArray calls;
 };
 
-/** Counts the view switches the form dialog asks of the application. */
+/** Counts the view switches the form dialog asks of the application and keeps its log lines. */
 struct ViewSwitches : public AppListener
 {
-    void showDialogView() override      { ++shown; }
-    void hideDialogView() override      { ++hidden; }
+    void showDialogView() override                      { ++shown; }
+    void hideDialogView() override                      { ++hidden; }
+    void writeToLog (const juce::String& text) override { log.add (text); }
     int shown = 0, hidden = 0;
+    juce::StringArray log;
 };
 
 /**

@@ -103,3 +103,26 @@ TEST_F (DialogFormTest, AFileSelectorIsRebuiltWhenAConstructionKeyChanges)
     ASSERT_EQ (job.calls.size(), 1);
     EXPECT_TRUE (job.calls[0].contains ("\"type\": \"fileselect\", \"name\": \"f\""));
 }
+
+TEST_F (DialogFormTest, ClearScreenLaysOutItemsWithoutBoundsAsANewFormDoes)
+{
+    show (R"({"old":{"type":"button","label":"old","bounds":{"x":40,"y":40,"w":300,"h":60}}})");
+    const int shownBefore = views.shown;
+
+    update (R"({"clear_screen":1,"t":{"type":"text","label":"next"},"go":{"type":"button","label":"go"},
+               "gap":{"type":"no such type"}})");
+    dialog.timerCallback();
+
+    ASSERT_EQ (dialog.labels.size(), 1);
+    ASSERT_EQ (dialog.buttons.size(), 1);
+    EXPECT_EQ (dialog.labels[0]->getBounds(), juce::Rectangle<int> (0, 10, 500, 30));
+    EXPECT_EQ (dialog.buttons[0]->getBounds(), juce::Rectangle<int> (0, 50, 500, 30));
+    EXPECT_EQ (dialog.getContentBounds(), juce::Rectangle<int> (0, 0, 500, 130)) << "the spacer takes its row too";
+    EXPECT_EQ (views.shown, shownBefore + 1) << "the window lays the new content out";
+
+    // Without clear_screen an item without bounds keeps its place.
+    update (R"({"go":{"label":"again"}})");
+    dialog.timerCallback();
+    EXPECT_EQ (dialog.buttons[0]->getBounds(), juce::Rectangle<int> (0, 50, 500, 30));
+    EXPECT_EQ (dialog.buttons[0]->getButtonText(), "again");
+}

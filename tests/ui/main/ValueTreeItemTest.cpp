@@ -2,7 +2,7 @@
 
 #include "app/SharedIconTypeface.h"
 #include "ui/main/InterfaceUser.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/SVLookAndFeel.h"
 #include "tests/ui/main/FileListTestFolder.h"
 #include "tests/ui/main/RenderProbe.h"
 

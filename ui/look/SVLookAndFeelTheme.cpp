@@ -1,5 +1,5 @@
-#include "ui/main/SVLookAndFeel.h"
-#include "ui/main/EmbeddedTypeface.h"
+#include "ui/look/SVLookAndFeel.h"
+#include "ui/look/EmbeddedTypeface.h"
 #include "BinaryData.h"
 
 // The theme: palette, the three embedded text fonts and the colour table.

@@ -1,4 +1,4 @@
-#include "ui/main/EmbeddedTypeface.h"
+#include "ui/look/EmbeddedTypeface.h"
 
 EmbeddedTypeface::EmbeddedTypeface (const juce::String& name, const juce::String& style, const void* d, size_t s)
     : juce::Typeface (name, style), data (d), size (s)

@@ -2,7 +2,7 @@
 
 #include "app/SharedIconTypeface.h"
 #include "core/IconGlyphTable.h"
-#include "ui/main/GlyphCache.h"
+#include "ui/look/GlyphCache.h"
 #include "tests/ui/main/RenderProbe.h"
 
 namespace

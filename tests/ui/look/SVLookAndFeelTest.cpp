@@ -2,9 +2,9 @@
 
 #include "BinaryData.h"
 #include "app/SharedIconTypeface.h"
-#include "ui/main/EmbeddedTypeface.h"
-#include "ui/main/GlyphCache.h"
-#include "ui/main/SVLookAndFeel.h"
+#include "ui/look/EmbeddedTypeface.h"
+#include "ui/look/GlyphCache.h"
+#include "ui/look/SVLookAndFeel.h"
 #include "tests/ui/main/RenderProbe.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "ui/main/GlyphCache.h"
+#include "ui/look/GlyphCache.h"
 #include "core/IconGlyphTable.h"
 
 #include <optional>

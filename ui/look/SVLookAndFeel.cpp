@@ -1,5 +1,5 @@
-#include "ui/main/SVLookAndFeel.h"
-#include "ui/main/GlyphCache.h"
+#include "ui/look/SVLookAndFeel.h"
+#include "ui/look/GlyphCache.h"
 
 #include <cmath>
 
