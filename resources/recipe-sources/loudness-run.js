@@ -89,12 +89,5 @@ function main()
         deleteFolder(runFolder);
 
     setProgress(100);
-    var words = written == 1 ? " file" : " files";
-    if (cancelled)
-        setMainMessage("Cancelled: " + written + words + " written to \"" + runName + "\" in the output folder.");
-    else if (written == 0)
-        setMainMessage("No file written" + (failed > 0 ? "; see the list for why." : "."));
-    else
-        setMainMessage(written + words + " written at " + level(target) + " LUFS to the new folder \"" + runName
-                       + "\" in the output folder" + (failed > 0 ? "; " + failed + " failed (see the list)." : "."));
+    setMainMessage(endMessage(written, failed, cancelled, runName));
 }
