@@ -592,3 +592,32 @@ TEST_F (PackageCookbook, InstallersAreListedAndOfferedForRecipesThatNeedAMissing
         }
     }
 }
+
+// Cancel while a converter's ffmpeg runs stops the tool itself: it ends by the signal,
+// not at the end of its work, and leaves no output behind.
+TEST (PackageRecipes, CancelStopsARunningTool)
+{
+    PackageRun r;
+    const auto source = r.files.file ("hour.wav");
+    ASSERT_TRUE (runTool ({ "sox", "-n", "-r", "8000", "-c", "1", source.getFullPathName(), "synth", "3600", "sine", "440" }));
+    r.ui.addFile (source.getFullPathName(), -1, -1);
+    r.allow ("ffmpeg");
+    r.whileRunning = [&]
+    {
+        if (r.app.logLines().joinIntoString ("\n").contains ("/usr/bin/ffmpeg "))
+            r.job->signalJobShouldExit();
+    };
+
+    ASSERT_TRUE (r.run (packageRecipe ("Convert to MP3.recipe")));
+    EXPECT_EQ (r.status (source), "cancelled");
+    EXPECT_EQ (r.message(), "Cancelled: 0 files written");
+    EXPECT_TRUE (r.runFolders().isEmpty());
+
+    const auto log = r.app.logLines();
+    juce::String exitLine;
+    for (auto& line : log)
+        if (line.startsWith ("exitcode "))
+            exitLine = line;
+    EXPECT_NE (exitLine, "exitcode 0") << "ffmpeg ran to its end";
+    EXPECT_NE (exitLine, "") << log.joinIntoString ("\n");
+}
