@@ -54,8 +54,10 @@ function main()
         else
         {
             written++;
+            // The copy's name is shown when it differs from the source's.
             var name = getPathInfo(outPath).filename;
-            status = level(r.input) + " -> " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP: " + name;
+            status = level(r.input) + " -> " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP"
+                     + (name != getPathInfo(f.path).filename ? ": " + name : "");
             report.push(f.path + "\t" + outPath.substring(runFolder.length + 1, outPath.length) + "\t" + level(r.input) + "\t"
                         + level(r.lufs) + "\t" + level(r.peak) + "\twritten");
             echo("normalised " + f.path + " to " + outPath + " at " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP");

@@ -253,11 +253,11 @@ TEST (PackageRecipes, LoudnessPresetsWriteCopiesAtTheirTargetAndRowsShowTheCopy)
             EXPECT_NEAR (lufs, c.target, 0.3) << name;
             EXPECT_LE (peak, c.ceiling + 0.05) << name;
 
-            // "-40.0 -> -23.0 LUFS, -19.3 dBTP: quiet.flac"
+            // "-40.0 -> -23.0 LUFS, -19.3 dBTP"; the copy keeps the source's name.
             const auto row = r.status (source);
             EXPECT_NEAR (numberAfter (row, "->"), lufs, 0.051) << row;
             EXPECT_NEAR (numberAfter (row, "LUFS,"), peak, 0.051) << row;
-            EXPECT_TRUE (row.endsWith (": " + name)) << row;
+            EXPECT_TRUE (row.endsWith (" dBTP")) << row;
         }
 
         EXPECT_EQ (r.loudnessOf (loud), original);     // the original is untouched
@@ -351,7 +351,7 @@ TEST (PackageRecipes, NormalisationKeepsFoldersNeverCollidesAndNeverReplacesEarl
     EXPECT_EQ (r.status (music), "3 of 3 written");
     EXPECT_EQ (r.status (broken), "not an audio file");
     EXPECT_TRUE (r.status (ogg).endsWith (": a (ogg).flac")) << r.status (ogg);
-    EXPECT_TRUE (r.status (flac).endsWith (": a.flac")) << r.status (flac);
+    EXPECT_TRUE (r.status (flac).endsWith (" dBTP")) << r.status (flac);
     EXPECT_EQ (r.message(), "6 files written to \"" + first.getFileName() + "\", 1 failed");
 
     juce::StringArray report;
