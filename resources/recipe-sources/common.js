@@ -89,7 +89,7 @@ function collectFiles(accepts)
 // earlier run's files are never replaced.
 function makeRunFolder(name)
 {
-    var base = folders.output + "/" + name + " " + epochToFormatted(getCurrentEpoch(), "%Y-%m-%d %H.%M.%S");
+    var base = folders.output + "/" + name + " " + epochToFormatted(getCurrentEpoch(), "%Y-%m-%d %H%M");
     var folder = base;
     for (var n = 2; fileExists(folder); n++)
         folder = base + " (" + n + ")";
@@ -133,6 +133,18 @@ function outputPath(folder, relative, sourceExt, ext)
     return "";
 }
 
+// The end of a run in one line of the main window: how many files were written and
+// the new folder inside the output folder that holds them.
+function endMessage(written, failed, cancelled, runName)
+{
+    var count = written + (written == 1 ? " file" : " files") + " written";
+    if (cancelled)
+        return "Cancelled: " + count + (written > 0 ? " to \"" + runName + "\"" : "");
+    if (written == 0)
+        return "No file written; the list says why";
+    return count + " to \"" + runName + "\"" + (failed > 0 ? ", " + failed + " failed" : "");
+}
+
 function folderOf(path)
 {
     return getPathInfo(path).folder;
@@ -160,7 +172,7 @@ function toolPath(name)
 
 function missingToolText(name)
 {
-    return name + " is not installed: run \"Install " + name + "\" from the cookbook or the settings";
+    return "needs " + name + ": run \"Install " + name + "\" (cookbook or settings)";
 }
 
 var toolDuration = 0, toolCancelled = false;

@@ -13,7 +13,7 @@ function acceptsVideo(ext)
 
 function onAbout()
 {
-    setMainMessage(preset.title + ". Runs ffmpeg; each run writes to a new folder inside the output folder.");
+    setMainMessage(preset.title + " (runs ffmpeg)");
 }
 
 // The audio codec a video container takes for a normalised track.
@@ -93,7 +93,7 @@ function main()
         var rows = getFiles();
         for (var k = 0; k < rows.length; k++)
             setFileStatus(rows[k].path, rows[k].index, missingToolText("ffmpeg"));
-        setMainMessage("This recipe needs ffmpeg: run \"Install ffmpeg\" from the cookbook or the settings' Tool installers.");
+        setMainMessage("Needs ffmpeg: run \"Install ffmpeg\" first");
         return;
     }
 
@@ -144,12 +144,5 @@ function main()
     if (written == 0)
         deleteFolder(runFolder);
     setProgress(100);
-    var words = written == 1 ? " file" : " files";
-    if (cancelled)
-        setMainMessage("Cancelled: " + written + words + " written to \"" + runName + "\" in the output folder.");
-    else if (written == 0)
-        setMainMessage("No file written; see the list for why.");
-    else
-        setMainMessage(written + words + " written to the new folder \"" + runName + "\" in the output folder"
-                       + (failedCount > 0 ? "; " + failedCount + " failed (see the list)." : "."));
+    setMainMessage(endMessage(written, failedCount, cancelled, runName));
 }

@@ -14,8 +14,7 @@ function findTool()
 
 function missingText()
 {
-    return preset.tool + " is not installed. Install the Debian package \"" + preset.package
-           + "\" (sudo apt install " + preset.package + "), then run this installer again.";
+    return preset.tool + " not found: install the Debian package \"" + preset.package + "\"";
 }
 
 function cuvantrel_install()
@@ -27,7 +26,7 @@ function cuvantrel_install()
         return;
     }
     if (setAllowedApps(preset.tool, path) == 1)
-        setMainMessage(preset.tool + " found at " + path + "; recipes may now run it.");
+        setMainMessage(preset.tool + " at " + path + " may now be run by recipes");
     else
         setMainMessage(preset.tool + " was not added: permission refused.");
 }
@@ -40,8 +39,7 @@ function cuvantrel_update()
 function cuvantrel_uninstall()
 {
     if (removeAllowedApps(preset.tool) == 1)
-        setMainMessage(preset.tool + " removed from the tools recipes may run. The program itself stays installed"
-                       + " (sudo apt remove " + preset.package + " removes it).");
+        setMainMessage(preset.tool + " removed from the allowed tools");
     else
         setMainMessage(preset.tool + " was not removed: permission refused.");
 }
@@ -54,5 +52,5 @@ function main()
 function onAbout()
 {
     var path = findTool();
-    setMainMessage(path == "" ? missingText() : preset.tool + " is at " + path + ". Start this recipe to let recipes run it.");
+    setMainMessage(path == "" ? missingText() : preset.tool + " is at " + path);
 }

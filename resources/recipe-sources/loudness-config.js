@@ -47,5 +47,5 @@ function onConfig()
     setGlobalVar("loudness_ceiling_dbtp", toFixed(parseFloat(trimString(ceilingText)), 1));
     setGlobalVar("loudness_keep_lossy_format", keep ? "1" : "0");
     setMainMessage("Saved: " + toFixed(parseFloat(trimString(targetText)), 1) + " LUFS, ceiling "
-                   + toFixed(parseFloat(trimString(ceilingText)), 1) + " dBTP.");
+                   + toFixed(parseFloat(trimString(ceilingText)), 1) + " dBTP");
 }

@@ -54,8 +54,10 @@ function main()
         else
         {
             written++;
+            // The copy's name is shown when it differs from the source's.
             var name = getPathInfo(outPath).filename;
-            status = level(r.input) + " -> " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP: " + name;
+            status = level(r.input) + " -> " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP"
+                     + (name != getPathInfo(f.path).filename ? ": " + name : "");
             report.push(f.path + "\t" + outPath.substring(runFolder.length + 1, outPath.length) + "\t" + level(r.input) + "\t"
                         + level(r.lufs) + "\t" + level(r.peak) + "\twritten");
             echo("normalised " + f.path + " to " + outPath + " at " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP");
@@ -89,12 +91,5 @@ function main()
         deleteFolder(runFolder);
 
     setProgress(100);
-    var words = written == 1 ? " file" : " files";
-    if (cancelled)
-        setMainMessage("Cancelled: " + written + words + " written to \"" + runName + "\" in the output folder.");
-    else if (written == 0)
-        setMainMessage("No file written" + (failed > 0 ? "; see the list for why." : "."));
-    else
-        setMainMessage(written + words + " written at " + level(target) + " LUFS to the new folder \"" + runName
-                       + "\" in the output folder" + (failed > 0 ? "; " + failed + " failed (see the list)." : "."));
+    setMainMessage(endMessage(written, failed, cancelled, runName));
 }

@@ -63,8 +63,8 @@ function describeTarget()
 
 function onAbout()
 {
-    setMainMessage(preset.title + ": " + describeTarget() + (preset.dialog ? ", measured on dialogue" : "")
-                   + ". Each run writes its copies to a new folder inside the output folder.");
+    setMainMessage(level(targetLevel()) + " LUFS" + (preset.dialog ? " of dialogue" : "") + ", true peak at most "
+                   + level(ceilingLevel()) + " dBTP");
 }
 
 // The format a copy is written in: lossless sources keep theirs; lossy ones become

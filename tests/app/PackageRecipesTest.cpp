@@ -253,16 +253,49 @@ TEST (PackageRecipes, LoudnessPresetsWriteCopiesAtTheirTargetAndRowsShowTheCopy)
             EXPECT_NEAR (lufs, c.target, 0.3) << name;
             EXPECT_LE (peak, c.ceiling + 0.05) << name;
 
-            // "-40.0 -> -23.0 LUFS, -19.3 dBTP: quiet.flac"
+            // "-40.0 -> -23.0 LUFS, -19.3 dBTP"; the copy keeps the source's name.
             const auto row = r.status (source);
             EXPECT_NEAR (numberAfter (row, "->"), lufs, 0.051) << row;
             EXPECT_NEAR (numberAfter (row, "LUFS,"), peak, 0.051) << row;
-            EXPECT_TRUE (row.endsWith (": " + name)) << row;
+            EXPECT_TRUE (row.endsWith (" dBTP")) << row;
         }
 
         EXPECT_EQ (r.loudnessOf (loud), original);     // the original is untouched
-        EXPECT_TRUE (r.message().startsWith ("2 files written at " + juce::String (c.target, 1) + " LUFS to the new folder \""
-                                             + folder.getFileName() + "\"")) << r.message();
+        EXPECT_EQ (r.message(), "2 files written to \"" + folder.getFileName() + "\"");
+    }
+}
+
+// Material that needs the limiter: short loud bursts over a quiet bed. The copy's
+// true peak stays under each preset's ceiling, and the row says what the copy reached.
+TEST (PackageRecipes, CeilingsHoldOnPeakyMaterialAndRowsSayWhatWasReached)
+{
+    struct Case { const char* file; const char* gvar; double ceiling; };
+    for (const auto& c : std::vector<Case> { { "Loudness streaming music.recipe", "{}", -1.0 },
+                                             { "Loudness ATSC A85.recipe", "{}", -2.0 },
+                                             { "Loudness normalisation.recipe", R"({"loudness_target_lufs":"-12","loudness_ceiling_dbtp":"-3"})", -3.0 } })
+    {
+        SCOPED_TRACE (c.file);
+        PackageRun r;
+        LevelTest::Signal s (2, 48000.0);
+        for (int i = 0; i < 16; ++i)
+        {
+            s.appendSine (440.0, 0.45, LevelTest::same (2, -32.0));
+            s.appendSine (3000.0, 0.05, LevelTest::same (2, -1.0));
+        }
+        const auto source = r.files.file ("bursts.wav");
+        ASSERT_TRUE (LevelTest::writeFile (source, s));
+        r.ui.addFile (source.getFullPathName(), -1, -1);
+
+        ASSERT_TRUE (r.run (packageRecipe (c.file), c.gvar));
+        ASSERT_EQ (r.runFolders().size(), 1);
+        const auto copy = r.runFolders()[0].getChildFile ("bursts.wav");
+        ASSERT_TRUE (copy.existsAsFile()) << r.status (source);
+
+        const auto m = r.measure (copy);
+        EXPECT_LE ((double) m["TruePeak"], c.ceiling + 0.01);
+        const auto row = r.status (source);
+        EXPECT_NEAR (numberAfter (row, "->"), (double) m["LUFS"], 0.051) << row;
+        EXPECT_NEAR (numberAfter (row, "LUFS,"), (double) m["TruePeak"], 0.051) << row;
     }
 }
 
@@ -279,6 +312,10 @@ TEST (PackageRecipes, NormalisationKeepsFoldersNeverCollidesAndNeverReplacesEarl
     r.ui.addFile (music.getFullPathName(), -1, -1);
     const auto flac = r.tone ("a.flac", -20.0, 4.0);
     const auto ogg = r.tone ("a.ogg", -20.0, 4.0);
+    const auto mp3 = r.files.file ("a.mp3");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-i", flac.getFullPathName(), "-c:a", "libmp3lame", "-b:a", "192k",
+                            mp3.getFullPathName() }));
+    r.ui.addFile (mp3.getFullPathName(), -1, -1);
     const auto broken = r.files.file ("broken.wav");
     broken.replaceWithText ("RIFF and nothing else");
     r.ui.addFile (broken.getFullPathName(), -1, -1);
@@ -289,17 +326,33 @@ TEST (PackageRecipes, NormalisationKeepsFoldersNeverCollidesAndNeverReplacesEarl
     const auto first = r.runFolders()[0];
 
     EXPECT_EQ (r.writtenFiles (first).joinIntoString ("|"),
-               "a (ogg).flac|a.flac|music/b.wav|music/x/a.flac|music/y/a.flac");
+               "a (mp3).flac|a (ogg).flac|a.flac|music/b.wav|music/x/a.flac|music/y/a.flac");
+
+    // Lossy sources become 24-bit FLAC; lossless ones keep their format, depth and length.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto readerOf = [&] (const juce::File& f) { return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (f)); };
+    for (auto* name : { "a (mp3).flac", "a (ogg).flac" })
+    {
+        auto reader = readerOf (first.getChildFile (name));
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_EQ (reader->bitsPerSample, 24u) << name;
+    }
+    for (auto [source, name] : std::vector<std::pair<juce::File, const char*>> { { flac, "a.flac" }, { r.files.file ("music/b.wav"), "music/b.wav" } })
+    {
+        auto in = readerOf (source), out = readerOf (first.getChildFile (name));
+        ASSERT_TRUE (in != nullptr && out != nullptr) << name;
+        EXPECT_EQ (out->lengthInSamples, in->lengthInSamples) << name;
+        EXPECT_EQ (out->bitsPerSample, in->bitsPerSample) << name;
+    }
     for (auto& name : r.writtenFiles (first))
         EXPECT_NEAR (r.loudnessOf (first.getChildFile (name)), -18.0, 0.3) << name;
 
     EXPECT_EQ (r.status (music), "3 of 3 written");
     EXPECT_EQ (r.status (broken), "not an audio file");
     EXPECT_TRUE (r.status (ogg).endsWith (": a (ogg).flac")) << r.status (ogg);
-    EXPECT_TRUE (r.status (flac).endsWith (": a.flac")) << r.status (flac);
-    EXPECT_TRUE (r.message().startsWith ("5 files written at -18.0 LUFS to the new folder \"" + first.getFileName() + "\""))
-        << r.message();
-    EXPECT_TRUE (r.message().contains ("1 failed")) << r.message();
+    EXPECT_TRUE (r.status (flac).endsWith (" dBTP")) << r.status (flac);
+    EXPECT_EQ (r.message(), "6 files written to \"" + first.getFileName() + "\", 1 failed");
 
     juce::StringArray report;
     report.addLines (first.getChildFile ("normalisation-report.txt").loadFileAsString());
@@ -314,7 +367,7 @@ TEST (PackageRecipes, NormalisationKeepsFoldersNeverCollidesAndNeverReplacesEarl
     juce::MemoryBlock after;
     ASSERT_TRUE (first.getChildFile ("a.flac").loadFileAsData (after));
     EXPECT_EQ (after, before);
-    EXPECT_EQ (r.writtenFiles (second).size(), 5);
+    EXPECT_EQ (r.writtenFiles (second).size(), 6);
     EXPECT_TRUE (r.message().contains ("\"" + second.getFileName() + "\"")) << r.message();
 }
 
@@ -366,7 +419,7 @@ TEST (PackageRecipes, CancelStopsTheRunAndSaysSo)
     ASSERT_TRUE (r.run (packageRecipe ("Loudness EBU R 128.recipe")));
     EXPECT_EQ (r.status (first), "cancelled");
     EXPECT_EQ (r.status (second), "");
-    EXPECT_TRUE (r.message().startsWith ("Cancelled: 0 files written")) << r.message();
+    EXPECT_EQ (r.message(), "Cancelled: 0 files written");
     for (auto& folder : r.runFolders())
         EXPECT_EQ (r.writtenFiles (folder).size(), 0);
 }
@@ -408,10 +461,9 @@ TEST (PackageRecipes, InstallersWhitelistTheirToolWithConsentOrNameThePackage)
 {
     struct Case { const char* recipe; bool present, consent; const char* tool; juce::String message; };
     for (const auto& c : std::vector<Case> {
-             { "Install sox.recipe", true, true, "sox", "sox found at /usr/bin/sox; recipes may now run it." },
+             { "Install sox.recipe", true, true, "sox", "sox at /usr/bin/sox may now be run by recipes" },
              { "Install ffmpeg.recipe", true, false, "ffmpeg", "ffmpeg was not added: permission refused." },
-             { "Install ffmpeg.recipe", false, true, "ffmpeg",
-               "ffmpeg is not installed. Install the Debian package \"ffmpeg\" (sudo apt install ffmpeg), then run this installer again." } })
+             { "Install ffmpeg.recipe", false, true, "ffmpeg", "ffmpeg not found: install the Debian package \"ffmpeg\"" } })
     {
         SCOPED_TRACE (juce::String (c.recipe) + (c.present ? " present" : " missing") + (c.consent ? " consent" : " refused"));
         PackageRun r;
@@ -451,13 +503,14 @@ TEST (PackageRecipes, ConvertersWriteEachFormatThroughFfmpeg)
         const auto decoded = r.files.file ("decoded.wav");
         ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", copy.getFullPathName(), decoded.getFullPathName() }));
         EXPECT_NEAR (r.loudnessOf (decoded), r.loudnessOf (source), 0.3);
-        EXPECT_TRUE (r.message().startsWith ("1 file written to the new folder")) << r.message();
+        EXPECT_EQ (r.message(), "1 file written to \"" + r.runFolders()[0].getFileName() + "\"");
     }
 
     PackageRun missing;
     const auto source = missing.tone ("tone.wav", -20.0, 1.0);
     ASSERT_TRUE (missing.run (packageRecipe ("Convert to FLAC.recipe")));
-    EXPECT_EQ (missing.status (source), "ffmpeg is not installed: run \"Install ffmpeg\" from the cookbook or the settings");
+    EXPECT_EQ (missing.status (source), "needs ffmpeg: run \"Install ffmpeg\" (cookbook or settings)");
+    EXPECT_EQ (missing.message(), "Needs ffmpeg: run \"Install ffmpeg\" first");
     EXPECT_TRUE (missing.runFolders().isEmpty());
 }
 
@@ -538,4 +591,33 @@ TEST_F (PackageCookbook, InstallersAreListedAndOfferedForRecipesThatNeedAMissing
             EXPECT_EQ (item.getProperty ("install_dependencies", {}).toString(), runsFfmpeg && ! whitelisted ? "ffmpeg" : "") << title;
         }
     }
+}
+
+// Cancel while a converter's ffmpeg runs stops the tool itself: it ends by the signal,
+// not at the end of its work, and leaves no output behind.
+TEST (PackageRecipes, CancelStopsARunningTool)
+{
+    PackageRun r;
+    const auto source = r.files.file ("hour.wav");
+    ASSERT_TRUE (runTool ({ "sox", "-n", "-r", "8000", "-c", "1", source.getFullPathName(), "synth", "3600", "sine", "440" }));
+    r.ui.addFile (source.getFullPathName(), -1, -1);
+    r.allow ("ffmpeg");
+    r.whileRunning = [&]
+    {
+        if (r.app.logLines().joinIntoString ("\n").contains ("/usr/bin/ffmpeg "))
+            r.job->signalJobShouldExit();
+    };
+
+    ASSERT_TRUE (r.run (packageRecipe ("Convert to MP3.recipe")));
+    EXPECT_EQ (r.status (source), "cancelled");
+    EXPECT_EQ (r.message(), "Cancelled: 0 files written");
+    EXPECT_TRUE (r.runFolders().isEmpty());
+
+    const auto log = r.app.logLines();
+    juce::String exitLine;
+    for (auto& line : log)
+        if (line.startsWith ("exitcode "))
+            exitLine = line;
+    EXPECT_NE (exitLine, "exitcode 0") << "ffmpeg ran to its end";
+    EXPECT_NE (exitLine, "") << log.joinIntoString ("\n");
 }
