@@ -15,9 +15,12 @@ namespace
     const juce::String preset = "Streaming music: -14 LUFS, -1 dBTP";
     constexpr double ceilingDbtp = -1.0;
 
-    // Runs a command that makes a fixture; its output when it fails.
-    juce::String make (const juce::StringArray& command)
+    // Runs a command that makes a fixture; its output when it fails. sox draws
+    // the same noise on every run (-R), so a failure can be made again.
+    juce::String make (juce::StringArray command)
     {
+        if (command[0] == "sox")
+            command.insert (1, "-R");
         juce::ChildProcess p;
         if (! p.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
             return "cannot start " + command[0];
@@ -134,6 +137,11 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
         // Square bursts: their true peak lies well above their sample peak.
         { "sox", "-n", "-r", "48000", "-b", "24", "-c", "2", path ("y/b.flac"), "synth", "6", "square", "1500", "vol", "0.1", "tremolo", "2", "100" },
         { "sox", "-n", "-r", "44100", "-c", "2", path ("c.ogg"), "synth", "6", "brownnoise", "vol", "0.4" },
+        // Quiet noise with loud clicks: the ceiling keeps it well below the target.
+        { "sox", "-n", "-r", "48000", "-b", "24", "-c", "2", rig.fixture ("quiet.wav").getFullPathName(), "synth", "6", "pinknoise", "vol", "0.02" },
+        { "sox", "-n", "-r", "48000", "-b", "24", "-c", "2", rig.fixture ("clicks.wav").getFullPathName(),
+          "synth", "0.004", "square", "800", "vol", "0.9", "pad", "0", "0.496", "repeat", "11" },
+        { "sox", "-m", rig.fixture ("quiet.wav").getFullPathName(), rig.fixture ("clicks.wav").getFullPathName(), path ("bursts.wav") },
         { "sox", "-n", "-r", "44100", "-b", "16", "-c", "2", mp3Source, "synth", "6", "sine", "330", "sine", "550", "vol", "0.2" },
         { "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", mp3Source, "-c:a", "libmp3lame", "-q:a", "4", path ("a.mp3") },
         { "sox", "-n", "-r", "48000", "-b", "24", "-c", "2", loose.getFullPathName(), "synth", "8", "brownnoise", "tremolo", "3", "60", "vol", "0.2" },
@@ -178,15 +186,15 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
     const auto runLog = rig.runMain (240000);
     rig.screenshot ("loudness-finished", rig.mainWindow());
 
-    // The end message counts the files written: six from the folder and the loose one.
+    // The end message counts the files written: seven from the folder and the loose one.
     const auto message = rig.lookUp ("statusTextLabel").text();
-    EXPECT_TRUE (message.startsWith ("7 files written at -14.0 LUFS")) << message << "\n" << runLog;
+    EXPECT_TRUE (message.startsWith ("8 files written at -14.0 LUFS")) << message << "\n" << runLog;
 
     // The folder's row counts its files; the loose file's row gives its copy's figures.
     juce::String mixRow, looseRow;
     for (auto& r : rig.rows())
         (r.title().startsWith ("mix") ? mixRow : looseRow) = r.title();
-    EXPECT_EQ (mixRow, "mix: 6 of 6 written");
+    EXPECT_EQ (mixRow, "mix: 7 of 7 written");
     ASSERT_TRUE (looseRow.startsWith ("loose.wav: ")) << looseRow;
 
     // The run's folder and its report.
@@ -204,7 +212,7 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
         lines.push_back ({ juce::File (cells[0]), runFolder.getChildFile (cells[1]), cells[3].getDoubleValue(),
                            cells[4].getDoubleValue(), cells[5] });
     }
-    ASSERT_EQ (lines.size(), 7u) << reports[0].loadFileAsString();
+    ASSERT_EQ (lines.size(), 8u) << reports[0].loadFileAsString();
 
     juce::StringArray copies;
     for (auto& l : lines)
@@ -212,6 +220,10 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
         SCOPED_TRACE (l.source.getFullPathName() + " -> " + l.copy.getFullPathName());
         EXPECT_EQ (l.result, "written");
         copies.addIfNotAlreadyThere (l.copy.getFullPathName());
+
+        // The bursts' line says the level they reached, short of the target.
+        if (l.source.getFileName() == "bursts.wav")
+            EXPECT_LT (l.statedLufs, -14.5);
 
         // The loose file's row says what its report line says.
         if (l.source == loose)
@@ -250,13 +262,13 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
     }
 
     // Every input has a copy of its own, at its relative path; nothing else was written.
-    EXPECT_EQ (copies.size(), 7) << copies.joinIntoString ("\n");
+    EXPECT_EQ (copies.size(), 8) << copies.joinIntoString ("\n");
     for (auto& l : lines)
         if (l.source.isAChildOf (mix))
             EXPECT_TRUE (l.copy.getParentDirectory().getFullPathName().endsWith (
                              "/mix" + l.source.getParentDirectory().getFullPathName().fromFirstOccurrenceOf (mix.getFullPathName(), false, false)))
                 << l.copy.getFullPathName();
-    EXPECT_EQ (audioFilesIn (runFolder).size(), 7);
+    EXPECT_EQ (audioFilesIn (runFolder).size(), 8);
 
     //==============================================================================
     // A second run, on the long file, cancelled while its copy is being written.
