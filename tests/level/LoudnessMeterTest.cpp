@@ -149,6 +149,136 @@ TEST (LoudnessMeter, TruePeakOfTheLastMillisecondsIsMeasured)
     EXPECT_NEAR ((double) result["Peak"], -2.0 - 3.01, 0.05);
 }
 
+namespace
+{
+    // A sweep from f0 to f1 Hz, exponential or linear in frequency, at a steady amplitude.
+    Signal sweep (double rate, double f0, double f1, double seconds, double amplitudeDb, bool exponential)
+    {
+        Signal s (1, rate);
+        const auto n = (size_t) std::llround (seconds * rate);
+        const double amplitude = std::pow (10.0, amplitudeDb / 20.0), k = std::log (f1 / f0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double t = (double) i / rate;
+            const double cycles = exponential ? f0 * seconds / k * (std::exp (t / seconds * k) - 1.0)
+                                              : f0 * t + (f1 - f0) * t * t / (2.0 * seconds);
+            s.channels[0].push_back ((float) (amplitude * std::sin (2.0 * M_PI * cycles)));
+        }
+        return s;
+    }
+
+    // The largest magnitude of the signal's band-limited reconstruction (silence
+    // on both sides) near its ends, at 64 points per sample: a Kaiser-windowed
+    // sinc 4097 samples long, cut off at 0.99 of Nyquist, is as near to the
+    // ideal reconstruction as a difference of 0.01 dB can show.
+    double reconstructedPeakNearEnds (const std::vector<float>& x, int reach)
+    {
+        constexpr int half = 2048, points = 64;
+        constexpr double beta = 12.0, cutoff = 0.99;
+        const auto i0 = [] (double v)
+        {
+            double sum = 1.0, term = 1.0;
+            for (int k = 1; k < 80; ++k)
+            {
+                term *= (v / (2.0 * k)) * (v / (2.0 * k));
+                sum += term;
+            }
+            return sum;
+        };
+
+        // kernel[p][half + d]: weight of the sample d before the point p / points after a sample.
+        std::vector<std::vector<double>> kernel (points, std::vector<double> (2 * half + 1));
+        for (int p = 0; p < points; ++p)
+            for (int d = -half; d <= half; ++d)
+            {
+                const double t = d + (double) p / points, r = t / half;
+                const double sinc = t == 0.0 ? cutoff : std::sin (M_PI * cutoff * t) / (M_PI * t);
+                kernel[(size_t) p][(size_t) (half + d)] = std::abs (r) < 1.0 ? sinc * i0 (beta * std::sqrt (1.0 - r * r)) / i0 (beta) : 0.0;
+            }
+
+        const long length = (long) x.size();
+        double peak = 0.0;
+        const auto scan = [&] (long from, long to)
+        {
+            for (long n = from; n < to; ++n)
+                for (int p = 0; p < points; ++p)
+                {
+                    double v = 0.0;
+                    for (long m = std::max (0L, n - half); m <= std::min (length - 1, n + half); ++m)
+                        v += x[(size_t) m] * kernel[(size_t) p][(size_t) (half + n - m)];
+                    peak = std::max (peak, std::abs (v));
+                }
+        };
+        scan (-reach, reach);
+        scan (length - reach, length + reach);
+        return 20.0 * std::log10 (peak);
+    }
+}
+
+// Steady tones (faded in and out) and a sweep read their amplitude, and
+// libebur128 agrees. libebur128's own interpolator reads up to 0.11 dB high
+// near two thirds of Nyquist (15 kHz at 44.1 kHz), so it may read that much above us.
+TEST (LoudnessMeter, TruePeakOfSteadyTonesAndASweepReadsTheirAmplitudeAsLibebur128Does)
+{
+    struct Case { double rate, frequency; };
+    const Case tones[] { { 44100.0, 1000.0 }, { 44100.0, 8000.0 }, { 44100.0, 15000.0 },
+                         { 48000.0, 1000.0 }, { 48000.0, 8000.0 }, { 48000.0, 15000.0 } };
+
+    Fixture fixture;
+    const auto check = [&] (Signal s, double amplitudeDb)
+    {
+        s.fadeEdges (0.05);
+        const auto result = fixture.analyseSignal (s, juce::var (new juce::DynamicObject()), "steady.wav", 32);
+        ASSERT_TRUE (result.isObject());
+        const double truePeak = result["TruePeak"];
+        const double reference = dB (measureWithLibebur128 (s).truePeak);
+        EXPECT_NEAR (truePeak, amplitudeDb, 0.05);
+        EXPECT_LE (truePeak - reference, 0.1) << "libebur128 reads " << reference;
+        EXPECT_LE (reference - truePeak, 0.12) << "libebur128 reads " << reference;
+    };
+
+    for (const auto& c : tones)
+    {
+        SCOPED_TRACE (testing::Message() << c.frequency << " Hz at " << c.rate << " Hz");
+        Signal s (1, c.rate);
+        s.appendSine (c.frequency, 1.0, { -6.02 }, 0.3);
+        check (s, -6.02);
+    }
+
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << "sweep 100-8000 Hz at " << rate << " Hz");
+        check (sweep (rate, 100.0, 8000.0, 3.0, -12.09, true), -12.09);
+    }
+}
+
+// A signal that starts or stops abruptly overshoots between its first or last
+// samples when reconstructed, as a converter plays it with silence around it.
+// The meter reads that overshoot as the reconstruction has it (libebur128
+// reads less: its shorter filter rings less, and it never empties its filter
+// at the end).
+TEST (LoudnessMeter, TruePeakOfAnAbruptStartOrEndIsTheReconstructedOvershoot)
+{
+    struct Case { const char* name; Signal signal; };
+    Signal tone (1, 44100.0);
+    tone.appendSine (15000.0, 0.2, { -6.02 }, 0.3);
+    const Case cases[] { { "15 kHz tone cut at both ends", tone },
+                         { "linear sweep 100-8000 Hz cut at 8 kHz", sweep (44100.0, 100.0, 8000.0, 2.0, -12.04, false) } };
+
+    Fixture fixture;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = fixture.analyseSignal (c.signal, juce::var (new juce::DynamicObject()), "abrupt.wav", 32);
+        ASSERT_TRUE (result.isObject());
+        const double truePeak = result["TruePeak"], samplePeak = result["Peak"];
+        const double reconstructed = reconstructedPeakNearEnds (c.signal.channels[0], 64);
+
+        EXPECT_GT (reconstructed, samplePeak + 0.3);
+        EXPECT_NEAR (truePeak, reconstructed, 0.05);
+    }
+}
+
 // Digital silence reads the floors: -99 LUFS, -76 LU, minus infinity for peaks and maxima.
 TEST (LoudnessMeter, SilenceReadsTheFloors)
 {
