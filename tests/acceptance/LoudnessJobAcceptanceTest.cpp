@@ -235,10 +235,12 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
         const auto copy = measure (l.copy);
         ASSERT_TRUE (copy.ok) << "the copy cannot be read";
 
-        // What is stated is what the copy measures; the ceiling holds. Two 4x
-        // true-peak interpolators read high-frequency content differently (up to
-        // about half a dB near 15 kHz at 44.1 kHz), so the stated peak is held to
-        // the reference more loosely than the ceiling is.
+        // What is stated is what the copy measures; the ceiling holds. These
+        // fixtures start and stop abruptly: the engine counts the overshoot a
+        // band-limited reconstruction has there, which libebur128's shorter
+        // filter (never flushed at the end of a file) reads up to about half a dB
+        // lower. So the stated peak is held to the reference more loosely than
+        // the ceiling is.
         EXPECT_NEAR (copy.integrated, l.statedLufs, 0.1);
         EXPECT_LE (copy.truePeakDb, ceilingDbtp + 0.1);
         EXPECT_LE (l.statedPeak, ceilingDbtp);
