@@ -62,6 +62,7 @@ namespace
             o->setProperty ("tree", idOf (view));
             o->setProperty ("row", sub->getRowNumberInTree());
             o->setProperty ("text", sub->getUniqueName());
+            o->setProperty ("title", sub->getAccessibilityName());
             o->setProperty ("selected", sub->isSelected());
             o->setProperty ("inView", visible.intersects (bounds));
             o->setProperty ("mouse", bounds.contains (mouse) && visible.contains (mouse));

@@ -76,7 +76,8 @@ add_executable(cuvantrel_acceptance ${CUVANTREL_ACCEPTANCE_SOURCES}
     ${CMAKE_SOURCE_DIR}/tests/support/GuiRig.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/AppProcess.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp)
-target_link_libraries(cuvantrel_acceptance PRIVATE cuvantrel_core cuvantrel_warnings GTest::gtest X11::X11)
+target_link_libraries(cuvantrel_acceptance PRIVATE cuvantrel_core cuvantrel_warnings GTest::gtest X11::X11
+    PkgConfig::CUVANTREL_EBUR128)
 target_compile_definitions(cuvantrel_acceptance PRIVATE
     CUVANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     CUVANTREL_BINARY_DIR="${CMAKE_BINARY_DIR}"

@@ -58,6 +58,7 @@ public:
         juce::Rectangle<int> bounds() const;     // screen coordinates
         juce::Point<int> centre() const          { return bounds().getCentre(); }
         juce::String text() const                { return entry["text"].toString(); }
+        juce::String title() const               { return entry["title"].toString(); }   // a row's accessible name: file name and status
         bool enabled() const                     { return (bool) entry["enabled"]; }
         bool selected() const                    { return (bool) entry["selected"]; }
         bool underMouse() const                  { return (bool) entry["mouse"]; }

@@ -137,6 +137,13 @@ juce::String ValueTreeItem::rowName (const juce::ValueTree& node)
     return name;
 }
 
+juce::String ValueTreeItem::getAccessibilityName()
+{
+    const auto status = tree[propsKey][statusKey].toString();
+    const auto name = rowName (tree);
+    return status.isEmpty() ? name : name + ": " + status;
+}
+
 int ValueTreeItem::getGroup (const juce::ValueTree& node)
 {
     const auto props = node[propsKey];

@@ -82,6 +82,8 @@ public:
     //==============================================================================
     bool mightContainSubItems() override;
     juce::String getUniqueName() const override              { return uniqueName; }
+    /** What a screen reader says for the row: its name, then its "file_status" when it has one. */
+    juce::String getAccessibilityName() override;
     void itemOpennessChanged (bool isNowOpen) override;
     int getItemHeight() const override                       { return 70; }
     bool canBeSelected() const override;

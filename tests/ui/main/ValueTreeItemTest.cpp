@@ -476,14 +476,19 @@ TEST_F (FileTree, RightClickShowsTheFileMenuOnceAndTheWheelScrollsTheView)
     EXPECT_EQ (viewport.getViewPositionY(), 0);
 }
 
-TEST_F (FileTree, RowsShowTheirTooltipAndCarryStableNames)
+TEST_F (FileTree, RowsShowTheirTooltipAndCarryStableAndAccessibleNames)
 {
     add ({ "a.wav", "b.wav" });
     user.setFileProperty (folder.dir.getChildFile ("b.wav").getFullPathName(), 0, "file_tooltip", "tip of b");
+    user.setFileProperty (folder.dir.getChildFile ("a.wav").getFullPathName(), 0, "file_status", "-20.0 -> -23.0 LUFS");
     settle();
 
     EXPECT_EQ (row (0).getName(), "fileRow0");
     EXPECT_EQ (row (1).getName(), "fileRow1");
     EXPECT_EQ (row (0).getTooltip(), "");
     EXPECT_EQ (row (1).getTooltip(), "tip of b");
+
+    // A screen reader (and the UI map) hears the status after the name.
+    EXPECT_EQ (item (0).getAccessibilityName(), "a.wav: -20.0 -> -23.0 LUFS");
+    EXPECT_EQ (item (1).getAccessibilityName(), "b.wav");
 }
