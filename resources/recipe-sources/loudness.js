@@ -119,6 +119,8 @@ function removeTemps()
 // written copy, or "error" with the reason.
 function normaliseFile(path, outPath)
 {
+    if (isCanceled())
+        return { "error": "cancelled" };
     var ext = lowerExt(path);
     var source = path;
     var decodeShare = 0;
@@ -130,7 +132,8 @@ function normaliseFile(path, outPath)
 
     if (typeof r != "object" || r.LUFS == undefined)
     {
-        if (typeof r == "object" && r.error == "cancelled")
+        // After a cancel the text natives stop early, so nothing below can be trusted.
+        if (isCanceled() || (typeof r == "object" && r.error == "cancelled"))
             return { "error": "cancelled" };
         if (! fileExists(path) || ! getPathInfo(path).isfile)
             return { "error": "not found" };
