@@ -133,16 +133,15 @@ function outputPath(folder, relative, sourceExt, ext)
     return "";
 }
 
-// The end of a run in one line of the main window: how many files were written and
-// the new folder inside the output folder that holds them.
+// The end of a run in the main window's message label: the count on the first line
+// and, on a second, the new folder inside the output folder that holds the files, so
+// that a long folder name is not cut off. A run that wrote nothing kept no folder.
 function endMessage(written, failed, cancelled, runName)
 {
-    var count = written + (written == 1 ? " file" : " files") + " written";
-    if (cancelled)
-        return "Cancelled: " + count + (written > 0 ? " to \"" + runName + "\"" : "");
     if (written == 0)
-        return "No file written; the list says why";
-    return count + " to \"" + runName + "\"" + (failed > 0 ? ", " + failed + " failed" : "");
+        return cancelled ? "Cancelled: nothing was written" : "No file written; the list says why";
+    var count = written + (written == 1 ? " file" : " files") + " written" + (failed > 0 ? ", " + failed + " failed" : "");
+    return (cancelled ? "Cancelled: " : "") + count + "\nin \"" + runName + "\"";
 }
 
 function folderOf(path)

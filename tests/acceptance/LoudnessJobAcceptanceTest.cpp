@@ -186,9 +186,10 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
     const auto runLog = rig.runMain (240000);
     rig.screenshot ("loudness-finished", rig.mainWindow());
 
-    // The end message counts the files written: seven from the folder and the loose one.
+    // The end message counts the files written (seven from the folder and the loose one)
+    // and names the run's folder on a line of its own.
     const auto message = rig.lookUp ("statusTextLabel").text();
-    EXPECT_TRUE (message.startsWith ("8 files written at -14.0 LUFS")) << message << "\n" << runLog;
+    EXPECT_TRUE (message.startsWith ("8 files written\nin \"Streaming ")) << message << "\n" << runLog;
 
     // The folder's row counts its files; the loose file's row gives its copy's figures.
     juce::String mixRow, looseRow;
@@ -298,7 +299,7 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
     ASSERT_TRUE (rig.click ("cancelButton"));
     ASSERT_TRUE (rig.waitForLog ("recipe finished", 60000, from)) << rig.log().substring (from);
     EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.row (0).title() == "long.wav: cancelled"; })) << rig.row (0).title();
-    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("statusTextLabel").text().startsWith ("Cancelled: 0 files written"); }))
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("statusTextLabel").text() == "Cancelled: nothing was written"; }))
         << rig.lookUp ("statusTextLabel").text();
     rig.screenshot ("loudness-cancelled", rig.mainWindow());
 

@@ -2,6 +2,8 @@
 
 #include "engine/CoreJS.h"
 #include "engine/RecipeReader.h"
+#include "app/SharedIconTypeface.h"
+#include "ui/look/SVLookAndFeel.h"
 #include "ui/main/InterfaceUser.h"
 #include "tests/level/LevelTestSupport.h"
 #include "tests/support/RecordingAppListener.h"
@@ -39,6 +41,64 @@ namespace
             return -1000.0;
         return text.fromFirstOccurrenceOf (marker, false, false).trim().getDoubleValue();
     }
+
+    // The main window at its default size, drawn by the application's look and feel:
+    // whether a main message fits its label and a recipe's instructions the preview
+    // pane's panel, each drawn whole instead of ending in "...".
+    struct DefaultWindow
+    {
+        SVLookAndFeel lf { [] { static juce::SharedResourcePointer<SharedIconTypeface> icons; return icons->getTypeface(); } };
+        InterfaceUser ui;
+
+        DefaultWindow()
+        {
+            lf.setupTheme();
+            ui.setLookAndFeel (&lf);
+            ui.stopTimer();
+            ui.setSize (650, 550 - 24);   // the window less its menu bar
+            ui.setMode (WindowMode::main, true);
+        }
+
+        ~DefaultWindow()    { ui.setLookAndFeel (nullptr); }
+
+        juce::Component* child (const juce::String& name)
+        {
+            for (auto* c : ui.getChildren())
+                if (c->getName() == name)
+                    return c;
+            return nullptr;
+        }
+
+        static bool drawnWhole (const juce::Font& font, const juce::String& text, juce::Rectangle<int> area, int lines)
+        {
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                                  (float) area.getHeight(), juce::Justification::centred, lines, 1.0f);
+            juce::String drawn;
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+            return drawn.removeCharacters (" \n") == text.removeCharacters (" \n");
+        }
+
+        bool messageFits (const juce::String& text)
+        {
+            auto* label = dynamic_cast<juce::Label*> (child ("statusTextLabel"));
+            if (label == nullptr)
+                return false;
+            const int lines = text.retainCharacters ("\n").length() + 1;   // as the label draws it
+            const auto font = lf.uiFont.withHeight (juce::jmin (20.0f, (float) label->getHeight() / (float) lines));
+            return drawnWhole (font, text, label->getBorderSize().subtractedFrom (label->getLocalBounds()), lines);
+        }
+
+        bool instructionsFit (const juce::String& text)
+        {
+            auto* pane = child ("nucleusFlavourTron");
+            if (pane == nullptr)
+                return false;
+            const juce::Rectangle<int> panel (145, 145, pane->getWidth() - 290, pane->getHeight() - 290);
+            return drawnWhole (lf.boldFont.withHeight (22.0f), text, panel, 3);
+        }
+    };
 
     struct PackageRun
     {
@@ -261,7 +321,7 @@ TEST (PackageRecipes, LoudnessPresetsWriteCopiesAtTheirTargetAndRowsShowTheCopy)
         }
 
         EXPECT_EQ (r.loudnessOf (loud), original);     // the original is untouched
-        EXPECT_EQ (r.message(), "2 files written to \"" + folder.getFileName() + "\"");
+        EXPECT_EQ (r.message(), "2 files written\nin \"" + folder.getFileName() + "\"");
     }
 }
 
@@ -352,7 +412,7 @@ TEST (PackageRecipes, NormalisationKeepsFoldersNeverCollidesAndNeverReplacesEarl
     EXPECT_EQ (r.status (broken), "not an audio file");
     EXPECT_TRUE (r.status (ogg).endsWith (": a (ogg).flac")) << r.status (ogg);
     EXPECT_TRUE (r.status (flac).endsWith (" dBTP")) << r.status (flac);
-    EXPECT_EQ (r.message(), "6 files written to \"" + first.getFileName() + "\", 1 failed");
+    EXPECT_EQ (r.message(), "6 files written, 1 failed\nin \"" + first.getFileName() + "\"");
 
     juce::StringArray report;
     report.addLines (first.getChildFile ("normalisation-report.txt").loadFileAsString());
@@ -403,6 +463,34 @@ TEST (PackageRecipes, FormatsTheEngineCannotReadGoThroughFfmpeg)
     }
 }
 
+// Every recipe's instructions fit the preview pane of the default window, and the end
+// of a run fits the message label even with the longest run folder and large counts.
+TEST (PackageRecipes, EndMessagesAndInstructionsFitTheDefaultWindow)
+{
+    DefaultWindow window;
+    for (auto& recipe : packageFolder().findChildFiles (juce::File::findFiles, false, "*.recipe"))
+    {
+        SCOPED_TRACE (recipe.getFileName());
+        const auto instructions = headerOf (recipe).getProperty ("instructions", {}).toString();
+        EXPECT_TRUE (window.instructionsFit (instructions)) << instructions;
+
+        const auto text = recipe.loadFileAsString();
+        if (! text.contains ("function endMessage("))
+            continue;
+
+        PackageRun r;
+        for (auto* call : { "endMessage(12345, 6789, true, preset.folder + \" 2026-12-31 2359 (12)\")",
+                            "endMessage(1, 0, false, preset.folder + \" 2026-12-31 2359\")",
+                            "endMessage(0, 3, true, preset.folder)" })
+        {
+            ASSERT_TRUE (r.run (recipe, "{}", "probe", text + "\nfunction probe() { setMainMessage(" + call + "); }\n"));
+            EXPECT_TRUE (r.message().isNotEmpty()) << call;
+            EXPECT_TRUE (window.messageFits (r.message())) << r.message();
+        }
+        EXPECT_EQ (r.message(), "Cancelled: nothing was written");
+    }
+}
+
 // Cancel during a run: the file being worked on says "cancelled", nothing of it is
 // left, later files are not touched, and the end message says the run was cancelled.
 TEST (PackageRecipes, CancelStopsTheRunAndSaysSo)
@@ -419,7 +507,7 @@ TEST (PackageRecipes, CancelStopsTheRunAndSaysSo)
     ASSERT_TRUE (r.run (packageRecipe ("Loudness EBU R 128.recipe")));
     EXPECT_EQ (r.status (first), "cancelled");
     EXPECT_EQ (r.status (second), "");
-    EXPECT_EQ (r.message(), "Cancelled: 0 files written");
+    EXPECT_EQ (r.message(), "Cancelled: nothing was written");
     for (auto& folder : r.runFolders())
         EXPECT_EQ (r.writtenFiles (folder).size(), 0);
 }
@@ -503,7 +591,7 @@ TEST (PackageRecipes, ConvertersWriteEachFormatThroughFfmpeg)
         const auto decoded = r.files.file ("decoded.wav");
         ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", copy.getFullPathName(), decoded.getFullPathName() }));
         EXPECT_NEAR (r.loudnessOf (decoded), r.loudnessOf (source), 0.3);
-        EXPECT_EQ (r.message(), "1 file written to \"" + r.runFolders()[0].getFileName() + "\"");
+        EXPECT_EQ (r.message(), "1 file written\nin \"" + r.runFolders()[0].getFileName() + "\"");
     }
 
     PackageRun missing;
@@ -610,7 +698,7 @@ TEST (PackageRecipes, CancelStopsARunningTool)
 
     ASSERT_TRUE (r.run (packageRecipe ("Convert to MP3.recipe")));
     EXPECT_EQ (r.status (source), "cancelled");
-    EXPECT_EQ (r.message(), "Cancelled: 0 files written");
+    EXPECT_EQ (r.message(), "Cancelled: nothing was written");
     EXPECT_TRUE (r.runFolders().isEmpty());
 
     const auto log = r.app.logLines();

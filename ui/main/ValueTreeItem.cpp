@@ -144,6 +144,34 @@ juce::String ValueTreeItem::getAccessibilityName()
     return status.isEmpty() ? name : name + ": " + status;
 }
 
+juce::StringArray ValueTreeItem::statusLines (const juce::String& status, const juce::Font& font, float width)
+{
+    // One line while it fits squeezed as far as drawFittedText squeezes it.
+    if (font.getStringWidthFloat (status) * juce::Font::getDefaultMinimumHorizontalScaleFactor() <= width)
+        return { status };
+
+    // JUCE's own wrapping breaks after any hyphen-minus and inside a word that does not
+    // fit, so the row picks its break itself: the last space that fits, but never the
+    // one between a number and its unit.
+    auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+    int best = -1, first = -1;
+    for (int i = 1; i + 1 < status.length(); ++i)
+    {
+        if (status[i] != ' ' || (isDigit (status[i - 1]) && (juce::CharacterFunctions::isLetter (status[i + 1]) || status[i + 1] == '%')))
+            continue;
+        if (first < 0)
+            first = i;
+        if (font.getStringWidthFloat (status.substring (0, i).trimEnd()) > width)
+            break;
+        best = i;
+    }
+
+    const int at = best >= 0 ? best : first;
+    if (at < 0)
+        return { status };
+    return { status.substring (0, at).trimEnd(), status.substring (at).trimStart() };
+}
+
 int ValueTreeItem::getGroup (const juce::ValueTree& node)
 {
     const auto props = node[propsKey];
@@ -565,6 +593,15 @@ void ValueTreeItem::TreeItemComponent::paint (juce::Graphics& g)
     {
         g.setColour (palette (1).withAlpha (1.0f - 4.0f * t / 3.0f));
         g.setFont (regularFont.withHeight (20.0f));
-        g.drawFittedText (status, 435, 0, juce::jmax (0, w - 443), h, juce::Justification::centredLeft, 2);
+        const auto font = regularFont.withHeight (20.0f);
+        const int width = juce::jmax (0, w - 443);
+        const auto lines = statusLines (status, font, (float) width);
+        const int lineHeight = juce::roundToInt (font.getHeight());
+        int y = (h - lineHeight * lines.size()) / 2;
+        for (auto& line : lines)
+        {
+            g.drawFittedText (line, 435, y, width, lineHeight, juce::Justification::centredLeft, 1);
+            y += lineHeight;
+        }
     }
 }

@@ -110,6 +110,12 @@ public:
     /** The name a row shows: the file name, with " (n)" for the n-th entry of a path listed more than once. */
     static juce::String rowName (const juce::ValueTree& node);
 
+    /** The status as a row draws it in the given width: one line while it fits squeezed,
+        or two broken at a space.
+        A number keeps its sign and the word after it ("-1.1 dBTP") on one line; the second
+        line holds the rest and may be too wide (the row ends it with "..."). */
+    static juce::StringArray statusLines (const juce::String& status, const juce::Font& font, float width);
+
     /** The node's group: "props" "group" as an integer, -1 when there is none. */
     static int getGroup (const juce::ValueTree& node);
     /** The lowest group number from 1 that no child of root uses; 1000 when 1 .. 1000 are all taken. */

@@ -289,6 +289,41 @@ TEST_F (FileTree, HoverCrossFadesTheNameIntoThePathAndFadesTheStatus)
     }
 }
 
+// A status wrapped onto two lines keeps each number with its sign and its unit,
+// at every width the row's status column can have.
+TEST (FileTreeStatus, WrappingNeverPartsANumberFromItsSignOrUnit)
+{
+    SVLookAndFeel lf { icons };
+    lf.setupTheme();
+    const auto font = lf.regularFont.withHeight (20.0f);   // as the row draws it
+    auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+
+    for (auto status : { juce::String ("-14.0 -> -16.0 LUFS, -1.1 dBTP"),
+                         juce::String ("-23.4 -> -14.0 LUFS, -1.1 dBTP: Streaming copy.flac"),
+                         juce::String ("limited to -1.0 dBTP, 3.2 dB short of -14 LUFS"),
+                         juce::String ("cannot read this format") })
+    {
+        for (int width = 60; width <= 460; width += 2)
+        {
+            const auto lines = ValueTreeItem::statusLines (status, font, (float) width);
+            ASSERT_TRUE (lines.size() == 1 || lines.size() == 2) << status;
+            EXPECT_EQ (lines.joinIntoString (" "), status) << "width " << width;
+
+            if (lines.size() == 2)
+            {
+                SCOPED_TRACE (status + " at width " + juce::String (width) + ": " + lines[0] + " / " + lines[1]);
+                const auto last = lines[0].getLastCharacter(), first = lines[1][0];
+                EXPECT_FALSE (last == '-' || last == '+');
+                EXPECT_FALSE (isDigit (last) && juce::CharacterFunctions::isLetter (first));
+                // The first line is as full as a break allows, and fits unless it is one piece.
+                if (lines[0].containsChar (' '))
+                    EXPECT_LE (font.getStringWidthFloat (lines[0]), (float) width);
+                EXPECT_GT (font.getStringWidthFloat (status) * 0.7f, (float) width);
+            }
+        }
+    }
+}
+
 TEST (FileTreeGroups, FirstFreeGroupIsTheLowestUnusedFromOne)
 {
     struct Case { std::vector<int> groups; int expected; };   // -1: no group
