@@ -214,9 +214,10 @@ void AppCommands::saveLastOpenFolder()
 }
 
 //==============================================================================
-void AppCommands::armStartupWork (juce::MemoryBlock package)
+void AppCommands::armStartupWork (juce::MemoryBlock package, juce::String packageHash)
 {
     recipePackage = std::move (package);
+    recipePackageHash = std::move (packageHash);
     showCookbookPending = true;
     installPackagePending = true;
 }
@@ -234,6 +235,6 @@ void AppCommands::runStartupWork()
     if (installPackagePending)
     {
         installPackagePending = false;
-        RecipePackage::install (app, session.getParserListeners(), recipePackage);
+        RecipePackage::install (app, session.getParserListeners(), recipePackage, recipePackageHash);
     }
 }

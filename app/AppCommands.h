@@ -48,7 +48,7 @@ public:
     void saveLastOpenFolder();
 
     /** Arms the one-off work that the next runStartupWork does. */
-    void armStartupWork (juce::MemoryBlock recipePackage);
+    void armStartupWork (juce::MemoryBlock recipePackage, juce::String recipePackageHash = {});
 
     /** The first call after armStartupWork opens the cookbook unless the command line
         names a recipe, and installs the package when it changed; later calls do nothing. */
@@ -83,6 +83,7 @@ private:
     bool showCookbookPending = false;
     bool installPackagePending = false;
     juce::MemoryBlock recipePackage;
+    juce::String recipePackageHash;
 
     JUCE_DECLARE_NON_COPYABLE (AppCommands)
 };

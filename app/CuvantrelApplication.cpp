@@ -83,7 +83,7 @@ CuvantrelApplication::CuvantrelApplication()
 
     setRecipe ({});
 
-    startTimer (50);
+    startTimer (tickIntervalMs);
 }
 
 CuvantrelApplication::~CuvantrelApplication()
@@ -127,10 +127,14 @@ void CuvantrelApplication::initialise (const juce::String& commandLineText)
     uiMap = UiMap::fromEnvironment();
     session.startPool();
     writeSystemLines();
-    commands.armStartupWork (RecipePackage::builtIn());
+    commands.armStartupWork (RecipePackage::builtIn(), RecipePackage::builtInHash());
 
     // argv, not the joined text: paths with spaces or quotes stay whole.
     handleCommandLine (arguments);
+
+    // The first tick's one-off work is part of getting ready: it runs as soon as
+    // the message loop turns, not a whole interval later.
+    startTimer (1);
 }
 
 namespace
@@ -405,6 +409,9 @@ void CuvantrelApplication::showTooltip (int x, int y, const juce::String& text)
 // work on the first call after initialise, then the clean-up of finished jobs.
 void CuvantrelApplication::timerCallback()
 {
+    if (getTimerInterval() != tickIntervalMs)
+        startTimer (tickIntervalMs);
+
     if (consumeQuitSignal())
     {
         systemRequestedQuit();

@@ -62,6 +62,7 @@ public:
 
     // juce::Timer: every 50 ms, the first tick's one-off work, then the job clean-up
     void timerCallback() override;
+    static constexpr int tickIntervalMs = 50;
 
     // AppListener
     void writeToLog (const juce::String& text) override;

@@ -6,6 +6,9 @@
 #if __has_include("BinaryData.h")
  #include "BinaryData.h"
 #endif
+#if __has_include("RecipePackageHash.h")
+ #include "RecipePackageHash.h"
+#endif
 
 namespace RecipePackage
 {
@@ -68,6 +71,15 @@ namespace RecipePackage
     {
        #if defined (CUVANTREL_HAS_RECIPE_PACKAGE)
         return { BinaryData::recipes_zip, (size_t) BinaryData::recipes_zipSize };
+       #else
+        return {};
+       #endif
+    }
+
+    juce::String builtInHash()
+    {
+       #if defined (CUVANTREL_HAS_RECIPE_PACKAGE) && defined (CUVANTREL_RECIPE_PACKAGE_SHA256)
+        return juce::String (CUVANTREL_RECIPE_PACKAGE_SHA256).toLowerCase();
        #else
         return {};
        #endif
@@ -195,7 +207,8 @@ namespace RecipePackage
         return installed;
     }
 
-    void install (AppListener& app, const juce::Array<AppListener*>& parserListeners, const juce::MemoryBlock& package)
+    void install (AppListener& app, const juce::Array<AppListener*>& parserListeners, const juce::MemoryBlock& package,
+                  const juce::String& packageHash)
     {
         juce::NamedValueSet folders;
         app.getStore ("allowed_folders", folders);
@@ -204,7 +217,8 @@ namespace RecipePackage
         if (recipesFolder != juce::File())
             recipesFolder.createDirectory();
 
-        const auto hash = juce::SHA256 (package.getData(), package.getSize()).toHexString().toLowerCase();
+        const auto hash = packageHash.isNotEmpty() ? packageHash.toLowerCase()
+                                                   : juce::SHA256 (package.getData(), package.getSize()).toHexString().toLowerCase();
 
         juce::String stored;
         app.getSetting ("recipe_package_hash", stored);

@@ -22,8 +22,13 @@ namespace RecipePackage
     /** The package compiled into the program (empty when the build carries none). */
     juce::MemoryBlock builtIn();
 
-    /** Installs the package when needed, with the log lines of each outcome. */
-    void install (AppListener& app, const juce::Array<AppListener*>& parserListeners, const juce::MemoryBlock& package);
+    /** The SHA-256 of builtIn() in lower-case hex, computed while building (empty with no package). */
+    juce::String builtInHash();
+
+    /** Installs the package when needed, with the log lines of each outcome. packageHash is
+        the package's SHA-256 when already known; empty, it is computed from the bytes. */
+    void install (AppListener& app, const juce::Array<AppListener*>& parserListeners, const juce::MemoryBlock& package,
+                  const juce::String& packageHash = {});
 
     /** One recipe in the recipes folder as it was read. */
     struct InstalledRecipe

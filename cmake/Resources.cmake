@@ -32,6 +32,12 @@ if(CUVANTREL_PACKAGE_RECIPES)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
         ${CUVANTREL_PACKAGE_RECIPES} ${CMAKE_SOURCE_DIR}/scripts/make-recipe-package.py)
     list(APPEND CUVANTREL_RESOURCE_FILES ${CUVANTREL_RECIPE_PACKAGE})
+
+    # The package's SHA-256, so a start compares it with the stored one
+    # without hashing the package bytes again.
+    file(SHA256 ${CUVANTREL_RECIPE_PACKAGE} _package_sha256)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/package/RecipePackageHash.h
+         CONTENT "#pragma once\n#define CUVANTREL_RECIPE_PACKAGE_SHA256 \"${_package_sha256}\"\n")
 endif()
 
 juce_add_binary_data(cuvantrel_resources
@@ -41,4 +47,5 @@ juce_add_binary_data(cuvantrel_resources
 set_target_properties(cuvantrel_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(CUVANTREL_PACKAGE_RECIPES)
     target_compile_definitions(cuvantrel_resources INTERFACE CUVANTREL_HAS_RECIPE_PACKAGE=1)
+    target_include_directories(cuvantrel_resources INTERFACE ${CMAKE_BINARY_DIR}/package)
 endif()

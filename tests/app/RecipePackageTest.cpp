@@ -244,6 +244,15 @@ TEST (RecipePackage, HeaderTimesCompareAsTheHeaderRuleSays)
     EXPECT_EQ (RecipePackage::compareTimes (juce::var (juce::Array<juce::var> { 1 }), 0), 0);
 }
 
+// A start compares the hash computed while building with the stored one: a
+// stale or differently written hash would reinstall at every start, or never.
+TEST (RecipePackage, TheBuiltInHashIsTheSha256OfTheBuiltInBytes)
+{
+    const auto package = RecipePackage::builtIn();
+    ASSERT_FALSE (package.isEmpty());
+    EXPECT_EQ (RecipePackage::builtInHash(), juce::SHA256 (package.getData(), package.getSize()).toHexString().toLowerCase());
+}
+
 TEST (RecipePackage, TheBuiltInPackageHoldsTheCommittedRecipesSortedWithFixedTimes)
 {
     const auto package = RecipePackage::builtIn();
