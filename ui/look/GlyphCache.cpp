@@ -51,7 +51,7 @@ namespace
         const auto h = (float) image.getHeight() / scale;
         const auto x = area.getX() + (int) ((float) area.getWidth() * 0.5f - w * 0.5f);
         const auto y = area.getY() + (int) ((float) area.getHeight() * 0.5f - h * 0.5f);
-        g.drawImage (image, x, y, (int) w, (int) h, 0, 0, image.getWidth(), image.getWidth());
+        g.drawImage (image, x, y, (int) w, (int) h, 0, 0, image.getWidth(), image.getHeight());
     }
 }
 

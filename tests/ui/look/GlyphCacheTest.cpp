@@ -114,3 +114,20 @@ TEST (GlyphCache, DrawsAtAPointOrCentred)
     EXPECT_GT (RenderProbe::countInked (scaled, { 30, 10, 20, 20 }), 150);
     EXPECT_EQ (getCachedGlyphImage (icons(), stop, 0xff000000, 20.0f, 2.0f).getWidth(), 40);
 }
+
+// An image that is not square, planted in the cache under a glyph's key, is
+// drawn whole: its full height, not a slice as tall as it is wide.
+TEST (GlyphCache, CentredDrawKeepsTheImageHeight)
+{
+    const juce::String text ("tall-planted-glyph");
+    juce::Image tall (juce::Image::ARGB, 10, 20, true);
+    tall.clear ({ 0, 10, 10, 10 }, juce::Colours::black);   // only the lower half is inked
+    juce::ImageCache::addImageToCache (tall, glyphCacheKey (text, 20, 0xff000000).hashCode64());
+
+    auto drawn = RenderProbe::draw (40, 40, "glyph-centred-tall", [&] (juce::Graphics& g)
+    {
+        drawCachedGlyph (icons(), g, text, 0xff000000, juce::Rectangle<int> (0, 0, 40, 40), 20.0f, 1.0f);
+    });
+    EXPECT_EQ (RenderProbe::countInked (drawn, { 15, 20, 10, 10 }), 100);
+    EXPECT_EQ (RenderProbe::countInked (drawn, drawn.getBounds()), 100);
+}
