@@ -152,11 +152,11 @@ namespace RecipePackage
                     return;
                 }
 
-                const auto reading = destinationReading != nullptr ? *destinationReading
-                                                                   : readInstalled (parserListeners, destination);
-                const auto& destError = reading.error;
-                const auto& destId = reading.recipeId;
-                const auto& destHeader = reading.header;
+                const auto destReading = destinationReading != nullptr ? *destinationReading
+                                                                       : readInstalled (parserListeners, destination);
+                const auto& destError = destReading.error;
+                const auto& destId = destReading.recipeId;
+                const auto& destHeader = destReading.header;
 
                 if (destError.isNotEmpty())
                 {

@@ -120,10 +120,10 @@ TEST (Application, LogLongerThanTheLimitIsCutAtALineEnd)
 {
     dataFolder().createDirectory();
     const auto log = dataFolder().getChildFile ("log.txt");
-    juce::String big;
+    juce::MemoryOutputStream big;
     for (int i = 0; i < 20000; ++i)
         big << "line number " << i << "\r\n";
-    log.replaceWithText (big);
+    ASSERT_TRUE (log.replaceWithData (big.getData(), big.getDataSize()));
 
     { CuvantrelApplication app; }
 

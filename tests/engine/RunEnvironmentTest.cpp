@@ -94,7 +94,9 @@ TEST (RunEnvironment, ThisSystemsFactsAreHonest)
     EXPECT_LE (f.cpuModel.getNumBytesAsUTF8(), 64u);
     EXPECT_EQ (f.cpuVendor, juce::SystemStats::getCpuVendor());
     if (juce::File ("/proc/cpuinfo").loadFileAsString().contains ("vendor_id"))
+    {
         EXPECT_TRUE (f.cpuVendor.isNotEmpty());
+    }
     ASSERT_EQ (f.deviceIdentifiers.size(), 1);     // the home folder's file identifier
     EXPECT_TRUE (f.deviceIdentifiers[0].containsOnly ("0123456789abcdef")) << f.deviceIdentifiers[0];
     EXPECT_NE (f.deviceIdentifiers[0][0], '0');
