@@ -141,7 +141,10 @@ TEST_F (NetworkFixture, BoundedFetchTakesOnlyWholeAnswersInTimeAndWithinTheCap)
 
     for (auto& c : cases)
     {
-        const auto answer = NetworkStatus::fetch (juce::URL (server.baseUrl() + c.path), false, { 1500, 1024 * 1024 });
+        // Only the trickle needs a short deadline; the others get time to read
+        // a whole megabyte on a slow (sanitized) build.
+        const int deadlineMs = c.outcome == Outcome::timedOut ? 1500 : 10000;
+        const auto answer = NetworkStatus::fetch (juce::URL (server.baseUrl() + c.path), false, { deadlineMs, 1024 * 1024 });
         EXPECT_EQ ((int) answer.outcome, (int) c.outcome) << c.path;
         EXPECT_EQ (answer.text(), c.outcome == Outcome::answered ? "[1,2]" : "") << c.path;
     }
