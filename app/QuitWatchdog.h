@@ -26,7 +26,13 @@
 class QuitWatchdog
 {
 public:
+   #if defined (__SANITIZE_THREAD__)
+    // Under the thread sanitizer an orderly shut-down itself can take longer
+    // than the release build's deadline; the watchdog is for a stuck thread.
+    static constexpr int defaultGraceMs = 60000;
+   #else
     static constexpr int defaultGraceMs = 10000;
+   #endif
 
     explicit QuitWatchdog (int graceMs = defaultGraceMs);
     ~QuitWatchdog();

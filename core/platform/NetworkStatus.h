@@ -26,7 +26,13 @@ namespace NetworkStatus
     extern const char* const defaultMakerAddress;
 
     /** The whole-request deadline of the program's own requests. */
+   #if defined (__SANITIZE_THREAD__)
+    // The thread sanitizer slows every read many times over: the deadline
+    // still ends a stalled server, not an instrumented build's slow reads.
+    constexpr int fetchDeadlineMs = 60000;
+   #else
     constexpr int fetchDeadlineMs = 10000;
+   #endif
 
     /** What the time endpoint may answer at most. */
     constexpr juce::int64 maxTimeAnswerBytes = 64 * 1024;

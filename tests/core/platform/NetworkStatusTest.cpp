@@ -143,7 +143,7 @@ TEST_F (NetworkFixture, BoundedFetchTakesOnlyWholeAnswersInTimeAndWithinTheCap)
     {
         // Only the trickle needs a short deadline; the others get time to read
         // a whole megabyte on a slow (sanitized) build.
-        const int deadlineMs = c.outcome == Outcome::timedOut ? 1500 : 10000;
+        const int deadlineMs = c.outcome == Outcome::timedOut ? 1500 : NetworkStatus::fetchDeadlineMs;
         const auto answer = NetworkStatus::fetch (juce::URL (server.baseUrl() + c.path), false, { deadlineMs, 1024 * 1024 });
         EXPECT_EQ ((int) answer.outcome, (int) c.outcome) << c.path;
         EXPECT_EQ (answer.text(), c.outcome == Outcome::answered ? "[1,2]" : "") << c.path;
