@@ -440,14 +440,18 @@ TEST (InterfaceUserControls, AStartThatStartsNoJobIsEnabledAgainByTheNextTick)
     EXPECT_FALSE (ui.cancelButton->isVisible());
 }
 
-TEST (InterfaceUserControls, AJobSeenByTheTimerSwapsStartForCancelAndBack)
+namespace
 {
+    // A listener whose job runs while the test says so.
     struct JobApp : public RecordingAppListener
     {
         void isJobRunning (bool& result) override    { result = job; }
         bool job = false;
     };
+}
 
+TEST (InterfaceUserControls, AJobSeenByTheTimerSwapsStartForCancelAndBack)
+{
     Window ui;
     JobApp app;
     ui.appListeners.add (&app);
@@ -466,12 +470,6 @@ TEST (InterfaceUserControls, AJobSeenByTheTimerSwapsStartForCancelAndBack)
 
 TEST (InterfaceUserControls, AFormShownBeforeTheTimerSawItsJobGetsTheCancelButton)
 {
-    struct JobApp : public RecordingAppListener
-    {
-        void isJobRunning (bool& result) override    { result = job; }
-        bool job = false;
-    };
-
     Window ui;
     JobApp app;
     ui.appListeners.add (&app);
