@@ -706,10 +706,24 @@ bool GuiRig::hoverAt (juce::Point<int> p, const juce::String& id, int timeoutMs)
     return seen;
 }
 
+bool GuiRig::isInPopupMenu (const Control& c) const
+{
+    const auto m = map();
+    for (auto& e : *m.getArray())
+        if ((bool) e["top"] && (int) e["window"] == c.window())
+            return e["class"].toString().contains ("PopupMenu");
+    return false;
+}
+
 void GuiRig::click (const Control& c, int button, const juce::String& modifiers)
 {
     if (! hover (c))
         return;
+
+    // A popup menu ignores a button released in its first 250 ms; on an idle
+    // machine the pointer reaches an item sooner than that.
+    if (isInPopupMenu (c))
+        juce::Thread::sleep (300);
 
     pressButton (button, modifiers);
 }

@@ -161,6 +161,7 @@ public:
         lies inside it. Follows the control when it moves meanwhile (a window
         still being placed), so a click lands where it was meant. */
     bool hover (const Control& c, int timeoutMs = 10000);
+    bool isInPopupMenu (const Control& c) const;
 
     /** Moves the mouse to p and waits until the application sees it over the
         control with this id (or name), or over something inside it. */
