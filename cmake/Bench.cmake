@@ -10,7 +10,7 @@ pkg_check_modules(CUVANTREL_BENCH_X11 REQUIRED IMPORTED_TARGET x11)
 target_link_libraries(startup_bench PRIVATE PkgConfig::CUVANTREL_BENCH_X11)
 juce_add_gui_app(empty_juce_app PRODUCT_NAME empty_juce_app)
 target_sources(empty_juce_app PRIVATE ${CMAKE_SOURCE_DIR}/bench/startup/EmptyJuceApp.cpp)
-target_link_libraries(empty_juce_app PRIVATE cuvantrel_core)
+target_link_libraries(empty_juce_app PRIVATE cuvantrel_juce)
 set_target_properties(empty_juce_app PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(startup_bench empty_juce_app cuvantrel)
 

@@ -11,7 +11,7 @@ file(GLOB_RECURSE CUVANTREL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/t
 list(FILTER CUVANTREL_TEST_SOURCES EXCLUDE REGEX "/tests/(fuzz|gallery|acceptance)/|/tests/support/GuiRig\\.cpp$")
 
 add_executable(cuvantrel_tests ${CUVANTREL_TEST_SOURCES})
-target_link_libraries(cuvantrel_tests PRIVATE cuvantrel_core cuvantrel_warnings GTest::gtest GTest::gmock
+target_link_libraries(cuvantrel_tests PRIVATE cuvantrel_all cuvantrel_warnings GTest::gtest GTest::gmock
     PkgConfig::CUVANTREL_EBUR128)
 target_compile_definitions(cuvantrel_tests PRIVATE
     CUVANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -44,14 +44,22 @@ gtest_discover_tests(cuvantrel_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 RESOURCE_LOCK application_instance)
 
-# Dependencies run one way (app -> ui -> engine -> natives -> level -> core):
-# the check fails on a file that includes a folder above its own, and is shown
-# to catch one in a small tree that has one.
-add_test(NAME IncludeDirection COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-includes.sh ${CMAKE_SOURCE_DIR})
-add_test(NAME IncludeDirectionCatchesAnUpwardInclude
-    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-includes.sh ${CMAKE_SOURCE_DIR}/tests/fixtures/include-direction)
-set_tests_properties(IncludeDirectionCatchesAnUpwardInclude PROPERTIES
-    PASS_REGULAR_EXPRESSION "^level/UpwardInclude.h:4: includes \"engine/CoreJS.h\", a folder above level/\n$")
+# The build refuses a dependency that points up (cmake/Layering.cmake): shown
+# on a tiny layered tree with one fault planted per test, each of which must
+# fail the build with the message named here; the tree without a fault builds.
+function(cuvantrel_add_layering_test planted expected)
+    add_test(NAME LayeringCheck_${planted}
+        COMMAND ${CMAKE_COMMAND} -DCUVANTREL_SOURCE=${CMAKE_SOURCE_DIR} -DCASE=${planted}
+                -DWORK=${CMAKE_BINARY_DIR}/layering-check "-DEXPECT=${expected}"
+                "-DGENERATOR=${CMAKE_GENERATOR}" -DCXX=${CMAKE_CXX_COMPILER}
+                -P ${CMAKE_SOURCE_DIR}/tests/fixtures/layering/run.cmake)
+endfunction()
+cuvantrel_add_layering_test(clean "")
+cuvantrel_add_layering_test(angle-bracket   "level/Planted.cpp: includes engine/Engine.h, a folder above level/")
+cuvantrel_add_layering_test(inl-through-hpp "level/Planted.cpp: includes engine/Helpers.inl, a folder above level/")
+cuvantrel_add_layering_test(macro           "level/Planted.cpp: includes engine/Engine.h, a folder above level/")
+cuvantrel_add_layering_test(cycle           "ui/cookbook/Planted.cpp: includes ui/main/MainWindow.h, a folder above ui/cookbook/")
+cuvantrel_add_layering_test(declared-call   "undefined reference to `engineAnswer()'")
 
 # The package's generated recipes are committed signed; they must still be what
 # their sources in resources/recipe-sources make.
@@ -76,7 +84,7 @@ add_executable(cuvantrel_acceptance ${CUVANTREL_ACCEPTANCE_SOURCES}
     ${CMAKE_SOURCE_DIR}/tests/support/GuiRig.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/AppProcess.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp)
-target_link_libraries(cuvantrel_acceptance PRIVATE cuvantrel_core cuvantrel_warnings GTest::gtest X11::X11
+target_link_libraries(cuvantrel_acceptance PRIVATE cuvantrel_all cuvantrel_warnings GTest::gtest X11::X11
     PkgConfig::CUVANTREL_EBUR128)
 target_compile_definitions(cuvantrel_acceptance PRIVATE
     CUVANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -1,2 +1,2 @@
-# Small command-line programs built on the core library.
+# Small command-line programs built on the libraries.
 cuvantrel_add_console_programs(tools)
