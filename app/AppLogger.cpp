@@ -29,10 +29,10 @@ namespace
     }
 }
 
-AppLogger::AppLogger (const juce::File& logFile, const juce::String& welcome)
-    : juce::FileLogger (prepared (logFile), welcome, 128 * 1024)
+AppLogger::AppLogger (const juce::File& file, const juce::String& welcome)
+    : juce::FileLogger (prepared (file), welcome, 128 * 1024)
 {
-    makeOwnerOnly (logFile);
+    makeOwnerOnly (file);
     liveLogger = this;
 }
 

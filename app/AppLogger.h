@@ -12,7 +12,7 @@
 class AppLogger : public juce::FileLogger
 {
 public:
-    AppLogger (const juce::File& logFile, const juce::String& welcomeMessage);
+    AppLogger (const juce::File& file, const juce::String& welcomeMessage);
     ~AppLogger() override;
 
     /** Appends the text and CR LF as one whole line; callable from any thread. */

@@ -7,8 +7,8 @@
 namespace juce
 {
 
-MainMenuBar::MainMenuBar (ApplicationCommandManager& manager)
-    : commandManager (manager)
+MainMenuBar::MainMenuBar (ApplicationCommandManager& commands)
+    : commandManager (commands)
 {
     menuBarComponent = std::make_unique<MenuBarComponent> (this);
     addAndMakeVisible (*menuBarComponent);

@@ -481,15 +481,15 @@ int main (int argc, char** argv)
     std::printf ("\nthe whole job (analysis, then the metered copy to FLAC at -23 LUFS) against analysis and a plain write pass\n");
     for (size_t k = 0; k < inputs.size(); ++k)
     {
-        const auto ours = job.times["job " + juce::String ((int) k)], today = job.times["today " + juce::String ((int) k)];
-        if (ours.empty() || ours.size() != today.size())
+        const auto wholeJob = job.times["job " + juce::String ((int) k)], today = job.times["today " + juce::String ((int) k)];
+        if (wholeJob.empty() || wholeJob.size() != today.size())
             continue;
         std::vector<double> perRound;
-        for (size_t i = 0; i < ours.size(); ++i)
-            perRound.push_back (ours[i] / today[i]);
-        std::printf ("  %s: %.3f s against %.3f s\n", inputs[k].name, median (ours), median (today));
+        for (size_t i = 0; i < wholeJob.size(); ++i)
+            perRound.push_back (wholeJob[i] / today[i]);
+        std::printf ("  %s: %.3f s against %.3f s\n", inputs[k].name, median (wholeJob), median (today));
         std::printf ("  a file that needs no second pass costs at most 1.3x today's analysis plus processing: %.2fx"
-                     " (rounds %.2f .. %.2f)\n", median (ours) / median (today),
+                     " (rounds %.2f .. %.2f)\n", median (wholeJob) / median (today),
                      *std::min_element (perRound.begin(), perRound.end()), *std::max_element (perRound.begin(), perRound.end()));
     }
 

@@ -8,7 +8,7 @@ include(GoogleTest)
 pkg_check_modules(CUVANTREL_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 
 file(GLOB_RECURSE CUVANTREL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
-list(FILTER CUVANTREL_TEST_SOURCES EXCLUDE REGEX "/tests/(fuzz|gallery|acceptance)/|/tests/support/GuiRig\\.cpp$")
+list(FILTER CUVANTREL_TEST_SOURCES EXCLUDE REGEX "/tests/(fuzz|gallery|acceptance|fixtures)/|/tests/support/GuiRig\\.cpp$")
 
 add_executable(cuvantrel_tests ${CUVANTREL_TEST_SOURCES})
 target_link_libraries(cuvantrel_tests PRIVATE cuvantrel_all cuvantrel_warnings GTest::gtest GTest::gmock

@@ -25,8 +25,8 @@ public:
     /** The next value, 0 .. 2^31 - 1. */
     int32_t next() noexcept
     {
-        state[front] += state[rear];
-        const auto value = (int32_t) (state[front] >> 1);
+        state[(size_t) front] += state[(size_t) rear];
+        const auto value = (int32_t) (state[(size_t) front] >> 1);
         front = front + 1 == degree ? 0 : front + 1;
         rear = rear + 1 == degree ? 0 : rear + 1;
         return value;

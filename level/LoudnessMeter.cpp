@@ -193,7 +193,8 @@ namespace
     inline __attribute__ ((always_inline)) void weighFrames (const float* frames, int n, const WeighingCoefficients& f,
                                                              ChannelWeighing* state)
     {
-        float e[N], ppm[N], sum[N], peak[N], s1[N], s2[N], h1[N], h2[N];
+        constexpr auto channels = (size_t) N;
+        float e[channels], ppm[channels], sum[channels], peak[channels], s1[channels], s2[channels], h1[channels], h2[channels];
         const float attack = f.attack, release = f.release;
 
         for (int c = 0; c < N; ++c)

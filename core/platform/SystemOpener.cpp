@@ -126,8 +126,9 @@ juce::String SystemOpener::fileUri (const juce::File& file)
     const char* hex = "0123456789ABCDEF";
     juce::String uri ("file://");
 
-    for (unsigned char c : path)
+    for (const char ch : path)
     {
+        const auto c = (unsigned char) ch;
         if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 128)
             uri += (char) c;
         else if (c == '-' || c == '.' || c == '_' || c == '~' || c == '/')

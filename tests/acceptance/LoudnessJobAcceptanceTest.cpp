@@ -224,7 +224,9 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
 
         // The bursts' line says the level they reached, short of the target.
         if (l.source.getFileName() == "bursts.wav")
+        {
             EXPECT_LT (l.statedLufs, -14.5);
+        }
 
         // The loose file's row says what its report line says.
         if (l.source == loose)
@@ -268,9 +270,11 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
     EXPECT_EQ (copies.size(), 8) << copies.joinIntoString ("\n");
     for (auto& l : lines)
         if (l.source.isAChildOf (mix))
+        {
             EXPECT_TRUE (l.copy.getParentDirectory().getFullPathName().endsWith (
                              "/mix" + l.source.getParentDirectory().getFullPathName().fromFirstOccurrenceOf (mix.getFullPathName(), false, false)))
                 << l.copy.getFullPathName();
+        }
     EXPECT_EQ (audioFilesIn (runFolder).size(), 8);
 
     //==============================================================================

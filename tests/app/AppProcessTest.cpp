@@ -76,7 +76,9 @@ TEST (AppProcess, PortableAndOfflineWordsInItsOwnPath)
     const auto root = juce::File::createTempFile ("apps");
     const auto folder = root.getChildFile ("My PorTable OFFLINE apps");
 
-    AppProcess app ({ {}, folder, {}, {} });
+    AppProcess::Options options;
+    options.copyBinaryTo = folder;
+    AppProcess app (options);
     ASSERT_TRUE (app.start());
     ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
     ASSERT_TRUE (app.stop (SIGTERM));

@@ -235,7 +235,9 @@ TEST (PackageRecipes, EveryRecipeIsSignedAndDeclaresItsToolsAndFunctions)
                 EXPECT_TRUE (functions.contains (f)) << f;
         }
         else if (text.contains ("runFfmpeg(") && ! recipe.getFileName().startsWith ("Loudness"))
+        {
             EXPECT_EQ (header.getProperty ("dependencies", {}).toString(), "ffmpeg");
+        }
     }
 
     installed.sort (true);

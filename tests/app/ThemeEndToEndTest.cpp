@@ -77,7 +77,9 @@ TEST (ThemeEndToEnd, TheWindowShowsTheSelectedRecipesPalette)
 
     {
         const auto recipe = juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes/Loudness report.recipe");
-        AppProcess app ({ {}, {}, { recipe.getFullPathName() }, {}, {} });
+        AppProcess::Options options;
+        options.arguments.add (recipe.getFullPathName());
+        AppProcess app (options);
         ASSERT_TRUE (app.start());
         ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
         EXPECT_GE (waitForColours (app, recipeColours, 500, 20000), 500);

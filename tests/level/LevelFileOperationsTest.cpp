@@ -475,7 +475,9 @@ TEST (LevelFileProcess, ResultKeysDescribeTheWrittenCopy)
         EXPECT_GE ((double) result["Output_GainReduction"], 0.0);
         EXPECT_EQ ((bool) analysis["NeedLimiting"], (double) result["Output_GainReduction"] > 0.0);
         if ((int) result["Output_Passes"] == 1)
+        {
             EXPECT_NEAR ((double) result["Output_Gain"], (double) analysis["AdjustLevel_NoLimit"], 0.01);
+        }
     }
 
     // Digital silence reads like the other results do.

@@ -84,7 +84,9 @@ TEST (LoudnessMeter, Tech3342LoudnessRangeMatchesTheStandardAndLibebur128)
         const double lra = result["LRA"];
         EXPECT_NEAR (lra, measureWithLibebur128 (signal).range, 0.1);
         if (c.expected >= 0.0)
+        {
             EXPECT_NEAR (lra, c.expected, 0.1);
+        }
         EXPECT_NEAR (lra, (double) result["LRA_High"] - (double) result["LRA_Low"], 1e-9);
     }
 }

@@ -62,8 +62,8 @@ TEST_F (ToolRunnerTest, CallbackRoundsComeOncePerRoundWithTheOutputUnchanged)
 
     // ... and so does the callbacks' text, all of it, batched by rounds.
     EXPECT_EQ (script.texts().joinIntoString (""), expected);
-    for (auto& app : script.apps())
-        EXPECT_EQ (app, "ticker");
+    for (auto& name : script.apps())
+        EXPECT_EQ (name, "ticker");
 
     // A round at least every roundMs while the tool runs for 0.9 s, then one more
     // finalCallDelayMs after the round that found it ended; rounds without new

@@ -49,8 +49,8 @@ struct RecordingUi : public InterfaceUserListener, public CallRecorder
     void clearItemCache() override                             { record (p ("clearItemCache")); }
     void setFiles (const juce::var& v) override                { record (p ("setFiles(" + juce::JSON::toString (v, true) + ")")); }
     void getFiles (juce::var& out) override                    { record (p ("getFiles")); out = files; }
-    void getFilePaths (juce::StringArray& out) override        { record (p ("getFilePaths")); }
-    void isRunning (bool& out) override                        { record (p ("isRunning")); }
+    void getFilePaths (juce::StringArray& /*out*/) override        { record (p ("getFilePaths")); }
+    void isRunning (bool& /*out*/) override                        { record (p ("isRunning")); }
     void setRunning (const bool& v) override                   { record (p ("setRunning(" + juce::String ((int) v) + ")")); }
     void setPermissionState (bool a) override                  { record (p ("setPermissionState(" + juce::String ((int) a) + ")")); }
     void showAbout() override                                  { record (p ("showAbout")); }
@@ -82,7 +82,7 @@ struct RecordingUi : public InterfaceUserListener, public CallRecorder
     void setUiState (const juce::var&) override                { record (p ("setUiState")); }
     void showDialog() override                                 { record (p ("showDialog")); }
     void hideDialog() override                                 { record (p ("hideDialog")); }
-    void getInstallerRecipes (juce::StringArray& a, juce::StringArray& b, juce::StringArray& c) override { record (p ("getInstallerRecipes")); a.add (name); }
+    void getInstallerRecipes (juce::StringArray& a, juce::StringArray& /*b*/, juce::StringArray& /*c*/) override { record (p ("getInstallerRecipes")); a.add (name); }
 
     juce::var items, files;
     juce::String propertyAnswer;

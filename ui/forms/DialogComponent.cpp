@@ -605,9 +605,9 @@ void DialogComponent::buildForm (bool update)
 
     // A copy of the properties: a script callback cannot change them, but the walk
     // must not depend on the description staying as it is.
-    const auto properties = description->getProperties();
+    const auto described = description->getProperties();
 
-    for (auto& property : properties)
+    for (auto& property : described)
     {
         const auto& item = property.value;
         if (item.getDynamicObject() == nullptr)
@@ -868,10 +868,10 @@ void DialogComponent::buildForm (bool update)
                 {
                     bool wrap = false;
                     FormItems::readBool (item, wordwrapKey, wrap);
-                    auto& properties = editor->getProperties();
-                    const bool keep = flag && wrap && (bool) properties[wordWrapAppliedProperty];
-                    properties.set (wordWrapWantedProperty, flag && wrap);
-                    properties.set (wordWrapAppliedProperty, keep);
+                    auto& editorProperties = editor->getProperties();
+                    const bool keep = flag && wrap && (bool) editorProperties[wordWrapAppliedProperty];
+                    editorProperties.set (wordWrapWantedProperty, flag && wrap);
+                    editorProperties.set (wordWrapAppliedProperty, keep);
                     editor->setMultiLine (flag, keep);
                     editor->setReturnKeyStartsNewLine (flag);
                 }

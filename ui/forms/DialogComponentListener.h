@@ -25,8 +25,8 @@ public:
     virtual void abortDialog() = 0;
 
     /** Form events of a new run go to this job only: the job list is emptied, then the job added. */
-    virtual void setScriptJob (CoreJSListener* job) {}
+    virtual void setScriptJob (CoreJSListener* /*job*/) {}
 
     /** Takes a job off the job list before it is deleted. */
-    virtual void removeScriptJob (CoreJSListener* job) {}
+    virtual void removeScriptJob (CoreJSListener* /*job*/) {}
 };

@@ -1,10 +1,10 @@
 #include "ui/forms/FormFileSelector.h"
 
 FormFileSelector::FormFileSelector (const juce::String& name, const juce::File& file, bool editable, bool isDirectory,
-                                    bool isForSaving, const juce::String& wildcard, const juce::String& suffix,
+                                    bool isForSaving, const juce::String& filePatterns, const juce::String& suffix,
                                     const juce::String& textWhenNothingSelected)
-    : juce::FilenameComponent (name, file, editable, isDirectory, isForSaving, wildcard, suffix, textWhenNothingSelected),
-      directory (isDirectory), saving (isForSaving), patterns (wildcard)
+    : juce::FilenameComponent (name, file, editable, isDirectory, isForSaving, filePatterns, suffix, textWhenNothingSelected),
+      directory (isDirectory), saving (isForSaving), patterns (filePatterns)
 {
     connectBrowseButton();
 }

@@ -24,8 +24,8 @@ SettingsButtonPropertyComponent::SettingsButtonPropertyComponent (const juce::St
 
 void SettingsButtonPropertyComponent::resized()
 {
-    if (auto* button = getChildComponent (0))
-        button->setBounds (200, 0, buttonText.startsWith ("INTERNAL_") ? 70 : 250, getHeight());
+    if (auto* child = getChildComponent (0))
+        child->setBounds (200, 0, buttonText.startsWith ("INTERNAL_") ? 70 : 250, getHeight());
 }
 
 void SettingsButtonPropertyComponent::buttonClicked()
@@ -128,9 +128,9 @@ void VarPropertyComponent::buttonClicked (juce::Button* button)
 
 //==============================================================================
 FilenamePropertyComponent::Chooser::Chooser (FilenamePropertyComponent& o, const juce::File& file, bool isDirectory,
-                                             const juce::String& wildcard, const juce::String& enforcedSuffix,
+                                             const juce::String& filePatterns, const juce::String& suffix,
                                              const juce::String& textWhenNothingSelected)
-    : juce::FilenameComponent ("File", file, false, isDirectory, false, wildcard, enforcedSuffix, textWhenNothingSelected),
+    : juce::FilenameComponent ("File", file, false, isDirectory, false, filePatterns, suffix, textWhenNothingSelected),
       owner (o)
 {
     // The base made its browse button before this class existed.

@@ -1,7 +1,7 @@
 #include "ui/look/EmbeddedTypeface.h"
 
-EmbeddedTypeface::EmbeddedTypeface (const juce::String& name, const juce::String& style, const void* d, size_t s)
-    : juce::Typeface (name, style), data (d), size (s)
+EmbeddedTypeface::EmbeddedTypeface (const juce::String& typefaceName, const juce::String& typefaceStyle, const void* d, size_t s)
+    : juce::Typeface (typefaceName, typefaceStyle), data (d), size (s)
 {
 }
 

@@ -266,7 +266,7 @@ void ValueTreeItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& d
     }
     else
     {
-        const auto openness = view->getOpennessState (false);
+        const auto savedOpenness = view->getOpennessState (false);
 
         {
             const juce::ScopedLock sl (treeLock);
@@ -287,8 +287,8 @@ void ValueTreeItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& d
         // The rows are remade now: every item and row component of the files is new.
         rebuildNowIfNeeded();
 
-        if (openness != nullptr)
-            view->restoreOpennessState (*openness, false);
+        if (savedOpenness != nullptr)
+            view->restoreOpennessState (*savedOpenness, false);
     }
 
     // The source row is gone when the rows were remade.
@@ -552,7 +552,7 @@ void ValueTreeItem::TreeItemComponent::paint (juce::Graphics& g)
         const auto glyph = findIconGlyph (ownerItem->iconNames, icon, iconGlyph ("File"));
         // The colour's text is ARGB: six digits leave alpha at 0, so the icon is not seen.
         const auto argb = (iconColour.isVoid() || iconColour.isUndefined()) ? palette (2).getARGB()
-                                                                            : iconColour.toString().getHexValue32();
+                                                                            : (juce::uint32) iconColour.toString().getHexValue32();
         const juce::Rectangle<int> area (s + 38, s + 13, juce::jmax (0, a - 24 - 2 * s), juce::jmax (0, b - 2 * s));
         drawCachedGlyph (icons, g, glyph, (juce::uint32) argb, area, (float) (area.getHeight() - 2));
     }

@@ -129,7 +129,7 @@ TEST_F (DialogFormTest, AnAbortBetweenTheRequestAndTheBuildIsNotLost)
 TEST_F (DialogFormTest, AScriptReceivesEventsUpdatesTheFormAndGetsTheResult)
 {
     ScriptJobRunner runner;
-    auto job = runner.make (ScriptJobRunner::recipe (R"(
+    auto scriptJob = runner.make (ScriptJobRunner::recipe (R"(
 var events = [];
 var answer = null;
 function main() {
@@ -146,7 +146,7 @@ function dialog_callback(e) {
 )"));
 
     // The dialog native of the running job is this form dialog.
-    job->nativeHook = [this] (const juce::var::NativeFunctionArgs& a, juce::var& result)
+    scriptJob->nativeHook = [this] (const juce::var::NativeFunctionArgs& a, juce::var& result)
     {
         if (a.arguments[2].toString() != "dialog")
             return false;
@@ -162,10 +162,10 @@ function dialog_callback(e) {
         CoreJS* job = nullptr;
         juce::StringArray texts;
     } forwarder;
-    forwarder.job = job.get();
+    forwarder.job = scriptJob.get();
     dialog.setScriptJob (&forwarder);
 
-    runner.pool.addJob (job.get(), false);
+    runner.pool.addJob (scriptJob.get(), false);
     ASSERT_TRUE (pumpUntil ([&] { return dialog.isDialogShown(); }));
 
     find (dialog.buttons, "go")->triggerClick();
@@ -176,9 +176,9 @@ function dialog_callback(e) {
     EXPECT_EQ (forwarder.texts[1], R"(dialog_callback({"type": "slider", "name": "level", "value": 8.0});)");
 
     find (dialog.buttons, "ok")->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ! runner.pool.contains (job.get()); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! runner.pool.contains (scriptJob.get()); }));
 
-    EXPECT_EQ (ScriptJobRunner::global (*job, "events"), R"(["button:go", "slider:level"])");
-    EXPECT_EQ (ScriptJobRunner::global (*job, "answer"), R"({"returns": 1, "go": 0, "ok": 1, "level": 8.0})");
+    EXPECT_EQ (ScriptJobRunner::global (*scriptJob, "events"), R"(["button:go", "slider:level"])");
+    EXPECT_EQ (ScriptJobRunner::global (*scriptJob, "answer"), R"({"returns": 1, "go": 0, "ok": 1, "level": 8.0})");
     dialog.removeScriptJob (&forwarder);
 }

@@ -317,7 +317,9 @@ TEST (FileTreeStatus, WrappingNeverPartsANumberFromItsSignOrUnit)
                 EXPECT_FALSE (isDigit (last) && juce::CharacterFunctions::isLetter (first));
                 // The first line is as full as a break allows, and fits unless it is one piece.
                 if (lines[0].containsChar (' '))
+                {
                     EXPECT_LE (font.getStringWidthFloat (lines[0]), (float) width);
+                }
                 EXPECT_GT (font.getStringWidthFloat (status) * 0.7f, (float) width);
             }
         }
