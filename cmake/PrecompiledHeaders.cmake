@@ -1,0 +1,54 @@
+# JUCE's module headers are most of what every source of the project parses,
+# so they are compiled once per build: for the libraries (one header that all
+# of them share, made by the lowest) and for the unit tests (their own, since
+# an executable's -fPIE makes the libraries' -fPIC header unusable to them).
+#
+# Sources that set a JUCE switch before they include JUCE skip it, as the
+# header would come first and ignore the switch. JUCE's own sources are in
+# cuvantrel_juce, which has none.
+option(CUVANTREL_PCH "Precompile JUCE's headers" ON)
+
+if(CUVANTREL_PCH)
+    set(CUVANTREL_PCH_HEADERS
+        <juce_core/juce_core.h>
+        <juce_events/juce_events.h>
+        <juce_data_structures/juce_data_structures.h>
+        <juce_cryptography/juce_cryptography.h>
+        <juce_audio_basics/juce_audio_basics.h>
+        <juce_audio_formats/juce_audio_formats.h>
+        <juce_graphics/juce_graphics.h>
+        <juce_gui_basics/juce_gui_basics.h>
+        <juce_gui_extra/juce_gui_extra.h>)
+
+    target_precompile_headers(cuvantrel_core PRIVATE ${CUVANTREL_PCH_HEADERS})
+    foreach(layer cuvantrel_level cuvantrel_natives cuvantrel_engine cuvantrel_ui_look cuvantrel_ui_forms
+                  cuvantrel_ui_cookbook cuvantrel_ui_main cuvantrel_app)
+        target_precompile_headers(${layer} REUSE_FROM cuvantrel_core)
+    endforeach()
+
+    if(TARGET cuvantrel_tests)
+        target_precompile_headers(cuvantrel_tests PRIVATE ${CUVANTREL_PCH_HEADERS} <gtest/gtest.h>)
+    endif()
+
+    # ccache caches a compile that uses the header only with this flag (and
+    # the sloppiness scripts/build.sh sets).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        foreach(target cuvantrel_core cuvantrel_level cuvantrel_natives cuvantrel_engine cuvantrel_ui_look
+                       cuvantrel_ui_forms cuvantrel_ui_cookbook cuvantrel_ui_main cuvantrel_app cuvantrel_tests)
+            if(TARGET ${target})
+                target_compile_options(${target} PRIVATE -fpch-preprocess)
+            endif()
+        endforeach()
+    endif()
+
+    file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
+        ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/level/*.cpp
+        ${CMAKE_SOURCE_DIR}/natives/*.cpp ${CMAKE_SOURCE_DIR}/engine/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.cpp
+        ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+    foreach(_source IN LISTS _sources)
+        file(STRINGS ${_source} _switch REGEX "^[ \t]*#[ \t]*define[ \t]+JUCE_")
+        if(_switch)
+            set_source_files_properties(${_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+endif()
