@@ -63,16 +63,14 @@ function(cuvantrel_add_layer name)
         list(APPEND launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
     endif()
     set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    # A changed map (a layer added or moved) checks every source again.
+    set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS ${CUVANTREL_LAYER_MAP})
 
     # The link check: the layer's every object, and only the layers below.
     # A shared object needs no main, and --no-undefined makes it resolve every
     # symbol now. It is never loaded; the build merely has to succeed.
-    set(below)
-    foreach(dep IN LISTS arg_DEPENDS)
-        list(APPEND below $<TARGET_FILE:${dep}>)
-    endforeach()
-    file(WRITE ${CMAKE_BINARY_DIR}/linkcheck/${name}.cpp
-         "// Empty: ${name}_linkcheck links the archive of ${name} whole.\n")
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/linkcheck/${name}.cpp
+         CONTENT "// Empty: ${name}_linkcheck links the archive of ${name} whole.\n")
     add_library(${name}_linkcheck SHARED ${CMAKE_BINARY_DIR}/linkcheck/${name}.cpp)
     target_link_libraries(${name}_linkcheck PRIVATE
         -Wl,--whole-archive $<TARGET_FILE:${name}> -Wl,--no-whole-archive
