@@ -41,6 +41,11 @@ if(CUVANTREL_PCH)
         endforeach()
     endif()
 
+    # The regular-expression natives bound the matcher's stack with a model
+    # measured on this file's own compile; with the header first, GCC lays out
+    # the matcher's frames differently (larger under AddressSanitizer).
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/natives/RegexNatives.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/level/*.cpp
         ${CMAKE_SOURCE_DIR}/natives/*.cpp ${CMAKE_SOURCE_DIR}/engine/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.cpp
