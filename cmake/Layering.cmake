@@ -12,7 +12,8 @@
 #
 # The caller defines cuvantrel_layer_base (what every layer links: JUCE, the
 # system libraries) and cuvantrel_warnings, then calls cuvantrel_add_layer
-# bottom up and cuvantrel_write_layer_map once at the end.
+# bottom up and cuvantrel_write_layer_map once at the end. The link checks
+# also take CUVANTREL_LINKCHECK_OPTIONS, when set.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -75,6 +76,7 @@ function(cuvantrel_add_layer name)
     target_link_libraries(${name}_linkcheck PRIVATE
         -Wl,--whole-archive $<TARGET_FILE:${name}> -Wl,--no-whole-archive
         ${arg_DEPENDS} cuvantrel_layer_base -Wl,--no-undefined)
+    target_link_options(${name}_linkcheck PRIVATE ${CUVANTREL_LINKCHECK_OPTIONS})
     add_dependencies(${name}_linkcheck ${name})
     set_target_properties(${name}_linkcheck PROPERTIES
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/linkcheck

@@ -18,3 +18,10 @@ if(CUVANTREL_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address)
 endif()
+
+# clang links a sanitizer's run-time into executables only; the layers' link
+# checks (shared objects, cmake/Layering.cmake) resolve its symbols from the
+# shared one.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (CUVANTREL_SANITIZE OR CUVANTREL_TSAN OR CUVANTREL_FUZZ))
+    set(CUVANTREL_LINKCHECK_OPTIONS -shared-libsan)
+endif()
