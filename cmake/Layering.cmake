@@ -20,6 +20,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(CUVANTREL_LAYER_MAP ${CMAKE_BINARY_DIR}/layers.txt)
 set(CUVANTREL_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/../scripts/layer-includes.py)
 set_property(GLOBAL PROPERTY CUVANTREL_LAYER_LINES "")
+set_property(GLOBAL PROPERTY CUVANTREL_LAYERS "")    # the layers' names, bottom up
 
 # cuvantrel_add_layer(<name> FOLDERS <folder>... [DEPENDS <layer>...] [EXCLUDE <regex>])
 # Makes the static library <name> from <folder>/*.cpp (folders relative to the
@@ -55,6 +56,7 @@ function(cuvantrel_add_layer name)
     set_property(GLOBAL PROPERTY CUVANTREL_LAYER_ALLOWED_${name} ${allowed})
     string(REPLACE ";" " " folders_text "${arg_FOLDERS}")
     string(REPLACE ";" " " allowed_text "${allowed}")
+    set_property(GLOBAL APPEND PROPERTY CUVANTREL_LAYERS ${name})
     set_property(GLOBAL APPEND PROPERTY CUVANTREL_LAYER_LINES "${name}|${folders_text}|${allowed_text}")
 
     # The include check wraps the compiler (and ccache, when the build uses it).

@@ -20,24 +20,26 @@ if(CUVANTREL_PCH)
         <juce_gui_basics/juce_gui_basics.h>
         <juce_gui_extra/juce_gui_extra.h>)
 
-    target_precompile_headers(cuvantrel_core PRIVATE ${CUVANTREL_PCH_HEADERS})
-    foreach(layer cuvantrel_level cuvantrel_natives cuvantrel_engine cuvantrel_ui_look cuvantrel_ui_forms
-                  cuvantrel_ui_cookbook cuvantrel_ui_main cuvantrel_app)
-        target_precompile_headers(${layer} REUSE_FROM cuvantrel_core)
+    get_property(_layers GLOBAL PROPERTY CUVANTREL_LAYERS)
+    list(GET _layers 0 _lowest)
+    target_precompile_headers(${_lowest} PRIVATE ${CUVANTREL_PCH_HEADERS})
+    set(_users ${_layers})
+    foreach(_layer IN LISTS _layers)
+        if(NOT _layer STREQUAL _lowest)
+            target_precompile_headers(${_layer} REUSE_FROM ${_lowest})
+        endif()
     endforeach()
 
     if(TARGET cuvantrel_tests)
         target_precompile_headers(cuvantrel_tests PRIVATE ${CUVANTREL_PCH_HEADERS} <gtest/gtest.h>)
+        list(APPEND _users cuvantrel_tests)
     endif()
 
     # ccache caches a compile that uses the header only with this flag (and
     # the sloppiness scripts/build.sh sets).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        foreach(target cuvantrel_core cuvantrel_level cuvantrel_natives cuvantrel_engine cuvantrel_ui_look
-                       cuvantrel_ui_forms cuvantrel_ui_cookbook cuvantrel_ui_main cuvantrel_app cuvantrel_tests)
-            if(TARGET ${target})
-                target_compile_options(${target} PRIVATE -fpch-preprocess)
-            endif()
+        foreach(_target IN LISTS _users)
+            target_compile_options(${_target} PRIVATE -fpch-preprocess)
         endforeach()
     endif()
 
