@@ -28,6 +28,8 @@ namespace
         return taken;
     }
 
+    extern "C" void onQuitSignal (int);
+
     extern "C" void onQuitSignal (int)
     {
         CuvantrelApplication::requestQuitFromSignal();

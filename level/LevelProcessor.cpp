@@ -93,7 +93,7 @@ void LevelProcessor::resetLimiter (int rate)
     const double frames = rate > 0 ? std::floor (lookaheadMs * (double) rate / 1000.0) : 1.0;
     lookaheadFrames = (int) juce::jlimit (1.0, (double) maxLookahead, frames);
     attackCoef = (float) std::pow (0.1, 1.0 / (lookaheadFrames + 1));
-    releaseCoef = (float) std::pow (0.1, 1.0 / (std::max (0, rate) * releaseMs / 1000.0 + 1.0));
+    releaseCoef = (float) std::pow (0.1, 1.0 / ((float) std::max (0, rate) * releaseMs / 1000.0 + 1.0));
     limiterRate = rate;
 
     if (channels >= 1 && channels <= maxChannels)

@@ -3,10 +3,14 @@
 #include <string>
 
 // GCC 12 warns falsely inside libstdc++'s regex compiler in sanitizer builds.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
-#pragma GCC diagnostic pop
+#if defined (__GNUC__) && ! defined (__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+ #include <regex>
+ #pragma GCC diagnostic pop
+#else
+ #include <regex>
+#endif
 
 #include "natives/NativeCall.h"
 

@@ -330,27 +330,27 @@ void FileListModel::applyFileOperation (const FileOperation& operation)
         return;
     }
 
-    const auto path = operation.path == "undefined" ? juce::String() : operation.path;
+    const auto filePath = operation.path == "undefined" ? juce::String() : operation.path;
 
-    if (operation.remove && path.isEmpty() && operation.property.isNull())
+    if (operation.remove && filePath.isEmpty() && operation.property.isNull())
     {
         fileListTree.removeAllChildren (nullptr);
         fileListTree.removeAllProperties (nullptr);
         return;
     }
 
-    if (operation.remove && path.isNotEmpty() && operation.property == removeFileProperties)
+    if (operation.remove && filePath.isNotEmpty() && operation.property == removeFileProperties)
     {
         if (operation.index < 0)
             return;
 
-        auto node = findNode (makeIdPath (normalisePath (path), operation.index));
+        auto node = findNode (makeIdPath (normalisePath (filePath), operation.index));
         if (node.isValid())
             resetProperties (node);
         return;
     }
 
-    const auto p = normalisePath (path);
+    const auto p = normalisePath (filePath);
     int index = operation.index;
     juce::ValueTree node;
 

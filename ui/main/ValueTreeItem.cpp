@@ -491,8 +491,8 @@ void ValueTreeItem::TreeItemComponent::mouseDrag (const juce::MouseEvent& e)
     image.multiplyAllAlphas (0.6f);
 
     // Nothing of this row is read once the drag has started.
-    const auto listeners = ownerItem->listeners;
-    callListeners (listeners, [&] (InterfaceUserListener& l) { l.startDrag (description, this, image); });
+    const auto itemListeners = ownerItem->listeners;
+    callListeners (itemListeners, [&] (InterfaceUserListener& l) { l.startDrag (description, this, image); });
 }
 
 //==============================================================================
