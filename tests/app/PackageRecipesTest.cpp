@@ -842,6 +842,27 @@ TEST (PackageRecipes, VideoToolsExtractAndNormaliseTheAudioTrackWithoutReencodin
                             sourceTrack.getFullPathName() }));
     EXPECT_NEAR (r.status (video).getDoubleValue(), r.loudnessOf (sourceTrack), 0.051) << r.status (video);
 
+    // An MP4 with a timecode track, which the MP4 muxer refuses as a copied data stream:
+    // the copy is made without it, and the muxer writes the timecode again from the tags.
+    PackageRun camera;
+    const auto mp4 = camera.files.file ("camera.mp4");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3",
+                            "-i", audio.getFullPathName(), "-i", commentary.getFullPathName(), "-map", "0", "-map", "1", "-map", "2",
+                            "-c:v", "mpeg4", "-c:a", "aac", "-timecode", "01:00:00:00", "-shortest", mp4.getFullPathName() }));
+    ASSERT_EQ (streamField (mp4, "codec_type"), "video,audio,audio,data");
+    ASSERT_NE (streamField (mp4, "stream_tags=timecode", "d:0"), "");
+    camera.ui.addFile (mp4.getFullPathName(), -1, -1);
+    camera.allow ("ffmpeg");
+    ASSERT_TRUE (camera.run (packageRecipe ("Video normalise audio.recipe")));
+    ASSERT_EQ (camera.runFolders().size(), 1) << camera.status (mp4);
+    const auto mp4Copy = camera.runFolders()[0].getChildFile ("camera.mp4");
+    EXPECT_EQ (streamField (mp4Copy, "codec_type"), "video,audio,audio,data");
+    EXPECT_EQ (streamField (mp4Copy, "stream_tags=timecode", "d:0"), streamField (mp4, "stream_tags=timecode", "d:0"));
+    for (auto* streams : { "0:v", "0:a:1" })
+        EXPECT_EQ (packetsOf (mp4Copy, streams, r.files.file ("copy.bin")), packetsOf (mp4, streams, r.files.file ("source.bin")))
+            << streams;
+    EXPECT_TRUE (camera.status (mp4).endsWith ("dBTP: camera.mp4")) << camera.status (mp4);
+
     PackageRun extract;
     extract.ui.addFile (video.getFullPathName(), -1, -1);
     extract.allow ("ffmpeg");
