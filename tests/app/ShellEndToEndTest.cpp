@@ -184,9 +184,15 @@ TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
 
     EXPECT_FALSE (first.log().contains ("Debug Permission check"));    // the monitor is off by default
 
-    const auto report = data.getChildFile ("output/Loudness report/loudness-report.txt");
-    EXPECT_TRUE (report.loadFileAsString().contains (music.getChildFile ("a.wav").getFullPathName() + "\t-14.0\t"))
-        << report.loadFileAsString();
+    // Each run writes a report of its own.
+    auto reports = [&data]
+    {
+        return data.getChildFile ("output/Loudness report").findChildFiles (juce::File::findFiles, false, "loudness-report*.txt");
+    };
+    ASSERT_EQ (reports().size(), 1);
+    const auto report = reports()[0];
+    const auto firstReport = report.loadFileAsString();
+    EXPECT_TRUE (firstReport.contains (music.getChildFile ("a.wav").getFullPathName() + "\t-14.0\t")) << firstReport;
 
     // A second launch adds its file to the running instance and runs the recipe again on both.
     o.arguments = { "b c.wav", "-run" };
@@ -200,8 +206,10 @@ TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
     for (int i = 0; i < 600 && ! finishedRuns(); ++i)
         juce::Thread::sleep (100);
     ASSERT_TRUE (finishedRuns()) << first.log();
-    EXPECT_TRUE (report.loadFileAsString().contains (music.getChildFile ("b c.wav").getFullPathName() + "\t-30.0\t"))
-        << report.loadFileAsString();
+    ASSERT_EQ (reports().size(), 2);
+    EXPECT_EQ (report.loadFileAsString(), firstReport);
+    const auto secondReport = (reports()[0] == report ? reports()[1] : reports()[0]).loadFileAsString();
+    EXPECT_TRUE (secondReport.contains (music.getChildFile ("b c.wav").getFullPathName() + "\t-30.0\t")) << secondReport;
 
     // A third hands over the normalisation recipe: copies of both files at -23 LUFS.
     o.arguments = { recipes.getChildFile ("Loudness normalisation.recipe").getFullPathName(), "-run" };
