@@ -124,11 +124,22 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     auto window = findWindow (first);
     ASSERT_NE (window, "") << first.log();
 
-    run ({ "xdotool", "windowmove", window, "213", "131" });
-    for (const auto end = juce::Time::getMillisecondCounter() + 10000;
-         windowPosition (window) != juce::Point<int> (213, 131) && juce::Time::getMillisecondCounter() < end;)
-        juce::Thread::sleep (50);
-    ASSERT_EQ (windowPosition (window), juce::Point<int> (213, 131));
+    // Moved as a user would, once the window has settled: while the first start
+    // still lays the window out (slowly on an instrumented build), the
+    // application sets its bounds from what it knew before the move, and the
+    // window goes back. So the move is made again until it has held for a second.
+    const juce::Point<int> moved (213, 131);
+    for (const auto end = juce::Time::getMillisecondCounter() + 30000; juce::Time::getMillisecondCounter() < end;)
+    {
+        run ({ "xdotool", "windowmove", window, "213", "131" });
+        for (const auto shown = juce::Time::getMillisecondCounter() + 5000;
+             windowPosition (window) != moved && juce::Time::getMillisecondCounter() < shown;)
+            juce::Thread::sleep (50);
+        juce::Thread::sleep (1000);
+        if (windowPosition (window) == moved)
+            break;
+    }
+    ASSERT_EQ (windowPosition (window), moved);
 
     // Sent to the window as an event: keys pressed on the display itself (XTEST) stay
     // down when the window vanishes on the press, and would quit the next test's window.
