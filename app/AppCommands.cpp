@@ -68,6 +68,9 @@ void AppCommands::openMakerPage (const juce::String& path)
     if (! NetworkStatus::isMakerConfigured())
     {
         app.writeToLog ("no maker server is configured (setting makerWebAddress)");
+        const juce::String text ("No maker server is configured, so there is no online page to open.\n"
+                                 "The setting makerWebAddress names one.");
+        views.toUi ([&text] (InterfaceUserListener& l) { l.setMainMessage (text); });
         return;
     }
 

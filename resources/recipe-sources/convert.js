@@ -16,16 +16,66 @@ function onAbout()
     setMainMessage(preset.title + " (runs ffmpeg)");
 }
 
-// The audio codec a video container takes for a normalised track.
+// The audio codec a video container takes for the normalised track, the first
+// audio stream of the output; the other audio tracks are copied as they are.
 function videoAudioArgs(ext)
 {
     if (ext == "mkv")
-        return [ "-c:a", "flac" ];
+        return [ "-c:a:0", "flac" ];
     if (ext == "webm")
-        return [ "-c:a", "libopus", "-b:a", "192k" ];
+        return [ "-c:a:0", "libopus", "-b:a:0", "192k" ];
     if (ext == "avi")
-        return [ "-c:a", "libmp3lame", "-b:a", "320k" ];
-    return [ "-c:a", "aac", "-b:a", "256k" ];
+        return [ "-c:a:0", "libmp3lame", "-b:a:0", "320k" ];
+    return [ "-c:a:0", "aac", "-b:a:0", "256k" ];
+}
+
+// The kinds of a file's streams in their order, as ffmpeg lists them ("video",
+// "audio", "subtitle", "data", "attachment").
+function streamKinds(path)
+{
+    var probe = cmd("ffmpeg", [ "-hide_banner", "-nostdin", "-i", path ]);
+    var kinds = [];
+    if (typeof probe != "string")
+        return kinds;
+    var lines = probe.split("\n");
+    for (var i = 0; i < lines.length; i++)
+    {
+        // "Stream #0:1[0x2](eng): Audio: aac ..."
+        var line = trimString(lines[i]);
+        if (line.indexOf("Stream #0:") != 0)
+            continue;
+        var colon = line.indexOf(": ");
+        if (colon < 0)
+            continue;
+        var rest = line.substring(colon + 2, line.length);
+        var end = rest.indexOf(":");
+        kinds.push(toLowerCase(end > 0 ? rest.substring(0, end) : rest));
+    }
+    return kinds;
+}
+
+// One -map for each source stream in its order, the normalised track (input 1) in
+// place of the first audio track, and each output stream with the tags (language,
+// title) of the source stream it stands for: once one stream's tags are mapped by
+// hand, ffmpeg copies no other stream's by itself. Data streams and attachments are
+// left out when the container refused them the first time.
+function videoMapArgs(kinds, withExtras)
+{
+    var maps = [], tags = [], replaced = false, out = 0;
+    for (var i = 0; i < kinds.length; i++)
+    {
+        if (! withExtras && (kinds[i] == "data" || kinds[i] == "attachment"))
+            continue;
+        var normalised = kinds[i] == "audio" && ! replaced;
+        if (normalised)
+            replaced = true;
+        maps.push("-map");
+        maps.push(normalised ? "1:a:0" : "0:" + i);
+        tags.push("-map_metadata:s:" + out);
+        tags.push("0:s:" + i);
+        out++;
+    }
+    return replaced ? joinArgs(maps, tags) : [];
 }
 
 // The measured loudness and true peak of a file's first audio track, decoded by ffmpeg.
@@ -39,8 +89,9 @@ function measureTrack(path)
     return typeof m == "object" ? m : {};
 }
 
-// The video keeps its streams untouched (-c copy); only its first audio track is
-// replaced by a normalised one. The result holds the measured figures or "error".
+// The video keeps its streams untouched (-c copy) and in their order; only its
+// first audio track is replaced by a normalised one. The result holds the measured
+// figures or "error".
 function normaliseVideo(path, outPath)
 {
     var track = tempPath("wav"), levelled = tempPath("wav");
@@ -62,8 +113,19 @@ function normaliseVideo(path, outPath)
         return r;
 
     stage(0.7, 0.2);
-    failed = runFfmpeg(joinArgs([ "-i", path, "-i", levelled, "-map", "0", "-map", "-0:a", "-map", "1:a",
-                                  "-map_metadata", "0", "-c", "copy" ], videoAudioArgs(lowerExt(outPath))), outPath);
+    var kinds = streamKinds(path);
+    if (videoMapArgs(kinds, true).length == 0)
+        return { "error": isCanceled() ? "cancelled" : "no audio track found" };
+    var extras = false;
+    for (var k = 0; k < kinds.length; k++)
+        if (kinds[k] == "data" || kinds[k] == "attachment")
+            extras = true;
+
+    var common = joinArgs([ "-map_metadata", "0", "-map_chapters", "0", "-c", "copy" ],
+                          videoAudioArgs(lowerExt(outPath)));
+    failed = runFfmpeg(joinArgs(joinArgs([ "-i", path, "-i", levelled ], videoMapArgs(kinds, true)), common), outPath);
+    if (failed != "" && failed != "cancelled" && extras)
+        failed = runFfmpeg(joinArgs(joinArgs([ "-i", path, "-i", levelled ], videoMapArgs(kinds, false)), common), outPath);
     if (failed != "")
         return { "error": failed };
 

@@ -50,6 +50,23 @@ function ceilingLevel()
     return preset.configurable ? globalNumber("loudness_ceiling_dbtp", -20, 0, preset.ceiling) : preset.ceiling;
 }
 
+// What the engine is asked to measure and aim for.
+function analysisSettings()
+{
+    return { "AdjustTargetType": preset.dialog ? "LUFS_Dialog" : "LUFS", "AdjustTargetLevel": targetLevel(),
+             "LimitThresholddB": ceilingLevel(), "DialogGate": preset.dialog };
+}
+
+// The loudness a preset aims at, from an analysis made with analysisSettings(): for
+// the dialogue gate, the dialogue-gated loudness where the engine found enough speech
+// to go by, else the integrated loudness, as its gain to the target shows.
+function aimedLoudness(m)
+{
+    if (! preset.dialog || typeof m.AdjustLevel_NoLimit != "number" || typeof m.LUFS != "number")
+        return m.LUFS;
+    return targetLevel() - m.AdjustLevel_NoLimit;
+}
+
 // Lossy sources are written as 24-bit FLAC unless the user chose to keep their format.
 function keepsLossyFormat()
 {
@@ -126,8 +143,7 @@ function normaliseFile(path, outPath)
     var decodeShare = 0;
 
     stage(0, 0.45);
-    var analysis = { "AdjustTargetType": preset.dialog ? "LUFS_Dialog" : "LUFS", "AdjustTargetLevel": targetLevel(),
-                     "LimitThresholddB": ceilingLevel(), "DialogGate": preset.dialog };
+    var analysis = analysisSettings();
     var r = engineReads(ext) ? levelFileAnalyse(path, analysis) : undefined;
 
     if (typeof r != "object" || r.LUFS == undefined)
@@ -163,7 +179,7 @@ function normaliseFile(path, outPath)
     if (! (r.LUFS > -70))
         return { "error": "silent, not normalised" };
 
-    var inputLufs = r.LUFS;
+    var inputLufs = aimedLoudness(r);
     var outExt = lowerExt(outPath);
     var viaFfmpeg = outExt != "flac" && ! isLossless(outExt) && outExt != "ogg";
     var written = viaFfmpeg ? tempPath("flac") : outPath;
@@ -184,34 +200,69 @@ function normaliseFile(path, outPath)
     if (viaFfmpeg)
     {
         // Re-encoded at no less than the source's bit rate, then measured as decoded.
-        stage(0.75, 0.15);
+        stage(0.75, 0.1);
         var probe = cmd("ffmpeg", [ "-hide_banner", "-nostdin", "-i", path ]);
-        var encodeFailed = runFfmpeg(joinArgs([ "-i", written, "-i", path, "-map", "0:a", "-map_metadata", "1" ],
-                                    encoderArgs(outExt, sourceBitrate(typeof probe == "string" ? probe : ""))), outPath);
-        if (encodeFailed != "")
-            return { "error": encodeFailed };
-        var check = tempPath("wav");
-        temps.push(check);
-        stage(0.9, 0.05);
-        if (runFfmpeg([ "-i", outPath, "-c:a", "pcm_s24le" ], check) == "")
+        var encoder = encoderArgs(outExt, sourceBitrate(typeof probe == "string" ? probe : ""));
+        var encoded = encodeCopy(written, path, encoder, 0, outPath);
+        if (encoded.error != undefined)
+            return encoded;
+
+        // A lossy codec can move the loudness (a mid-rate MP3 by almost half a dB):
+        // one more encode takes back what it lost against the written copy, as far
+        // as the ceiling lets it.
+        var shift = typeof lufs == "number" && typeof encoded.lufs == "number" ? lufs - encoded.lufs : 0;
+        if (shift > 0 && typeof encoded.peak == "number")
+            shift = Math.min(shift, ceilingLevel() - encoded.peak);
+        if (shift > 0.05 || shift < -0.05)
         {
-            var m = levelFileAnalyse(check, {});
-            lufs = typeof m == "object" ? m.LUFS : undefined;
-            peak = typeof m == "object" ? m.TruePeak : undefined;
+            stage(0.75, 0.2);
+            encoded = encodeCopy(written, path, encoder, shift, outPath);
+            if (encoded.error != undefined)
+                return encoded;
         }
+        lufs = encoded.aimed;
+        peak = encoded.peak;
     }
-    else if (typeof lufs != "number" || typeof peak != "number")
+    else if (preset.dialog || typeof lufs != "number" || typeof peak != "number")
     {
-        // The copy as written, measured again.
+        // The copy as written, measured again: the engine's figures of the copy
+        // are ungated by dialogue.
         stage(0.9, 0.1);
-        var m = levelFileAnalyse(outPath, {});
+        var m = levelFileAnalyse(outPath, analysisSettings());
         if (typeof m == "object" && m.error == "cancelled")
             return { "error": "cancelled" };
-        lufs = typeof m == "object" ? m.LUFS : undefined;
+        lufs = typeof m == "object" ? aimedLoudness(m) : undefined;
         peak = typeof m == "object" ? m.TruePeak : undefined;
     }
 
     return { "input": inputLufs, "lufs": lufs, "peak": peak, "lra": result.Output_LRA, "passes": result.Output_Passes };
+}
+
+// Encodes the written lossless copy into outPath with the source's tags and a gain
+// in dB, then measures it as a player decodes it.
+function encodeCopy(written, path, encoder, gain, outPath)
+{
+    var args = [ "-i", written, "-i", path, "-map", "0:a", "-map_metadata", "1" ];
+    if (gain != 0)
+    {
+        args.push("-af");
+        args.push("volume=" + toFixed(gain, 2) + "dB");
+    }
+    var failed = runFfmpeg(joinArgs(args, encoder), outPath);
+    if (failed != "")
+        return { "error": failed };
+
+    var check = tempPath("wav");
+    temps.push(check);
+    failed = runFfmpeg([ "-i", outPath, "-c:a", "pcm_s24le" ], check);
+    if (failed == "cancelled")
+        return { "error": failed };
+    if (failed != "")
+        return {};
+    var m = levelFileAnalyse(check, analysisSettings());
+    if (typeof m == "object" && m.error == "cancelled")
+        return { "error": "cancelled" };
+    return typeof m == "object" ? { "lufs": m.LUFS, "aimed": aimedLoudness(m), "peak": m.TruePeak } : {};
 }
 
 function joinArgs(a, b)

@@ -305,6 +305,19 @@ TEST_F (CommandsTest, CommandsReachTheApplicationTheWindowAndTheSystem)
     EXPECT_EQ (opener->calls[2], reveal (dataFolder().getChildFile ("log.txt")));
 }
 
+TEST_F (CommandsTest, WithoutAMakerServerHelpAndNewRecipesSayWhyNothingOpens)
+{
+    NetworkStatus::setMakerAddress ({});
+    for (auto command : { MenuCommand::help, MenuCommand::getNewRecipes })
+    {
+        ui.clear();
+        commands.performCommand (command);
+        EXPECT_EQ (ui.get(), juce::StringArray ("setMainMessage(No maker server is configured, so there is no online page to open.\n"
+                                                "The setting makerWebAddress names one.)")) << command;
+    }
+    EXPECT_TRUE (opener->calls.isEmpty());
+}
+
 TEST_F (CommandsTest, AddFilesAsksForFilesAndFoldersTogetherAndRemembersWhereItWas)
 {
     struct Chooser : public FileChooserBackend

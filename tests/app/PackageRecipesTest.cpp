@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "engine/CoreJS.h"
 #include "engine/RecipeReader.h"
 #include "app/SharedIconTypeface.h"
 #include "ui/look/SVLookAndFeel.h"
 #include "ui/main/InterfaceUser.h"
-#include "tests/level/LevelTestSupport.h"
+#include "tests/level/ProgrammeSignals.h"
 #include "tests/support/RecordingAppListener.h"
 #include "tests/ui/cookbook/CookbookFixture.h"
 #include "ui/cookbook/RecipeListing.h"
@@ -32,6 +34,43 @@ namespace
             return false;
         p.readAllProcessOutput();
         return p.waitForProcessToFinish (60000) && p.getExitCode() == 0;
+    }
+
+    // What a command line printed on standard output; empty when it failed.
+    juce::String toolOutput (const juce::StringArray& args)
+    {
+        juce::ChildProcess p;
+        if (! p.start (args, juce::ChildProcess::wantStdOut))
+            return {};
+        const auto out = p.readAllProcessOutput();
+        return p.waitForProcessToFinish (60000) && p.getExitCode() == 0 ? out : juce::String();
+    }
+
+    // One field of each stream of a media file as ffprobe reports it, in stream order
+    // ("video,audio,audio,subtitle" for codec_type); a field with "=" is an entry as it is.
+    juce::String streamField (const juce::File& f, const char* field, const char* select = nullptr)
+    {
+        juce::StringArray args { "ffprobe", "-v", "error" };
+        if (select != nullptr)
+            args.addArray ({ "-select_streams", select });
+        args.addArray ({ "-show_entries", juce::String (field).contains ("=") ? juce::String (field) : "stream=" + juce::String (field),
+                         "-of", "csv=p=0", f.getFullPathName() });
+        juce::StringArray lines;
+        lines.addTokens (toolOutput (args), "\n", "");
+        lines.trim();
+        lines.removeEmptyStrings();
+        return lines.joinIntoString (",");
+    }
+
+    // The packets of the streams a specifier picks, byte for byte, as stored.
+    juce::MemoryBlock packetsOf (const juce::File& f, const char* streams, const juce::File& scratch)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", f.getFullPathName(), "-map", streams, "-c", "copy",
+                                "-f", "data", scratch.getFullPathName() })) << streams;
+        EXPECT_TRUE (scratch.loadFileAsData (bytes));
+        EXPECT_GT (bytes.getSize(), 0u) << streams;
+        return bytes;
     }
 
     // A number that follows a marker in a row text, as the row wrote it.
@@ -166,7 +205,10 @@ namespace
 
         juce::String message()      { return ui.getShownMainMessage(); }
 
-        juce::var measure (const juce::File& f)     { return files.analyse (f); }
+        juce::var measure (const juce::File& f, const juce::var& props = juce::var (new juce::DynamicObject()))
+        {
+            return files.analyse (f, props);
+        }
         double loudnessOf (const juce::File& f)     { return (double) measure (f).getProperty ("LUFS", -999.0); }
 
         // The folders the runs made inside the output folder, oldest name first.
@@ -248,6 +290,8 @@ TEST (PackageRecipes, EveryRecipeIsSignedAndDeclaresItsToolsAndFunctions)
         EXPECT_TRUE (titles.contains (title)) << title;
 }
 
+// Each run writes its own report, named by the time of the run, and the end message
+// names it; an earlier run's report is never replaced.
 TEST (PackageRecipes, LoudnessReportMeasuresEachFileWritesTheReportAndShowsStatuses)
 {
     const auto recipe = packageRecipe ("Loudness report.recipe");
@@ -270,8 +314,16 @@ TEST (PackageRecipes, LoudnessReportMeasuresEachFileWritesTheReportAndShowsStatu
     EXPECT_TRUE (r.status (quiet).startsWith (juce::String (quietLufs, 1) + " LUFS")) << r.status (quiet);
     EXPECT_EQ (r.status (text), "not an audio file");
 
-    const auto report = r.output.getChildFile ("loudness-report.txt");
-    ASSERT_TRUE (report.existsAsFile());
+    auto reports = [&]
+    {
+        auto found = r.output.findChildFiles (juce::File::findFiles, false, "loudness-report*.txt");
+        found.sort();
+        return found;
+    };
+    ASSERT_EQ (reports().size(), 1);
+    const auto report = reports()[0];
+    EXPECT_TRUE (std::regex_match (report.getFileName().toStdString(), std::regex ("loudness-report \\d{4}-\\d\\d-\\d\\d \\d{4}\\.txt")))
+        << report.getFileName();
     juce::StringArray lines;
     lines.addLines (report.loadFileAsString());
     EXPECT_EQ (lines[0], "Loudness report (EBU R 128)");
@@ -279,7 +331,17 @@ TEST (PackageRecipes, LoudnessReportMeasuresEachFileWritesTheReportAndShowsStatu
     EXPECT_TRUE (lines[4].startsWith (loud.getFullPathName() + "\t" + juce::String (loudLufs, 1) + "\t")) << lines[4];
     EXPECT_TRUE (lines[5].startsWith (quiet.getFullPathName() + "\t" + juce::String (quietLufs, 1) + "\t")) << lines[5];
     EXPECT_EQ (lines[6], text.getFullPathName() + "\tnot an audio file");
-    EXPECT_TRUE (r.ui.getShownMainMessage().startsWith ("2 of 3 files measured; report: ")) << r.ui.getShownMainMessage();
+    EXPECT_EQ (r.message(), "2 of 3 measured: \"" + report.getFileName() + "\"");
+
+    // The same minute again: the first report stays, the second gets a number.
+    const auto first = report.loadFileAsString();
+    ASSERT_TRUE (r.run (recipe));
+    ASSERT_EQ (reports().size(), 2);
+    EXPECT_EQ (report.loadFileAsString(), first);
+    const auto second = reports()[0] == report ? reports()[1] : reports()[0];
+    EXPECT_TRUE (second.getFileName().endsWith (" (2).txt") || ! second.getFileName().startsWith (report.getFileNameWithoutExtension()))
+        << second.getFileName();
+    EXPECT_EQ (r.message(), "2 of 3 measured: \"" + second.getFileName() + "\"");
 }
 
 // Each preset writes its copies at its own target under its ceiling, and each row
@@ -361,6 +423,59 @@ TEST (PackageRecipes, CeilingsHoldOnPeakyMaterialAndRowsSayWhatWasReached)
     }
 }
 
+// Speech over a music bed with a loud music break: the dialogue-gated preset brings the
+// speech to its target, so the copy's dialogue loudness (not its overall loudness) is
+// at -23 LUFS, and the row states the dialogue loudness of the source and the copy.
+TEST (PackageRecipes, DialoguePresetLevelsSpeechAmongMusicAndRowsSayTheDialogueLoudness)
+{
+    if (! LevelTest::haveTool ("espeak-ng"))
+        GTEST_SKIP() << "espeak-ng is not installed";
+
+    PackageRun r;
+    const double rate = 48000.0;
+    const auto spoken = LevelTest::speech (r.files.folder, rate);
+    ASSERT_GT (spoken.length(), (size_t) (40.0 * rate));
+    const auto bed = LevelTest::music (rate, 30.0);
+
+    // speech with a quiet bed, the music alone and loud, the speech again
+    LevelTest::Signal programme (2, rate);
+    auto add = [&] (const LevelTest::Signal* voice, float musicGain)
+    {
+        const auto n = voice != nullptr ? voice->length() : (size_t) (35.0 * rate);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t c = 0; c < 2; ++c)
+                programme.channels[c].push_back ((voice != nullptr ? 0.35f * voice->channels[0][i] : 0.0f)
+                                                 + musicGain * bed.channels[c][i % bed.length()]);
+    };
+    add (&spoken, 0.05f);
+    add (nullptr, 1.0f);
+    add (&spoken, 0.05f);
+    ASSERT_GT (programme.length(), (size_t) (125.0 * rate));
+
+    const auto source = r.files.file ("programme.wav");
+    ASSERT_TRUE (LevelTest::writeFile (source, programme));
+    r.ui.addFile (source.getFullPathName(), -1, -1);
+    const auto gated = [] { return LevelTest::object ({ { "DialogGate", true } }); };
+    const auto before = r.measure (source, gated());
+    ASSERT_GT ((double) before["Dialog_percentage"], 30.0);
+    ASSERT_GT (std::abs ((double) before["LUFS_Dialog"] - (double) before["LUFS"]), 1.5) << "the fixture does not tell the two apart";
+
+    ASSERT_TRUE (r.run (packageRecipe ("Loudness dialogue broadcast.recipe")));
+    ASSERT_EQ (r.runFolders().size(), 1);
+    const auto copy = r.runFolders()[0].getChildFile ("programme.wav");
+    ASSERT_TRUE (copy.existsAsFile()) << r.status (source);
+
+    const auto after = r.measure (copy, gated());
+    EXPECT_NEAR ((double) after["LUFS_Dialog"], -23.0, 0.3);
+    EXPECT_GT (std::abs ((double) after["LUFS"] + 23.0), 1.0);
+    EXPECT_LE ((double) after["TruePeak"], -1.0 + 0.05);
+
+    const auto row = r.status (source);
+    EXPECT_NEAR (row.getDoubleValue(), (double) before["LUFS_Dialog"], 0.051) << row;
+    EXPECT_NEAR (numberAfter (row, "->"), (double) after["LUFS_Dialog"], 0.051) << row;
+    EXPECT_NEAR (numberAfter (row, "LUFS,"), (double) after["TruePeak"], 0.051) << row;
+}
+
 // Folders are opened recursively and keep their paths; names that would collide get
 // two files; a second run goes to a new folder and leaves the first one as it was.
 TEST (PackageRecipes, NormalisationKeepsFoldersNeverCollidesAndNeverReplacesEarlierRuns)
@@ -433,36 +548,99 @@ TEST (PackageRecipes, NormalisationKeepsFoldersNeverCollidesAndNeverReplacesEarl
     EXPECT_TRUE (r.message().contains ("\"" + second.getFileName() + "\"")) << r.message();
 }
 
-// Opus is decoded through the whitelisted ffmpeg; without it the row says what to do.
+// Opus and AAC in M4A are decoded through the whitelisted ffmpeg and written as 24-bit
+// FLAC at the target; without ffmpeg the row says what to do.
 TEST (PackageRecipes, FormatsTheEngineCannotReadGoThroughFfmpeg)
 {
-    for (const bool withFfmpeg : { false, true })
-    {
-        SCOPED_TRACE (withFfmpeg ? "with ffmpeg" : "without ffmpeg");
-        PackageRun r;
-        const auto wav = r.tone ("source.wav", -20.0, 4.0, false);
-        const auto opus = r.files.file ("speech.opus");
-        ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-i", wav.getFullPathName(), "-c:a", "libopus", "-b:a", "96k",
-                                opus.getFullPathName() }));
-        r.ui.addFile (opus.getFullPathName(), -1, -1);
-        if (withFfmpeg)
-            r.allow ("ffmpeg");
-
-        ASSERT_TRUE (r.run (packageRecipe ("Loudness podcast.recipe")));
-
-        if (! withFfmpeg)
+    struct Case { const char* name; const char* recipe; double target; std::vector<const char*> encoder; };
+    for (const auto& c : std::vector<Case> { { "speech.opus", "Loudness podcast.recipe", -16.0, { "-c:a", "libopus", "-b:a", "96k" } },
+                                             { "speech.m4a", "Loudness EBU R 128.recipe", -23.0, { "-c:a", "aac", "-b:a", "128k" } } })
+        for (const bool withFfmpeg : { false, true })
         {
-            EXPECT_EQ (r.status (opus), "cannot read this format (install ffmpeg)");
-            EXPECT_TRUE (r.runFolders().isEmpty()) << "an empty run folder is left behind";
-            continue;
+            SCOPED_TRACE (juce::String (c.name) + (withFfmpeg ? " with ffmpeg" : " without ffmpeg"));
+            PackageRun r;
+            const auto wav = r.tone ("source.wav", -20.0, 4.0, false);
+            const auto source = r.files.file (c.name);
+            juce::StringArray make { "ffmpeg", "-v", "error", "-i", wav.getFullPathName() };
+            for (auto* arg : c.encoder)
+                make.add (arg);
+            make.add (source.getFullPathName());
+            ASSERT_TRUE (runTool (make));
+            r.ui.addFile (source.getFullPathName(), -1, -1);
+            if (withFfmpeg)
+                r.allow ("ffmpeg");
+
+            ASSERT_TRUE (r.run (packageRecipe (c.recipe)));
+
+            if (! withFfmpeg)
+            {
+                EXPECT_EQ (r.status (source), "cannot read this format (install ffmpeg)");
+                EXPECT_TRUE (r.runFolders().isEmpty()) << "an empty run folder is left behind";
+                continue;
+            }
+            ASSERT_EQ (r.runFolders().size(), 1);
+            const auto copy = r.runFolders()[0].getChildFile ("speech.flac");
+            ASSERT_TRUE (copy.existsAsFile()) << r.status (source);
+            EXPECT_EQ (LevelTest::readFile (copy).rate, 48000.0);
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (copy));
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->bitsPerSample, 24u);
+            EXPECT_EQ (reader->numChannels, 2u);
+            EXPECT_NEAR (r.loudnessOf (copy), c.target, 0.3);
+            EXPECT_NEAR (r.status (source).getDoubleValue(), r.loudnessOf (wav), 0.3) << r.status (source);
+            EXPECT_NEAR (numberAfter (r.status (source), "->"), r.loudnessOf (copy), 0.051) << r.status (source);
+            EXPECT_TRUE (r.status (source).endsWith ("dBTP: speech.flac")) << r.status (source);
+            EXPECT_EQ (r.temp.findChildFiles (juce::File::findFiles, true).size(), 0) << "temporary files are left";
         }
-        ASSERT_EQ (r.runFolders().size(), 1);
-        const auto copy = r.runFolders()[0].getChildFile ("speech.flac");
-        ASSERT_TRUE (copy.existsAsFile()) << r.status (opus);
-        EXPECT_NEAR (r.loudnessOf (copy), -16.0, 0.3);
-        EXPECT_NEAR (numberAfter (r.status (opus), "->"), r.loudnessOf (copy), 0.051) << r.status (opus);
-        EXPECT_EQ (r.temp.findChildFiles (juce::File::findFiles, true).size(), 0) << "temporary files are left";
+}
+
+// With the form's "keep their own format", an MP3 comes back as an MP3 re-encoded
+// by ffmpeg at no less than the source's bit rate, and the row states the loudness
+// of the copy as it decodes, not of the FLAC it was made from.
+TEST (PackageRecipes, KeptLossyFormatIsReencodedThroughFfmpegAndMeasuredAsDecoded)
+{
+    PackageRun r;
+    LevelTest::Signal s (2, 44100.0);
+    for (int i = 0; i < 6; ++i)
+    {
+        s.appendSine (220.0 * (i + 1), 0.8, LevelTest::same (2, -26.0 + 3.0 * (i % 3)));
+        s.appendSine (5000.0, 0.2, LevelTest::same (2, -8.0));
     }
+    s.fadeEdges (0.05);
+    const auto wav = r.files.file ("source.wav");
+    ASSERT_TRUE (LevelTest::writeFile (wav, s));
+    const auto mp3 = r.files.file ("song.mp3");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-i", wav.getFullPathName(), "-c:a", "libmp3lame", "-b:a", "160k",
+                            "-metadata", "title=Song", mp3.getFullPathName() }));
+    r.ui.addFile (mp3.getFullPathName(), -1, -1);
+    r.allow ("ffmpeg");
+
+    ASSERT_TRUE (r.run (packageRecipe ("Loudness normalisation.recipe"),
+                        R"({"loudness_keep_lossy_format":"1","loudness_target_lufs":"-16","loudness_ceiling_dbtp":"-1"})"));
+    ASSERT_EQ (r.runFolders().size(), 1);
+    const auto copy = r.runFolders()[0].getChildFile ("song.mp3");
+    ASSERT_TRUE (copy.existsAsFile()) << r.status (mp3);
+    EXPECT_EQ (r.writtenFiles (r.runFolders()[0]).joinIntoString ("|"), "song.mp3");
+
+    EXPECT_EQ (streamField (copy, "codec_name"), "mp3");
+    EXPECT_GE (streamField (copy, "bit_rate", "a:0").getIntValue(), streamField (mp3, "bit_rate", "a:0").getIntValue());
+    EXPECT_GE (streamField (mp3, "bit_rate", "a:0").getIntValue(), 160000);
+    EXPECT_EQ (toolOutput ({ "ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "csv=p=0",
+                             copy.getFullPathName() }).trim(), "Song");
+
+    // The copy as a player decodes it, metered by libebur128.
+    const auto decoded = r.files.file ("decoded.wav");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", copy.getFullPathName(), "-c:a", "pcm_s24le", decoded.getFullPathName() }));
+    const auto reference = LevelTest::measureWithLibebur128 (LevelTest::readFile (decoded));
+    EXPECT_NEAR (reference.integrated, -16.0, 0.3);
+
+    const auto row = r.status (mp3);
+    EXPECT_NEAR (numberAfter (row, "->"), reference.integrated, 0.1) << row;
+    EXPECT_NEAR (numberAfter (row, "LUFS,"), (double) r.measure (decoded)["TruePeak"], 0.051) << row;
+    EXPECT_TRUE (row.endsWith (" dBTP")) << row;
+    EXPECT_EQ (r.temp.findChildFiles (juce::File::findFiles, true).size(), 0) << "temporary files are left";
 }
 
 // Every recipe's instructions fit the preview pane of the default window, and the end
@@ -477,6 +655,17 @@ TEST (PackageRecipes, EndMessagesAndInstructionsFitTheDefaultWindow)
         EXPECT_TRUE (window.instructionsFit (instructions)) << instructions;
 
         const auto text = recipe.loadFileAsString();
+        if (recipe.getFileName() == "Loudness report.recipe")
+        {
+            // A measuring run ends on one line that names its report.
+            ASSERT_TRUE (text.contains ("function reportMessage("));
+            PackageRun r;
+            ASSERT_TRUE (r.run (recipe, "{}", "probe", text + "\nfunction probe() { setMainMessage("
+                                "reportMessage(12345, 12345, \"loudness-report 2026-12-31 2359 (12).txt\")); }\n"));
+            EXPECT_FALSE (r.message().containsChar ('\n')) << r.message();
+            EXPECT_TRUE (r.message().contains ("\"loudness-report 2026-12-31 2359 (12).txt\"")) << r.message();
+            EXPECT_TRUE (window.messageFits (r.message())) << r.message();
+        }
         if (! text.contains ("function endMessage("))
             continue;
 
@@ -604,39 +793,77 @@ TEST (PackageRecipes, ConvertersWriteEachFormatThroughFfmpeg)
     EXPECT_TRUE (missing.runFolders().isEmpty());
 }
 
-// The video tools copy the video stream untouched and work on the audio alone.
+// The video tools copy the video stream untouched and work on the audio alone. The
+// normalised track takes the place of the first one; every other stream of the
+// source (a second audio track, subtitles) stays as it was, in its place.
 TEST (PackageRecipes, VideoToolsExtractAndNormaliseTheAudioTrackWithoutReencodingVideo)
 {
     PackageRun r;
     const auto audio = r.tone ("track.wav", -30.0, 3.0, false);
+    LevelTest::Signal other (2, 48000.0);
+    other.appendSine (330.0, 3.0, LevelTest::same (2, -18.0));
+    const auto commentary = r.files.file ("commentary.wav");
+    ASSERT_TRUE (LevelTest::writeFile (commentary, other));
+    const auto subtitles = r.files.file ("clip.srt");
+    subtitles.replaceWithText ("1\n00:00:00,500 --> 00:00:02,000\nHello\n");
+
     const auto video = r.files.file ("clip.mkv");
     ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3",
-                            "-i", audio.getFullPathName(), "-c:v", "ffv1", "-c:a", "flac", "-shortest", video.getFullPathName() }));
+                            "-i", audio.getFullPathName(), "-i", commentary.getFullPathName(), "-i", subtitles.getFullPathName(),
+                            "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-c:v", "ffv1", "-c:a", "flac", "-c:s", "srt",
+                            "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fre", "-shortest", video.getFullPathName() }));
+    ASSERT_EQ (streamField (video, "codec_type"), "video,audio,audio,subtitle");
     r.ui.addFile (video.getFullPathName(), -1, -1);
     r.allow ("ffmpeg");
 
     ASSERT_TRUE (r.run (packageRecipe ("Video normalise audio.recipe")));
-    ASSERT_EQ (r.runFolders().size(), 1);
+    ASSERT_EQ (r.runFolders().size(), 1) << r.status (video);
     const auto copy = r.runFolders()[0].getChildFile ("clip.mkv");
     ASSERT_TRUE (copy.existsAsFile()) << r.status (video);
 
-    // The video stream's packets are the source's, byte for byte.
-    const auto videoOf = [&] (const juce::File& f, const char* name)
+    EXPECT_EQ (streamField (copy, "codec_type"), "video,audio,audio,subtitle");
+    EXPECT_EQ (streamField (copy, "codec_name"), streamField (video, "codec_name"));
+    EXPECT_EQ (streamField (copy, "stream_tags=language", "a:0"), "eng");
+    EXPECT_EQ (streamField (copy, "stream_tags=language", "a:1"), "fre");
+
+    // Video, the second audio track and the subtitles are the source's packets, byte for byte.
+    for (auto* streams : { "0:v", "0:a:1", "0:s" })
     {
-        const auto out = r.files.file (name);
-        EXPECT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", f.getFullPathName(), "-map", "0:v", "-c", "copy", "-f", "rawvideo",
-                                out.getFullPathName() }));
-        juce::MemoryBlock bytes;
-        EXPECT_TRUE (out.loadFileAsData (bytes));
-        return bytes;
-    };
-    EXPECT_EQ (videoOf (copy, "copy.raw"), videoOf (video, "source.raw"));
+        SCOPED_TRACE (streams);
+        EXPECT_EQ (packetsOf (copy, streams, r.files.file ("copy.bin")), packetsOf (video, streams, r.files.file ("source.bin")));
+    }
 
     const auto track = r.files.file ("normalised.wav");
-    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", copy.getFullPathName(), "-map", "0:a", "-c:a", "pcm_s24le",
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", copy.getFullPathName(), "-map", "0:a:0", "-c:a", "pcm_s24le",
                             track.getFullPathName() }));
     EXPECT_NEAR (r.loudnessOf (track), -23.0, 0.3);
     EXPECT_NEAR (numberAfter (r.status (video), "->"), r.loudnessOf (track), 0.051) << r.status (video);
+    // The first audio track as the source holds it, decoded.
+    const auto sourceTrack = r.files.file ("source track.wav");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", video.getFullPathName(), "-map", "0:a:0", "-c:a", "pcm_s24le",
+                            sourceTrack.getFullPathName() }));
+    EXPECT_NEAR (r.status (video).getDoubleValue(), r.loudnessOf (sourceTrack), 0.051) << r.status (video);
+
+    // An MP4 with a timecode track, which the MP4 muxer refuses as a copied data stream:
+    // the copy is made without it, and the muxer writes the timecode again from the tags.
+    PackageRun camera;
+    const auto mp4 = camera.files.file ("camera.mp4");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3",
+                            "-i", audio.getFullPathName(), "-i", commentary.getFullPathName(), "-map", "0", "-map", "1", "-map", "2",
+                            "-c:v", "mpeg4", "-c:a", "aac", "-timecode", "01:00:00:00", "-shortest", mp4.getFullPathName() }));
+    ASSERT_EQ (streamField (mp4, "codec_type"), "video,audio,audio,data");
+    ASSERT_NE (streamField (mp4, "stream_tags=timecode", "d:0"), "");
+    camera.ui.addFile (mp4.getFullPathName(), -1, -1);
+    camera.allow ("ffmpeg");
+    ASSERT_TRUE (camera.run (packageRecipe ("Video normalise audio.recipe")));
+    ASSERT_EQ (camera.runFolders().size(), 1) << camera.status (mp4);
+    const auto mp4Copy = camera.runFolders()[0].getChildFile ("camera.mp4");
+    EXPECT_EQ (streamField (mp4Copy, "codec_type"), "video,audio,audio,data");
+    EXPECT_EQ (streamField (mp4Copy, "stream_tags=timecode", "d:0"), streamField (mp4, "stream_tags=timecode", "d:0"));
+    for (auto* streams : { "0:v", "0:a:1" })
+        EXPECT_EQ (packetsOf (mp4Copy, streams, r.files.file ("copy.bin")), packetsOf (mp4, streams, r.files.file ("source.bin")))
+            << streams;
+    EXPECT_TRUE (camera.status (mp4).endsWith ("dBTP: camera.mp4")) << camera.status (mp4);
 
     PackageRun extract;
     extract.ui.addFile (video.getFullPathName(), -1, -1);
@@ -647,7 +874,7 @@ TEST (PackageRecipes, VideoToolsExtractAndNormaliseTheAudioTrackWithoutReencodin
     ASSERT_TRUE (mka.existsAsFile()) << extract.status (video);
     const auto extracted = r.files.file ("extracted.wav");
     ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", mka.getFullPathName(), "-c:a", "pcm_s24le", extracted.getFullPathName() }));
-    EXPECT_NEAR (r.loudnessOf (extracted), r.loudnessOf (audio), 0.05);
+    EXPECT_NEAR (r.loudnessOf (extracted), r.loudnessOf (sourceTrack), 0.001);
 }
 
 // Installed into a recipes folder, the package's installers fill the installer lists

@@ -124,11 +124,22 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     auto window = findWindow (first);
     ASSERT_NE (window, "") << first.log();
 
-    run ({ "xdotool", "windowmove", window, "213", "131" });
-    for (const auto end = juce::Time::getMillisecondCounter() + 10000;
-         windowPosition (window) != juce::Point<int> (213, 131) && juce::Time::getMillisecondCounter() < end;)
-        juce::Thread::sleep (50);
-    ASSERT_EQ (windowPosition (window), juce::Point<int> (213, 131));
+    // Moved as a user would, once the window has settled: while the first start
+    // still lays the window out (slowly on an instrumented build), the
+    // application sets its bounds from what it knew before the move, and the
+    // window goes back. So the move is made again until it has held for a second.
+    const juce::Point<int> moved (213, 131);
+    for (const auto end = juce::Time::getMillisecondCounter() + 30000; juce::Time::getMillisecondCounter() < end;)
+    {
+        run ({ "xdotool", "windowmove", window, "213", "131" });
+        for (const auto shown = juce::Time::getMillisecondCounter() + 5000;
+             windowPosition (window) != moved && juce::Time::getMillisecondCounter() < shown;)
+            juce::Thread::sleep (50);
+        juce::Thread::sleep (1000);
+        if (windowPosition (window) == moved)
+            break;
+    }
+    ASSERT_EQ (windowPosition (window), moved);
 
     // Sent to the window as an event: keys pressed on the display itself (XTEST) stay
     // down when the window vanishes on the press, and would quit the next test's window.
@@ -184,9 +195,15 @@ TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
 
     EXPECT_FALSE (first.log().contains ("Debug Permission check"));    // the monitor is off by default
 
-    const auto report = data.getChildFile ("output/Loudness report/loudness-report.txt");
-    EXPECT_TRUE (report.loadFileAsString().contains (music.getChildFile ("a.wav").getFullPathName() + "\t-14.0\t"))
-        << report.loadFileAsString();
+    // Each run writes a report of its own.
+    auto reports = [&data]
+    {
+        return data.getChildFile ("output/Loudness report").findChildFiles (juce::File::findFiles, false, "loudness-report*.txt");
+    };
+    ASSERT_EQ (reports().size(), 1);
+    const auto report = reports()[0];
+    const auto firstReport = report.loadFileAsString();
+    EXPECT_TRUE (firstReport.contains (music.getChildFile ("a.wav").getFullPathName() + "\t-14.0\t")) << firstReport;
 
     // A second launch adds its file to the running instance and runs the recipe again on both.
     o.arguments = { "b c.wav", "-run" };
@@ -200,8 +217,10 @@ TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
     for (int i = 0; i < 600 && ! finishedRuns(); ++i)
         juce::Thread::sleep (100);
     ASSERT_TRUE (finishedRuns()) << first.log();
-    EXPECT_TRUE (report.loadFileAsString().contains (music.getChildFile ("b c.wav").getFullPathName() + "\t-30.0\t"))
-        << report.loadFileAsString();
+    ASSERT_EQ (reports().size(), 2);
+    EXPECT_EQ (report.loadFileAsString(), firstReport);
+    const auto secondReport = (reports()[0] == report ? reports()[1] : reports()[0]).loadFileAsString();
+    EXPECT_TRUE (secondReport.contains (music.getChildFile ("b c.wav").getFullPathName() + "\t-30.0\t")) << secondReport;
 
     // A third hands over the normalisation recipe: copies of both files at -23 LUFS.
     o.arguments = { recipes.getChildFile ("Loudness normalisation.recipe").getFullPathName(), "-run" };

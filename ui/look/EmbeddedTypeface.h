@@ -14,6 +14,14 @@
 
     Any thread: the typeface is made once, under a once-flag.
 */
+/** A typeface read from TrueType or OpenType data that must outlive it. Its
+    glyphs and kerning match JUCE's Linux typeface for the same data, but a
+    kerning pair is looked up when a text first uses it, not for every
+    character of the font whenever a glyph is loaded. Used as JUCE's
+    typefaces are: from one thread at a time. */
+juce::Typeface::Ptr makeTypefaceFromFontData (const void* data, size_t size);
+
+//==============================================================================
 class EmbeddedTypeface : public juce::Typeface
 {
 public:
