@@ -53,10 +53,10 @@ namespace
             return CustomTypeface::getStringWidth (text);
         }
 
-        void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+        void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphNumbers, juce::Array<float>& xOffsets) override
         {
             addKerningFor (text);
-            CustomTypeface::getGlyphPositions (text, glyphs, xOffsets);
+            CustomTypeface::getGlyphPositions (text, glyphNumbers, xOffsets);
         }
 
         bool loadGlyphIfPossible (juce::juce_wchar character) override
