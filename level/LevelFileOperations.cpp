@@ -851,8 +851,9 @@ juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, c
     //   Output_Peak            dBFS   sample peak
     //   Output_LRA             LU     loudness range
     //   Output_Frames          frames frames written (the input's decoded length)
-    //   Output_Passes          -      passes written: 1, 2 when a shortfall or the
-    //                                 ceiling asked for one more
+    //   Output_Passes          -      passes written: 1; 2 when the ceiling or a
+    //                                 loudness shortfall asked for one more; 3 when
+    //                                 the shortfall's pass then passed the ceiling
     //   Output_GainReduction   dB     largest gain reduction of the limiter (>= 0)
     //   Output_Gain            dB     gain applied in the pass that was kept
     if (written)
