@@ -473,6 +473,65 @@ namespace
         }
     };
 
+    /** The file a pass writes, remembering whether every byte reached it.
+        JUCE's Ogg writer ignores the results of its writes, and a buffered
+        file stream drops the failure of its last write when it closes, so a
+        full disk would otherwise pass for a written copy. */
+    class CheckedFileStream : public juce::OutputStream
+    {
+    public:
+        CheckedFileStream (const juce::File& f, bool& allWrittenFlag)
+            : file (f, 0), allWritten (allWrittenFlag)
+        {
+            allWritten = file.openedOk();
+        }
+
+        ~CheckedFileStream() override   { flushBuffer(); }
+
+        bool openedOk() const noexcept  { return file.openedOk(); }
+        void flush() override           { flushBuffer(); }
+
+        juce::int64 getPosition() override                 { return file.getPosition() + (juce::int64) used; }
+        bool setPosition (juce::int64 position) override   { return flushBuffer() && file.setPosition (position); }
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            if (used + numBytes > bufferSize && ! flushBuffer())
+                return false;
+
+            if (numBytes >= bufferSize)
+                return record (file.write (data, numBytes));
+
+            std::memcpy (static_cast<char*> (buffer.getData()) + used, data, numBytes);
+            used += numBytes;
+            return true;
+        }
+
+    private:
+        bool flushBuffer()
+        {
+            if (used == 0)
+                return true;
+
+            const auto written = file.write (buffer.getData(), used);
+            used = 0;
+            return record (written);
+        }
+
+        bool record (bool written)
+        {
+            if (! written)
+                allWritten = false;
+            return written;
+        }
+
+        static constexpr size_t bufferSize = 32768;
+        juce::FileOutputStream file;   // unbuffered: every write reports its own result
+        juce::MemoryBlock buffer { bufferSize };
+        size_t used = 0;
+        bool& allWritten;
+    };
+
     struct PassResult
     {
         bool ok = true, cancelled = false;
@@ -741,7 +800,8 @@ juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, c
     auto writePass = [&] (PassResult& result, double start, double share) -> bool
     {
         temporary.getFile().deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
+        bool allWritten = false;
+        auto stream = std::make_unique<CheckedFileStream> (temporary.getFile(), allWritten);
         if (! stream->openedOk())
         {
             error = "cannot write output file " + outfile.getFullPathName();
@@ -762,7 +822,7 @@ juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, c
 
         if (result.cancelled)
             return false;
-        if (! result.ok || ! temporary.getFile().existsAsFile())
+        if (! result.ok || ! allWritten || ! temporary.getFile().existsAsFile())
         {
             error = "cannot write output file " + outfile.getFullPathName();
             return false;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <future>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "natives/LevelNatives.h"
 #include "natives/NativeApiTable.h"
 #include "tests/level/LevelTestSupport.h"
+#include "tests/level/ProgrammeSignals.h"
 
 using namespace LevelTest;
 
@@ -171,4 +174,41 @@ TEST (LevelNatives, StopWithinABlockOfACancelAndLeaveNoPartialOutput)
 
     // The question belongs to the call: afterwards the state asks nobody.
     EXPECT_FALSE (fixture.state.stopRequested());
+}
+
+// A disk that fills up during the write (a file-size limit stands in for it):
+// every output format ends with an error naming the output, never as a
+// written copy, and an earlier output of the same name stays as it was.
+TEST (LevelNatives, AFullDiskEndsWithAnErrorAndKeepsTheEarlierOutput)
+{
+    NativesFixture fixture;
+    // Noise: every output format, Ogg included, needs far more than the limit.
+    const auto s = whiteNoise (48000.0, 10.0);
+    const auto in = fixture.file ("in.wav");
+    ASSERT_TRUE (writeFile (in, s));
+
+    rlimit before {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+
+    for (auto* name : { "out.wav", "out.flac", "out.ogg" })
+    {
+        const auto out = fixture.file (name);
+        out.replaceWithText ("earlier run");
+
+        rlimit small = before;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+        const auto props = object ({ { "AdjustLevel_NoLimit", -3.0 } });
+        const auto processed = Call ("levelFileProcess", { in.getFullPathName(), out.getFullPathName(), props }).run (fixture.helpers);
+        ::setrlimit (RLIMIT_FSIZE, &before);
+
+        EXPECT_EQ (processed["error"].toString(), "cannot write output file " + out.getFullPathName()) << name;
+        EXPECT_FALSE (processed.getDynamicObject() != nullptr && processed.getDynamicObject()->hasProperty ("Output_LUFS")) << name;
+        EXPECT_EQ (out.loadFileAsString(), "earlier run") << name;
+        EXPECT_EQ (fixture.folder.getNumberOfChildFiles (juce::File::findFiles), 2) << name << ": a temporary file was left";
+        out.deleteFile();
+    }
+
+    std::signal (SIGXFSZ, previousHandler);
 }
