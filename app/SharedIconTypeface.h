@@ -6,8 +6,8 @@
 /** The one icon typeface of the process, made from the embedded icon font.
     Held through juce::SharedResourcePointer: the first user creates the holder,
     the last releases it. The typeface itself is made when it is first asked
-    for: making any typeface loads the system's font list, which must not
-    delay the window's first appearance. Any thread. */
+    for, so reading the font never delays the window's first appearance.
+    Any thread. */
 class SharedIconTypeface
 {
 public:

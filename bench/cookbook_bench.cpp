@@ -28,6 +28,8 @@
 #include "ui/cookbook/SidePanelHeader.h"
 #include "ui/cookbook/SidePanelList.h"
 
+#include "bench/BenchStats.h"
+
 namespace
 {
     constexpr int numRecipes = 1000;
@@ -77,11 +79,7 @@ namespace
         }
     }
 
-    double median (std::vector<double> v)
-    {
-        std::sort (v.begin(), v.end());
-        return v[v.size() / 2];
-    }
+    using BenchStats::median;
 
     bool listing (const juce::File& folder)
     {

@@ -29,6 +29,8 @@
 #include "engine/RecipeImport.h"
 #include "ui/main/InterfaceUser.h"
 
+#include "bench/BenchStats.h"
+
 extern char** environ;
 
 namespace
@@ -173,18 +175,7 @@ namespace
         return now() - start;
     }
 
-    struct Series
-    {
-        std::vector<double> values;
-        double median() const
-        {
-            auto v = values;
-            std::sort (v.begin(), v.end());
-            return v[v.size() / 2];
-        }
-        double lowest() const   { return *std::min_element (values.begin(), values.end()); }
-        double highest() const  { return *std::max_element (values.begin(), values.end()); }
-    };
+    using BenchStats::Series;
 
     //==============================================================================
     // Real launches, each with its own arguments, in one HOME whose settings

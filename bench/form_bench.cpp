@@ -20,17 +20,15 @@
 #include "app/JuceModules.h"
 #include "ui/forms/DialogComponent.h"
 
+#include "bench/BenchStats.h"
+
 namespace
 {
     constexpr int runs = 5;
 
     double now()    { return juce::Time::getMillisecondCounterHiRes(); }
 
-    double median (std::vector<double> v)
-    {
-        std::sort (v.begin(), v.end());
-        return v[v.size() / 2];
-    }
+    using BenchStats::median;
 
     juce::var object()      { return juce::var (new juce::DynamicObject()); }
 

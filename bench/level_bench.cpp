@@ -37,6 +37,8 @@
 #include "level/LevelFileOperations.h"
 #include "level/LevelProcessor.h"
 
+#include "bench/BenchStats.h"
+
 extern char** environ;
 
 namespace
@@ -51,14 +53,7 @@ namespace
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
-    double median (std::vector<double> v)
-    {
-        if (v.empty())
-            return 0.0;
-        std::sort (v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-    }
+    using BenchStats::median;
 
     juce::File siblingProgram (const juce::String& folder, const juce::String& name)
     {

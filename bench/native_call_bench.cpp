@@ -14,6 +14,8 @@
 #include <juce_core/juce_core.h>
 #include "engine/CoreJS.h"
 
+#include "bench/BenchStats.h"
+
 namespace
 {
     constexpr int calls = 100000;
@@ -26,12 +28,7 @@ namespace
         std::vector<double> ms {};
     };
 
-    double median (std::vector<double> v)
-    {
-        std::sort (v.begin(), v.end());
-        const auto n = v.size();
-        return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-    }
+    using BenchStats::median;
 
     juce::String loopFunction (int index, const char* call)
     {

@@ -21,6 +21,8 @@
 #include <X11/Xlib.h>
 #include <juce_core/juce_core.h>
 
+#include "bench/BenchStats.h"
+
 extern char** environ;
 
 namespace
@@ -167,13 +169,6 @@ namespace
         return mapped ? elapsed : -1;
     }
 
-    struct Series
-    {
-        std::vector<double> v;
-        double median() const { auto s = v; std::sort (s.begin(), s.end()); return s[s.size() / 2]; }
-        double lowest() const { return *std::min_element (v.begin(), v.end()); }
-        double highest() const { return *std::max_element (v.begin(), v.end()); }
-    };
 }
 
 int main (int argc, char** argv)
@@ -201,7 +196,7 @@ int main (int argc, char** argv)
     timeStart (x, app, home);       // warm-up: data folder and recipes
     timeStart (x, empty, home);
 
-    Series appMs, emptyMs, leadMs, readyMs;
+    BenchStats::Series appMs, emptyMs, leadMs, readyMs;
     for (int r = 0; r < runs; ++r)
     {
         const auto e = timeStart (x, empty, home);
@@ -212,26 +207,26 @@ int main (int argc, char** argv)
             std::printf ("run %d: a window was not mapped\n", r);
             continue;
         }
-        appMs.v.push_back (a);
-        emptyMs.v.push_back (e);
-        leadMs.v.push_back (a - e);
+        appMs.values.push_back (a);
+        emptyMs.values.push_back (e);
+        leadMs.values.push_back (a - e);
         if (ready >= 0)
-            readyMs.v.push_back (ready);
+            readyMs.values.push_back (ready);
         else
             std::printf ("run %d: the application never marked its window ready\n", r);
     }
 
     home.deleteRecursively();
 
-    if (appMs.v.empty())
+    if (appMs.values.empty())
         return 1;
 
-    std::printf ("start until the window is mapped, %d interleaved runs, medians (lowest - highest)\n", (int) appMs.v.size());
+    std::printf ("start until the window is mapped, %d interleaved runs, medians (lowest - highest)\n", (int) appMs.values.size());
     std::printf ("  empty JUCE application %7.1f ms (%.1f - %.1f)\n", emptyMs.median(), emptyMs.lowest(), emptyMs.highest());
     std::printf ("  cuvantrel              %7.1f ms (%.1f - %.1f)\n", appMs.median(), appMs.lowest(), appMs.highest());
     std::printf ("  difference per run     %7.1f ms (%.1f - %.1f); aim under 15 ms; ratio %.2f\n",
                  leadMs.median(), leadMs.lowest(), leadMs.highest(), appMs.median() / emptyMs.median());
-    if (! readyMs.v.empty())
+    if (! readyMs.values.empty())
         std::printf ("  ready after mapping    %7.1f ms (%.1f - %.1f); aim under 50 ms; ratio %.2f\n",
                      readyMs.median(), readyMs.lowest(), readyMs.highest(), readyMs.median() / 50.0);
     return 0;
