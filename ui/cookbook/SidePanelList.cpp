@@ -270,7 +270,7 @@ void SidePanelList::paintListBoxItem (int row, juce::Graphics& g, int width, int
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) (download ? 0x80 : 0xff)));
     g.setFont (titleFont.withHeight (24.0f));
-    g.drawFittedText (item.getProperty ("title", {}).toString(), 50, 10, juce::jmax (0, w - 60), juce::jmax (0, h - 90),
+    g.drawFittedText (withMinusSigns (item.getProperty ("title", {}).toString()), 50, 10, juce::jmax (0, w - 60), juce::jmax (0, h - 90),
                       juce::Justification::centredBottom, 3, 1.0f);
 
     const auto version = item.getProperty ("recipe_version", {}).toString();
@@ -284,8 +284,26 @@ void SidePanelList::paintListBoxItem (int row, juce::Graphics& g, int width, int
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) (download ? 0xb2 : 0xff)));
     g.setFont (descriptionFont);
-    g.drawFittedText (item.getProperty ("description", {}).toString(), 77, 52, juce::jmax (0, w - 114),
+    g.drawFittedText (withMinusSigns (item.getProperty ("description", {}).toString()), 77, 52, juce::jmax (0, w - 114),
                       juce::jmax (0, h - 64), juce::Justification::centred, 3, 1.0f);
+}
+
+juce::String SidePanelList::withMinusSigns (const juce::String& text)
+{
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8() + 8);
+    juce::juce_wchar previous = ' ';
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const bool signsANumber = c == '-' && juce::CharacterFunctions::isDigit (*p)
+                                  && (juce::CharacterFunctions::isWhitespace (previous) || previous == '(' || previous == '[');
+        result += signsANumber ? (juce::juce_wchar) 0x2212 : c;
+        previous = c;
+    }
+
+    return result;
 }
 
 juce::String SidePanelList::getNameForRow (int row)

@@ -88,6 +88,12 @@ public:
 
     static constexpr int rowHeight = 130;
 
+    /** A row's text as drawn: a hyphen-minus that signs a number (at the start, after a
+        space or an opening bracket, before a digit) becomes the minus sign. JUCE's
+        fitted text breaks lines after a hyphen-minus, which parted "-16 LUFS" from its
+        sign; it never breaks after the minus sign, which both embedded fonts carry. */
+    static juce::String withMinusSigns (const juce::String& text);
+
 protected:
     /** A modal OK/Cancel question titled with the application's name; true for OK. */
     virtual bool askOkCancel (const juce::String& message);

@@ -5,6 +5,7 @@
 #include "tests/ui/main/RenderProbe.h"
 #include "ui/cookbook/SidePanelHeader.h"
 #include "ui/cookbook/SidePanelList.h"
+#include "ui/look/EmbeddedTypeface.h"
 #include "ui/main/InterfaceUser.h"
 
 #include <BinaryData.h>
@@ -512,4 +513,48 @@ TEST (CookbookHeader, TypingSendsTheWholeTextEscapeEmptiesItOnceAndTheLayoutFoll
     header.comboBoxChanged (&other);
     header.comboBoxChanged (&filter);
     EXPECT_EQ (list.calls, juce::StringArray ("setFilterText(from a combo)"));
+}
+
+// A sign stays with its number when a row's text wraps: JUCE's fitted text
+// breaks after a hyphen-minus, so a drawn "-16 LUFS" could lose its number to
+// the next line. Shown with the row's own font, width and line count.
+TEST (CookbookRowText, ANumbersSignIsTheMinusSignAndStaysWithItsNumber)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "at -16 LUFS, -1 dBTP", "at \xe2\x88\x92" "16 LUFS, \xe2\x88\x92" "1 dBTP" },
+        { "-23 LUFS", "\xe2\x88\x92" "23 LUFS" },
+        { "gain (-3 dB)", "gain (\xe2\x88\x92" "3 dB)" },
+        { "well-known R-128 x-1", "well-known R-128 x-1" },
+        { "a - b, -x, -", "a - b, -x, -" },
+    };
+    for (auto& [text, drawn] : cases)
+        EXPECT_EQ (SidePanelList::withMinusSigns (juce::String::fromUTF8 (text)), juce::String::fromUTF8 (drawn)) << text;
+
+    const juce::String description ("Copies of the listed audio files at -16 LUFS, the usual podcast level, with a true-peak ceiling of -1 dBTP.");
+    const juce::Font font (makeTypefaceFromFontData (BinaryData::OpenSansRegular_ttf, (size_t) BinaryData::OpenSansRegular_ttfSize));
+
+    // The last character of each line JUCE lays the text out in.
+    auto lineEnds = [&] (const juce::String& text)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font.withHeight (18.0f), text, 77.0f, 52.0f, 276.0f, 66.0f, juce::Justification::centred, 3, 1.0f);
+        juce::String ends;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            const auto& g = glyphs.getGlyph (i);
+            const bool lastOfLine = i + 1 == glyphs.getNumGlyphs() || glyphs.getGlyph (i + 1).getBaselineY() != g.getBaselineY();
+            if (lastOfLine)
+            {
+                int last = i;
+                while (last > 0 && glyphs.getGlyph (last).isWhitespace())
+                    --last;
+                ends += juce::String::charToString (glyphs.getGlyph (last).getCharacter());
+            }
+        }
+        return ends;
+    };
+
+    EXPECT_TRUE (lineEnds (description).containsChar ('-')) << "the fixture shows JUCE breaking after a sign";
+    const auto ends = lineEnds (SidePanelList::withMinusSigns (description));
+    EXPECT_FALSE (ends.containsChar ('-') || ends.containsChar (0x2212)) << ends;
 }
