@@ -17,6 +17,8 @@ elif [ "${1:-}" = "--tsan" ]; then
     extra=(-DCUVANTREL_TSAN=ON -DCUVANTREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     # Any report fails the test that caused it; the suppressions are JUCE's own code only.
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
+    # The tests' waits for events stretch by this factor (tests/support/TestTime.h).
+    export CUVANTREL_TEST_TIME_SCALE="${CUVANTREL_TEST_TIME_SCALE:-10}"
     # The acceptance scenarios wait on a window driven in real time; slowed
     # tenfold by this sanitizer they time out, and the unit tests cover the races.
     acceptance=no

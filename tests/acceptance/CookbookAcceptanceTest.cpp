@@ -191,18 +191,20 @@ TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRec
     EXPECT_EQ (requestsTo ("/recipes/"), 1);
     EXPECT_EQ (requestsTo ("/assets/beta.png"), 1);
 
-    juce::Thread::sleep (500);
-    const auto shot = rig.screenshot ("cookbook-selected-preview", rig.mainWindow());
-    ASSERT_TRUE (shot.isValid());
-
     // The picture's white disc shows in the preview (nothing else in the window is that white).
     int white = 0;
-    for (int y = 0; y < shot.getHeight(); y += 2)
-        for (int x = 0; x < shot.getWidth(); x += 2)
-        {
-            const auto c = shot.getPixelAt (x, y);
-            white += (c.getRed() > 250 && c.getGreen() > 250 && c.getBlue() > 250) ? 1 : 0;
-        }
+    GuiRig::waitFor ([&]
+    {
+        const auto shot = rig.screenshot ("cookbook-selected-preview", rig.mainWindow());
+        white = 0;
+        for (int y = 0; y < shot.getHeight(); y += 2)
+            for (int x = 0; x < shot.getWidth(); x += 2)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                white += (c.getRed() > 250 && c.getGreen() > 250 && c.getBlue() > 250) ? 1 : 0;
+            }
+        return white > 500;
+    }, 20000, 200);
     EXPECT_GT (white, 500);
 
     EXPECT_TRUE (rig.quit());

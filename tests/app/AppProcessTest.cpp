@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "tests/support/AppProcess.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -11,6 +12,23 @@ namespace
         if (! p.start (juce::StringArray { "xwininfo", "-root", "-tree" }))
             return {};
         return p.readAllProcessOutput();
+    }
+
+    // Whether the UI map shows the cookbook panel slid fully into the window.
+    bool cookbookShows (const juce::File& mapFile)
+    {
+        const auto map = juce::JSON::parse (mapFile);
+        juce::var window, panel;
+        if (map.isArray())
+            for (auto& e : *map.getArray())
+            {
+                auto is = [&e] (const char* id) { return ! e.hasProperty ("tree") && (e["id"].toString() == id || e["name"].toString() == id); };
+                if (! window.isObject() && is ("cuvantrel.app"))
+                    window = e;
+                if (! panel.isObject() && is ("sidepanel"))
+                    panel = e;
+            }
+        return window.isObject() && panel.isObject() && (int) panel["x"] == (int) window["x"] && (int) panel["w"] > 100;
     }
 
     void requireDisplay()
@@ -100,16 +118,26 @@ TEST (AppProcess, ReadsNoSystemFont)
     requireDisplay();
     const auto trace = juce::File::createTempFile ("opens.txt");
 
-    AppProcess app ({ {}, {}, {}, {}, {}, { "strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace.getFullPathName() } });
+    const auto map = juce::File::createTempFile ("map.json");
+    AppProcess::Options options;
+    options.launcher = { "strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace.getFullPathName() };
+    options.environment.set ("CUVANTREL_UI_MAP", map.getFullPathName());
+    AppProcess app (options);
     ASSERT_TRUE (app.start());
     ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
-    juce::Thread::sleep (2000);   // the first timer tick, the first paint, the menu bar laid out
 
-    // The signal goes to the application, strace ends with it.
     const auto children = juce::File ("/proc/" + juce::String (app.processId()) + "/task/"
                                       + juce::String (app.processId()) + "/children").loadFileAsString();
     const int appPid = children.trim().getIntValue();
     ASSERT_GT (appPid, 0);
+
+    // The whole start is traced: the window marks itself ready after the first
+    // timer tick and the first paint, and the cookbook, open at a first start,
+    // has slid fully in.
+    EXPECT_TRUE (TestTime::waitFor ([&] { return AppProcess::isMarkedReady (appPid); }, 60000, 100)) << app.log();
+    EXPECT_TRUE (TestTime::waitFor ([&] { return cookbookShows (map); }, 60000, 100)) << map.loadFileAsString();
+
+    // The signal goes to the application, strace ends with it.
     ::kill (appPid, SIGTERM);
     ASSERT_TRUE (app.waitForExit (30000));
     EXPECT_TRUE (app.log().contains ("close session"));
@@ -131,4 +159,5 @@ TEST (AppProcess, ReadsNoSystemFont)
     fontFiles.removeRange (10, fontFiles.size());
     EXPECT_TRUE (fontFiles.isEmpty()) << fontFiles.joinIntoString ("\n");
     trace.deleteFile();
+    map.deleteFile();
 }

@@ -11,6 +11,8 @@
 #include "tests/support/RecordingAppListener.h"
 #include "tests/ui/cookbook/CookbookFixture.h"
 #include "ui/cookbook/RecipeListing.h"
+#include "tests/support/JoinedThreadPool.h"
+#include "tests/support/TestTime.h"
 
 // The recipes of the built-in package, run for real on generated audio files:
 // the job, the natives, the level engine and a real window's file list.
@@ -146,8 +148,8 @@ namespace
         juce::File temp = files.folder.getChildFile ("temp/recipe");
         InterfaceUser ui;
         RecordingAppListener app { ui };
-        juce::ThreadPool pool { 1, 64 * 1024 * 1024 };
         std::unique_ptr<CoreJS> job;
+        JoinedThreadPool pool { 1, 64 * 1024 * 1024 };   // goes before the job it may still run
         std::function<void()> whileRunning;
 
         juce::File tone (const juce::String& name, double dBFS, double seconds = 6.0, bool list = true)
@@ -184,7 +186,7 @@ namespace
             job->natives.appListeners.add (&app);
             pool.addJob (job.get(), false);
 
-            const auto end = juce::Time::getMillisecondCounter() + 180000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (180000);
             while (pool.contains (job.get()) && juce::Time::getMillisecondCounter() < end)
             {
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (10);

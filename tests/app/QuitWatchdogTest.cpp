@@ -5,6 +5,7 @@
 
 #include "app/AppSettings.h"
 #include "app/QuitWatchdog.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -64,9 +65,15 @@ TEST_F (QuitWatchdogTest, ANormalEndStopsItWithoutFiring)
             watchdog.setFinalSave ([&saved] { saved = true; });
             EXPECT_EQ (QuitWatchdog::getInstance(), &watchdog);
             if (armed)
+            {
+                // The watchdog's thread reads the arming from its pipe.
                 QuitWatchdog::arm();
-            juce::Thread::sleep (50);
-            EXPECT_EQ (watchdog.isArmed(), armed);
+                EXPECT_TRUE (TestTime::waitFor ([&] { return watchdog.isArmed(); }, 20000));
+            }
+            else
+            {
+                EXPECT_FALSE (watchdog.isArmed());
+            }
         }
         EXPECT_EQ (QuitWatchdog::getInstance(), nullptr);
         EXPECT_FALSE (saved);

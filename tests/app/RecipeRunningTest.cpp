@@ -7,6 +7,7 @@
 #include "tests/support/RecordingListeners.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSigner.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -61,7 +62,7 @@ namespace
 
         void waitForJobs()
         {
-            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
             while (session.getJobPool() != nullptr && session.getJobPool()->getNumJobs() > 0
                    && juce::Time::getMillisecondCounter() < end)
                 juce::Thread::sleep (5);

@@ -11,6 +11,8 @@
 #include "app/JuceModules.h"
 #include "tests/level/LevelTestSupport.h"
 #include "tests/support/AppProcess.h"
+#include "tests/support/OwnXServer.h"
+#include "tests/support/TestTime.h"
 
 // The real application under Xvfb: the hand-over between two launches, the
 // quit key and the window's place across starts.
@@ -35,7 +37,7 @@ namespace
     juce::String findWindow (const AppProcess& app)
     {
         // Bounded by time, not by tries: on a loaded machine each look may be slow.
-        for (const auto end = juce::Time::getMillisecondCounter() + 30000;
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
              juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (100))
         {
             const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--all", "--pid", juce::String (app.processId()),
@@ -117,7 +119,10 @@ TEST (ShellEndToEnd, ALockThatCannotBeTakenEndsTheLaunchWithAnError)
 
 TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
 {
-    requireDisplay();
+    // The key release goes through the display itself: on a display of its own
+    // it reaches no other test's window.
+    OwnXServer server;
+    ASSERT_TRUE (server.start()) << "Xvfb did not start";
     AppProcess first ({});
     ASSERT_TRUE (first.start());
     ASSERT_TRUE (first.waitForLog (" ready")) << first.log();
@@ -129,10 +134,10 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     // application sets its bounds from what it knew before the move, and the
     // window goes back. So the move is made again until it has held for a second.
     const juce::Point<int> moved (213, 131);
-    for (const auto end = juce::Time::getMillisecondCounter() + 30000; juce::Time::getMillisecondCounter() < end;)
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000); juce::Time::getMillisecondCounter() < end;)
     {
         run ({ "xdotool", "windowmove", window, "213", "131" });
-        for (const auto shown = juce::Time::getMillisecondCounter() + 5000;
+        for (const auto shown = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (5000);
              windowPosition (window) != moved && juce::Time::getMillisecondCounter() < shown;)
             juce::Thread::sleep (50);
         juce::Thread::sleep (1000);
@@ -142,7 +147,7 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     ASSERT_EQ (windowPosition (window), moved);
 
     // Sent to the window as an event: keys pressed on the display itself (XTEST) stay
-    // down when the window vanishes on the press, and would quit the next test's window.
+    // down when the window vanishes on the press, and would quit the next window.
     run ({ "xdotool", "key", "--window", window, "ctrl+q" });
     run ({ "xdotool", "keyup", "ctrl+q" });
     ASSERT_TRUE (first.waitForExit (30000)) << "Ctrl+Q did not quit\n" << first.log();
@@ -157,7 +162,7 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     window = findWindow (again);
     ASSERT_NE (window, "") << again.log();
     auto position = windowPosition (window);
-    for (const auto end = juce::Time::getMillisecondCounter() + 10000;
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (10000);
          position != juce::Point<int> (213, 131) && juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (100))
         position = windowPosition (findWindow (again));
     EXPECT_EQ (position, juce::Point<int> (213, 131))

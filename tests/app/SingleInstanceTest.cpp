@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/SingleInstance.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -28,10 +29,19 @@ namespace
         int count() { const juce::ScopedLock sl (lock); return messages.size(); }
     };
 
+    // A folder in /tmp, unique across parallel test processes. Each is removed when
+    // the test process ends, however the test went.
     juce::File tempFolder (const char* name)
     {
-        auto f = juce::File::createTempFile (name);     // unique across parallel test processes
+        static struct Made
+        {
+            juce::Array<juce::File> folders;
+            ~Made()     { for (auto& f : folders) f.deleteRecursively(); }
+        } made;
+
+        auto f = juce::File::createTempFile (name);
         f.createDirectory();
+        made.folders.add (f);
         return f;
     }
 }
@@ -158,7 +168,7 @@ TEST (SingleInstance, AnotherUsersListenerOrSenderIsRefused)
     EXPECT_EQ (WEXITSTATUS (status), 0);
     // Our own message after it is the first and only one to arrive.
     ASSERT_TRUE (SingleInstance::send (first.socketPaths()[0], { "/sentinel" }));
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
     while (got.count() == 0 && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (5);
     ASSERT_EQ (got.count(), 1);

@@ -4,25 +4,20 @@
 
 #include "engine/RecipePaletteTable.h"
 #include "tests/support/AppProcess.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
-    juce::String run (const juce::StringArray& command)
-    {
-        juce::ChildProcess p;
-        return p.start (command) ? p.readAllProcessOutput().trim() : juce::String();
-    }
-
     // The application's main window as the X server shows it, or an invalid image.
     juce::Image grabWindow (const AppProcess& app)
     {
-        const auto window = run ({ "xdotool", "search", "--all", "--pid", juce::String (app.processId()),
-                                   "--name", "^cuvantrel\\.app$" }).upToFirstOccurrenceOf ("\n", false, false);
+        const auto window = AppProcess::mainWindowOf (app.processId());
         if (window.isEmpty())
             return {};
 
         const auto file = app.home().getChildFile ("window.png");
-        run ({ "import", "-window", window, file.getFullPathName() });
+        file.deleteFile();
+        AppProcess::output ({ "import", "-window", window, file.getFullPathName() });
         return juce::ImageFileFormat::loadFrom (file);
     }
 
@@ -41,14 +36,12 @@ namespace
                         int fromX = 0)
     {
         int count = -1;
-        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-             juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (200))
+        TestTime::waitFor ([&]
         {
             const auto image = grabWindow (app);
             count = image.isValid() ? countColours (image, colours, fromX) : -1;
-            if (count >= wanted)
-                break;
-        }
+            return count >= wanted;
+        }, timeoutMs, 200);
         return count;
     }
 }
@@ -68,10 +61,12 @@ TEST (ThemeEndToEnd, TheWindowShowsTheSelectedRecipesPalette)
         AppProcess app ({});
         ASSERT_TRUE (app.start());
         ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
-        juce::Thread::sleep (1500);
+        ASSERT_TRUE (TestTime::waitFor ([&] { return AppProcess::isMarkedReady (app.processId()); }, 60000, 100));
         // The cookbook, open at the first start, paints its rows in their recipes'
         // palettes; the window right of its 420 pixels keeps the default theme.
-        EXPECT_EQ (waitForColours (app, recipeColours, 1, 3000, 430), 0);
+        const auto image = grabWindow (app);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (countColours (image, recipeColours, 430), 0);
         ASSERT_TRUE (app.stop (SIGINT));
     }
 

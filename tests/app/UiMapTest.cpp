@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/UiMap.h"
+#include "tests/support/TestTime.h"
 
 // The map the acceptance rig finds controls by: showing components with their
 // ids and texts, the rows of tree views with their selection, written to the
@@ -22,6 +23,16 @@ namespace
             if (matches (e))
                 return e;
         return {};
+    }
+
+    // Runs the message loop until the condition holds; false when the time ran out.
+    bool pumpUntil (const std::function<bool()>& condition)
+    {
+        return TestTime::waitFor ([&]
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            return condition();
+        }, 20000, 0);
     }
 
     juce::var component (const juce::var& map, const juce::String& id)
@@ -77,7 +88,7 @@ TEST (UiMap, DescribesShowingComponentsAndTheRowsOfOpenBranches)
 {
     Window window;
     window.root.getSubItem (1)->setSelected (true, true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);   // the tree lays its rows out
+    ASSERT_TRUE (pumpUntil ([] { return row (UiMap::describeDesktop(), 2).isObject(); }));   // the tree lays its rows out
 
     const auto map = UiMap::describeDesktop();
     ASSERT_TRUE (map.isArray());
@@ -114,7 +125,7 @@ TEST (UiMap, DescribesShowingComponentsAndTheRowsOfOpenBranches)
     EXPECT_FALSE (row (map, 3).isObject());
 
     window.root.getSubItem (2)->setOpen (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_TRUE (pumpUntil ([] { return row (UiMap::describeDesktop(), 3).isObject(); }));
     EXPECT_EQ (row (UiMap::describeDesktop(), 3)["text"].toString(), "inside");
 }
 
@@ -129,17 +140,13 @@ TEST (UiMap, WritesTheFileOnlyWhenTheVariableNamesOne)
     Window window;
     {
         UiMap map (file);
-        for (int i = 0; i < 100 && ! file.existsAsFile(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_TRUE (pumpUntil ([&] { return file.existsAsFile(); }));
         EXPECT_TRUE (component (juce::JSON::parse (file), "okButton").isObject());
 
         // A change shows in the file at the next turn of the timer.
         window.ok.setButtonText ("Done");
         auto text = [&] { return component (juce::JSON::parse (file), "okButton")["text"].toString(); };
-        for (int i = 0; i < 100 && text() != "Done"; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_TRUE (pumpUntil ([&] { return text() == "Done"; }));
         EXPECT_EQ (text(), "Done");
     }
     folder.deleteRecursively();

@@ -4,6 +4,7 @@
 #include "core/platform/NetworkStatus.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingAppListener.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ namespace
         juce::File waitForDownload()
         {
             const auto count = finished.size() + 1;
-            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
             while (finished.size() < count && juce::Time::getMillisecondCounter() < end)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
             EXPECT_EQ (finished.size(), count);

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/XEventWake.h"
+#include "tests/support/TestTime.h"
 
 // A click that arrived while the message thread made a round trip of its own
 // sits in Xlib's queue with the socket empty: JUCE does not look until the next
@@ -73,8 +74,7 @@ TEST (XEventWake, AClickLeftInXlibsQueueIsHandled)
     EXPECT_GE (queuedInXlib(), 2);
 
     XEventWake wake (30);
-    for (int i = 0; i < 40 && target.presses == 0; ++i)
-        runMessages (25);
+    EXPECT_TRUE (TestTime::waitFor ([&] { runMessages (25); return target.presses > 0; }, 20000, 0));
     EXPECT_EQ (target.presses, 1);
 
     // An empty queue is left alone.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "engine/JobCleanup.h"
 #include "tests/support/ScriptJobRunner.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ namespace
 
         void waitForLog (const juce::String& line)
         {
-            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (10000);
             while (! runner.listener.logLines().contains (line) && juce::Time::getMillisecondCounter() < end)
                 juce::Thread::sleep (2);
             ASSERT_TRUE (runner.listener.logLines().contains (line));

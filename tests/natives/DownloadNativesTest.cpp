@@ -50,7 +50,7 @@ namespace
         {
             signalThreadShouldExit();
             listener.close();
-            stopThread (5000);
+            stopThread (-1);   // never by force: that may abort the test process
         }
 
         void run() override

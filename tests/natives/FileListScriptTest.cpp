@@ -5,6 +5,8 @@
 #include "tests/support/ScriptJobRunner.h"
 #include "tests/support/RecordingAppListener.h"
 #include "tests/ui/main/FileListTestFolder.h"
+#include "tests/support/JoinedThreadPool.h"
+#include "tests/support/TestTime.h"
 
 // Real recipes in the real engine on a "Pool" thread, talking to a real window
 // whose timer drains the rings while this (the message) thread runs its loop.
@@ -20,7 +22,7 @@ namespace
             job->natives.appListeners.add (&app);
             pool.addJob (job.get(), false);
 
-            const auto end = juce::Time::getMillisecondCounter() + 60000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (60000);
             while (pool.contains (job.get()) && juce::Time::getMillisecondCounter() < end)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
@@ -31,8 +33,8 @@ namespace
 
         InterfaceUser ui;
         RecordingAppListener app { ui };
-        juce::ThreadPool pool { 1, 64 * 1024 * 1024 };
         std::unique_ptr<CoreJS> job;
+        JoinedThreadPool pool { 1, 64 * 1024 * 1024 };   // goes before the job it may still run
     };
 }
 

@@ -4,6 +4,8 @@
 #include "tests/support/RecordingAppListener.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ScriptJobRunner.h"
+#include "tests/support/JoinedThreadPool.h"
+#include "tests/support/TestTime.h"
 
 // The store, download and system natives as recipes reach them: through the
 // prelude's wrappers, the bridge and the dispatcher of a real job.
@@ -13,7 +15,7 @@ namespace
     {
         RecordingAppListener app { RecordingAppListener::Stores::onDisk };
         LoopbackHttpServer server;
-        juce::ThreadPool pool { 1 };
+        JoinedThreadPool pool { 1 };
 
         std::unique_ptr<CoreJS> run (const juce::String& script, bool online)
         {
@@ -24,7 +26,7 @@ namespace
             job->natives.online = online;
 
             pool.addJob (job.get(), false);
-            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
             while (pool.contains (job.get()) && juce::Time::getMillisecondCounter() < end)
                 juce::Thread::sleep (5);
             EXPECT_FALSE (pool.contains (job.get()));

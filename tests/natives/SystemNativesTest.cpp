@@ -4,6 +4,7 @@
 #include "core/platform/SystemOpener.h"
 #include "tests/support/RecordingAppListener.h"
 #include "tests/support/NativeCaller.h"
+#include "tests/support/TestTime.h"
 
 // The system natives with the real opener layer: stub programs named
 // xdg-open and dbus-send, first on PATH, record the arguments they get.
@@ -58,7 +59,7 @@ namespace
         with n = 0, the lines now. */
         juce::StringArray recorded (int n)
         {
-            const auto end = juce::Time::getMillisecondCounter() + 20000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
             juce::StringArray lines;
 
             for (;;)
@@ -85,7 +86,7 @@ namespace
             const juce::String sentinel ("https://sentinel.invalid/");
             EXPECT_EQ (call ("launchInDefaultBrowser", { sentinel }), juce::var (true));
 
-            const auto end = juce::Time::getMillisecondCounter() + 20000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
             auto lines = recorded (0);
             while (! lines.contains ("xdg-open|" + sentinel) && juce::Time::getMillisecondCounter() < end)
                 lines = recorded (lines.size() + 1);

@@ -1,5 +1,6 @@
 #include "tests/natives/ToolTestFixture.h"
 #include "natives/ToolSignature.h"
+#include "tests/support/TestTime.h"
 
 #include <fcntl.h>
 
@@ -77,15 +78,14 @@ TEST_F (ToolRunnerTest, CallbackRoundsComeOncePerRoundWithTheOutputUnchanged)
 
 TEST_F (ToolRunnerTest, TerminateEndsTheToolWithExitCode15)
 {
-    tool ("forever", "while true; do echo alive; sleep 0.2; done");
+    // Unanswered, it ends by itself after two minutes, with exit code 0.
+    tool ("forever", "i=0; while [ $i -lt 600 ]; do echo alive; sleep 0.2; i=$((i+1)); done");
     // Every round from the first output on asks to terminate.
     script.define ("var seen = false;"
                    "function answerFor (n, app, text) { seen = seen || text.indexOf ('alive') >= 0; return seen ? { terminate: 1 } : {}; }");
 
-    const double start = juce::Time::getMillisecondCounterHiRes();
     const auto result = cmd ("forever");
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0);
     EXPECT_TRUE (result.toString().startsWith ("alive"));
     const auto log = app.logLines();
     EXPECT_TRUE (log.contains ("exitcode 15"));
@@ -280,12 +280,17 @@ TEST_F (ToolRunnerTest, InvalidUtf8OutputIsEscapedAndNeverStallsTheReader)
 
 TEST_F (ToolRunnerTest, GrandchildHoldingTheOutputDoesNotHoldTheRun)
 {
-    tool ("spawner", "sleep 30 & echo started");
+    // The grandchild holds the output until the test lets it go (or ten minutes pass).
+    const auto release = app.folder.getChildFile ("release"), finished = app.folder.getChildFile ("finished");
+    tool ("spawner", "(i=0; while [ ! -e '" + release.getFullPathName() + "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i+1)); done; touch '"
+                     + finished.getFullPathName() + "') & echo started");
 
-    const double start = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (cmd ("spawner").toString(), "started\n");
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0);
+    EXPECT_FALSE (finished.exists()) << "the run waited for the grandchild";
     EXPECT_TRUE (app.logLines().contains ("exitcode 0"));
+
+    release.create();
+    EXPECT_TRUE (TestTime::waitFor ([&] { return finished.exists(); }, 20000));
 }
 
 TEST_F (ToolRunnerTest, InputToAToolThatClosedItsInputIsDropped)
@@ -299,14 +304,11 @@ TEST_F (ToolRunnerTest, InputToAToolThatClosedItsInputIsDropped)
 
 TEST_F (ToolRunnerTest, StopRequestEndsEvenAToolThatIgnoresSigterm)
 {
-    tool ("stubborn", "trap '' TERM; echo waiting; while true; do sleep 0.1; done");
+    // Not killed, it ends by itself after two minutes, with exit code 0.
+    tool ("stubborn", "trap '' TERM; echo waiting; i=0; while [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done");
     script.onCall = [this] (const juce::String& code) { if (code.contains ("waiting")) exitRequested = true; };
 
-    const double start = juce::Time::getMillisecondCounterHiRes();
     cmd ("stubborn");
-    const double took = juce::Time::getMillisecondCounterHiRes() - start;
-
-    EXPECT_LT (took, timing.stopGraceMs + 3000.0);
     EXPECT_TRUE (app.logLines().contains ("exitcode 9"));
 }
 

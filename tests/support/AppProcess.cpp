@@ -1,4 +1,5 @@
 #include "tests/support/AppProcess.h"
+#include "tests/support/TestTime.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -116,7 +117,7 @@ juce::String AppProcess::log() const
 
 bool AppProcess::waitForLog (const juce::String& text, int timeoutMs) const
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (timeoutMs);
     while (juce::Time::getMillisecondCounter() < end)
     {
         if (log().contains (text))
@@ -132,7 +133,7 @@ bool AppProcess::waitForExit (int timeoutMs)
         return true;
 
     // Checked at least once, so a time-out of 0 asks whether it has ended.
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (timeoutMs);
     for (;;)
     {
         int s = 0;
@@ -145,6 +146,33 @@ bool AppProcess::waitForExit (int timeoutMs)
             return false;
         juce::Thread::sleep (20);
     }
+}
+
+juce::String AppProcess::output (const juce::StringArray& command, int timeoutMs)
+{
+    // Reading blocks until the command ends, so timeout(1) keeps the bound.
+    juce::StringArray bounded { "timeout", "-k", "2", juce::String (juce::jmax (1, TestTime::ms (timeoutMs) / 1000)) };
+    bounded.addArray (command);
+    juce::ChildProcess p;
+    if (! p.start (bounded, juce::ChildProcess::wantStdOut))
+        return {};
+    const auto text = p.readAllProcessOutput();
+    p.waitForProcessToFinish (5000);
+    return text;
+}
+
+juce::String AppProcess::mainWindowOf (pid_t process)
+{
+    // Only a number is an id: an error text taken for one would make the next tool wait for a click.
+    const auto window = output ({ "xdotool", "search", "--all", "--pid", juce::String (process), "--name", "^cuvantrel\\.app$" })
+                            .upToFirstOccurrenceOf ("\n", false, false).trim();
+    return window.isNotEmpty() && window.containsOnly ("0123456789") ? window : juce::String();
+}
+
+bool AppProcess::isMarkedReady (pid_t process)
+{
+    const auto window = mainWindowOf (process);
+    return window.isNotEmpty() && output ({ "xprop", "-id", window, "_CUVANTREL_READY" }).contains ("= 1");
 }
 
 bool AppProcess::stop (int signal, int timeoutMs)

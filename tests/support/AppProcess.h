@@ -53,6 +53,15 @@ public:
 
     static juce::File builtBinary();
 
+    /** The X window id of a process's main window, empty when it has none. */
+    static juce::String mainWindowOf (pid_t process);
+
+    /** Whether a process's main window carries the mark the application sets once it has started. */
+    static bool isMarkedReady (pid_t process);
+
+    /** Standard output of a command, which is ended after the (stretched) time. */
+    static juce::String output (const juce::StringArray& command, int timeoutMs = 20000);
+
 private:
     Options options;
     juce::File homeFolder, binaryFile;

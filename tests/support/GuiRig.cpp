@@ -1,4 +1,5 @@
 #include "tests/support/GuiRig.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -260,7 +261,7 @@ bool GuiRig::startServer()
     if (spawned)
     {
         pollfd p { fds[0], POLLIN, 0 };
-        const auto end = juce::Time::getMillisecondCounter() + 30000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
         char c = 0;
         while (juce::Time::getMillisecondCounter() < end && ::poll (&p, 1, 1000) >= 0)
         {
@@ -399,7 +400,7 @@ juce::String GuiRig::run (const juce::StringArray& command, int timeoutMs)
     // Reading the output blocks until the command ends, so the bound is kept by
     // timeout(1). Only standard output is read: X errors on standard error
     // would otherwise pass for results.
-    juce::StringArray bounded { "timeout", "--kill-after=2", juce::String (juce::jmax (1, timeoutMs / 1000)) };
+    juce::StringArray bounded { "timeout", "--kill-after=2", juce::String (juce::jmax (1, TestTime::ms (timeoutMs) / 1000)) };
     bounded.addArray (command);
     juce::ChildProcess p;
     if (! p.start (bounded, juce::ChildProcess::wantStdOut))
@@ -411,7 +412,7 @@ juce::String GuiRig::run (const juce::StringArray& command, int timeoutMs)
 
 bool GuiRig::waitFor (const std::function<bool()>& condition, int timeoutMs, int pollMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (timeoutMs);
     for (;;)
     {
         if (condition())

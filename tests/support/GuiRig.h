@@ -34,7 +34,7 @@
     so a missing window is never silently passed over.
 
     Waits are for conditions, with generous time-outs (CI runs on a loaded
-    machine). The rig sets DISPLAY in the test process to its own server while
+    machine), each stretched by CUVANTREL_TEST_TIME_SCALE (tests/support/TestTime.h). The rig sets DISPLAY in the test process to its own server while
     it lives, so child processes (xdotool, import) reach it; one rig at a time.
 */
 class GuiRig
@@ -160,12 +160,12 @@ public:
         sees it there: the component under the mouse in the map is the control or
         lies inside it. Follows the control when it moves meanwhile (a window
         still being placed), so a click lands where it was meant. */
-    bool hover (const Control& c, int timeoutMs = 10000);
+    bool hover (const Control& c, int timeoutMs = 30000);
     bool isInPopupMenu (const Control& c) const;
 
     /** Moves the mouse to p and waits until the application sees it over the
         control with this id (or name), or over something inside it. */
-    bool hoverAt (juce::Point<int> p, const juce::String& id, int timeoutMs = 10000);
+    bool hoverAt (juce::Point<int> p, const juce::String& id, int timeoutMs = 30000);
 
     /** Presses the left button at from, moves to to in small steps with the button held, releases. */
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);

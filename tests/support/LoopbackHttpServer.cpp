@@ -24,7 +24,7 @@ LoopbackHttpServer::~LoopbackHttpServer()
 {
     signalThreadShouldExit();
     listener.close();
-    stopThread (5000);
+    stopThread (-1);   // never by force: that may abort the test process
 }
 
 void LoopbackHttpServer::setResponse (const juce::String& path, Response response)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "engine/CoreJS.h"
 #include "tests/support/RecordingAppListener.h"
+#include "tests/support/JoinedThreadPool.h"
+#include "tests/support/TestTime.h"
 
 /** What a test run hands to the job besides the recipe text. */
 struct ScriptRunOptions
@@ -49,7 +51,7 @@ public:
 
     void waitUntilDone (CoreJS& job)
     {
-        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (60000);
 
         while (pool.contains (&job) && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (2);
@@ -72,5 +74,5 @@ public:
     }
 
     RecordingAppListener listener;
-    juce::ThreadPool pool { 1, 64 * 1024 * 1024 };
+    JoinedThreadPool pool { 1, 64 * 1024 * 1024 };
 };

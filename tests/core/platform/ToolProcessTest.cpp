@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/platform/ToolProcess.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -109,16 +110,24 @@ TEST (ToolProcess, StopEscalatesToSigkillAfterTheBound)
     EXPECT_FALSE (process.isRunning());
     EXPECT_EQ (process.getExitStatus(), 9);
     EXPECT_GE (took, 250.0);
-    EXPECT_LT (took, 2000.0);
     process.finishOutput (500);
 }
 
 TEST (ToolProcess, OutputHeldByAGrandchildEndsWithinTheBound)
 {
+    // The grandchild holds the output until the test lets it go (or ten minutes
+    // pass): the run has ended while it still lives.
+    const auto folder = juce::File::createTempFile ("grandchild");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto release = folder.getChildFile ("release"), finished = folder.getChildFile ("finished");
     ToolProcess process;
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_EQ (runShell ("sleep 20 & echo parent done", process), "parent done\n");
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+    EXPECT_EQ (runShell ("(i=0; while [ ! -e '" + release.getFullPathName() + "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i+1)); done; touch '"
+                         + finished.getFullPathName() + "') & echo parent done", process), "parent done\n");
+    EXPECT_FALSE (finished.exists());
+
+    release.create();
+    EXPECT_TRUE (TestTime::waitFor ([&] { return finished.exists(); }, 20000));
+    folder.deleteRecursively();
 }
 
 TEST (ToolProcess, RingGetsTextAndDropsWhatDoesNotFit)

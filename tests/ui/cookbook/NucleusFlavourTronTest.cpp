@@ -4,6 +4,7 @@
 #include "tests/ui/main/RenderProbe.h"
 #include "ui/cookbook/NucleusFlavourTron.h"
 #include "ui/cookbook/RecipeAsset.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -63,7 +64,7 @@ namespace
         /** Ticks until the loader has ended and every result is shown. */
         void serveAll()
         {
-            const auto end = juce::Time::getMillisecondCounter() + 20000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
             do
             {
                 pane->timerCallback();
@@ -252,12 +253,14 @@ TEST_F (PreviewTest, ThePaneDestroyedMidDownloadStopsItsLoaderAtOnce)
     // The server's thread may still be waking from the wait when the test ends,
     // so the events are shared with the handler rather than on this stack.
     auto arrived = std::make_shared<juce::WaitableEvent>(), release = std::make_shared<juce::WaitableEvent>();
-    server.setHandler ([arrived, release] (const LoopbackHttpServer::Request& r)
+    auto answered = std::make_shared<std::atomic<bool>> (false);
+    server.setHandler ([arrived, release, answered] (const LoopbackHttpServer::Request& r)
     {
         if (r.path == "/slow.png")
         {
             arrived->signal();
-            release->wait (30000);
+            release->wait (120000);
+            *answered = true;
         }
         return r.path == "/time/" ? LoopbackHttpServer::Response::text ("1") : LoopbackHttpServer::Response::text ("", 404);
     });
@@ -265,15 +268,12 @@ TEST_F (PreviewTest, ThePaneDestroyedMidDownloadStopsItsLoaderAtOnce)
     select ("slow", server.baseUrl() + "/slow.png");
     pane->timerCallback();
     ASSERT_TRUE (pane->isThreadRunning());
-    ASSERT_TRUE (arrived->wait (10000));
+    ASSERT_TRUE (arrived->wait (TestTime::ms (20000)));
 
-    // The server holds the answer back for 30 s; the destructor does not wait for it.
-    const auto start = juce::Time::getMillisecondCounter();
+    // The server holds the answer back until the pane is gone: the destructor does not wait for it.
     pane.reset();
-    const auto took = juce::Time::getMillisecondCounter() - start;
+    EXPECT_FALSE (answered->load());
     release->signal();
-
-    EXPECT_LT (took, 10000u);
     EXPECT_FALSE (assetOf ("slow").exists());
 }
 

@@ -9,6 +9,7 @@
 #include "ui/main/InterfaceUser.h"
 
 #include <BinaryData.h>
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -98,7 +99,7 @@ namespace
 
         void waitForCatalogue()
         {
-            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
             while (list.isCatalogueLoading() && juce::Time::getMillisecondCounter() < end)
                 pumpMessages (5);
             ASSERT_FALSE (list.isCatalogueLoading());

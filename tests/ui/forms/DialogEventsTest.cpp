@@ -1,4 +1,5 @@
 #include "tests/ui/forms/DialogFormFixture.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -239,7 +240,7 @@ TEST_F (DialogFormTest, TheFileSelectorBrowsesWithJucesOwnBrowserAndReportsTheCh
 
     juce::FileBrowserComponent* browser = nullptr;
     juce::Component* box = nullptr;
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
     while (browser == nullptr && juce::Time::getMillisecondCounter() < end)
     {
         pump (20);
@@ -261,7 +262,7 @@ TEST_F (DialogFormTest, TheFileSelectorBrowsesWithJucesOwnBrowserAndReportsTheCh
 
     ASSERT_TRUE ([&]
     {
-        const auto until = juce::Time::getMillisecondCounter() + 20000;
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
         while (job.calls.isEmpty() && juce::Time::getMillisecondCounter() < until)
             pump (20);
         return ! job.calls.isEmpty();

@@ -1,4 +1,6 @@
 #include "tests/ui/forms/DialogFormFixture.h"
+#include "tests/support/FocusedTestPeer.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -20,7 +22,8 @@ namespace
 // the focus gets it once the form shows, so Return answers a question at once.
 TEST_F (DialogFormTest, GrabfocusTakesEffectOnceTheFormShowsAndReturnClicksTheButton)
 {
-    juce::Component window;
+    // A window that holds the focus whatever else happens on the display.
+    WithFocusedPeer<juce::Component> window;
     window.setSize (700, 500);
     window.addChildComponent (dialog);
     dialog.setBounds (window.getLocalBounds());
@@ -49,10 +52,9 @@ TEST_F (DialogFormTest, GrabfocusTakesEffectOnceTheFormShowsAndReturnClicksTheBu
     dialog.timerCallback();
     ASSERT_TRUE (okay->hasKeyboardFocus (false));
 
+    // The button's click arrives as a message; the tick after it closes the form.
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (50);
-    dialog.timerCallback();
-    EXPECT_FALSE (dialog.isDialogShown());
+    EXPECT_TRUE (TestTime::waitFor ([&] { pump (10); dialog.timerCallback(); return ! dialog.isDialogShown(); }, 20000, 0));
     EXPECT_EQ (dialog.getDialogResult()["returns"], juce::var (1));
 
     dialog.appListeners.removeAllInstancesOf (&mode);

@@ -1,6 +1,7 @@
 #include <thread>
 #include "tests/ui/forms/DialogFormFixture.h"
 #include "tests/support/ScriptJobRunner.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ namespace
     template <typename Condition>
     bool pumpUntil (Condition&& condition, int limitMs = 20000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (limitMs);
         while (! condition() && juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         return condition();
@@ -64,7 +65,7 @@ TEST_F (DialogFormTest, StoppingTheTimerReleasesAWaitingWorkerWithoutAnEarlierRe
     // The next question is asked, and the application stops before it is answered
     // (even before it is built): the waiting call ends with no result, not the last "okay".
     FormWorker second (dialog, R"({"okay_button":{"type":"button","returns":1}})");
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
     while (dialog.isRequestDone() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (1);
 
@@ -104,7 +105,7 @@ TEST_F (DialogFormTest, AnAbortBetweenTheRequestAndTheBuildIsNotLost)
     FormWorker worker (dialog, R"({"ok":{"type":"button","returns":1}})");
 
     // The request is made; the message thread has not ticked since (nothing pumps here).
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
     while (dialog.isRequestDone() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (1);
     ASSERT_FALSE (dialog.isRequestDone());

@@ -4,6 +4,7 @@
 
 #include "ui/forms/FileChooserRequests.h"
 #include "tests/support/JucePrinters.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -55,7 +56,7 @@ namespace
         std::atomic<bool> finished { false };
         std::thread worker ([&] { work(); finished = true; });
 
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
         while (! finished && juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 

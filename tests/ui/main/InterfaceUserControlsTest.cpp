@@ -5,6 +5,7 @@
 
 #include "ui/main/AboutText.h"
 #include "ui/main/InterfaceUser.h"
+#include "tests/support/FocusedTestPeer.h"
 #include "tests/support/JucePrinters.h"
 #include "tests/support/RecordingAppListener.h"
 
@@ -17,8 +18,9 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
-    // A window whose timer is driven by hand.
-    struct Window : public InterfaceUser
+    // A window whose timer is driven by hand. On the desktop it holds the
+    // keyboard focus and takes only the events a test gives its peer.
+    struct Window : public WithFocusedPeer<InterfaceUser>
     {
         Window()    { stopTimer(); }
 

@@ -7,13 +7,15 @@
 #include "tests/support/JucePrinters.h"
 #include "tests/support/RecordingListeners.h"
 #include "tests/ui/main/FileListTestFolder.h"
+#include "tests/support/JoinedThreadPool.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
     // Runs the message loop (and with it the window's timer) until done() holds.
     bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 30000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (timeoutMs);
         while (! done())
         {
             if (juce::Time::getMillisecondCounter() > end)
@@ -251,7 +253,7 @@ TEST (InterfaceUserFileList, AWaitingProducerStopsWhenItsJobMustExitAndQueuedRec
         juce::StringArray paths;
     };
 
-    juce::ThreadPool pool (1);
+    JoinedThreadPool pool (1);
     auto* job = new AddingJob (ui, paths);
     pool.addJob (job, true);
 

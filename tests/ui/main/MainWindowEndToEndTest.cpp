@@ -4,7 +4,9 @@
 #include "app/JuceModules.h"
 #include "ui/main/AboutText.h"
 #include "tests/support/AppProcess.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/TestSigner.h"
+#include "tests/support/TestTime.h"
 
 // The real application under Xvfb, driven with the mouse and keys: a signed
 // recipe and three files on the command line, a run started with the start
@@ -27,7 +29,7 @@ namespace
 
     juce::String findShownWindow (const AppProcess& app, const juce::String& namePattern, int timeoutMs = 30000)
     {
-        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (timeoutMs);
              juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (100))
         {
             const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--all", "--pid", juce::String (app.processId()),
@@ -127,7 +129,7 @@ namespace
 
     void waitFor (const std::function<bool()>& done, int timeoutMs = 10000)
     {
-        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (timeoutMs);
              ! done() && juce::Time::getMillisecondCounter() < end;)
             juce::Thread::sleep (100);
     }
@@ -135,8 +137,10 @@ namespace
 
 TEST (MainWindowEndToEnd, StartCancelProgressAndAboutWithTheMouseAndKeys)
 {
-    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-        << "this test starts the real application: run it under Xvfb (./test.sh does)";
+    // The clicks and key releases go through the display itself: on a display of
+    // its own they reach no other test's window, and no other test takes the focus.
+    OwnXServer server;
+    ASSERT_TRUE (server.start()) << "Xvfb did not start";
 
     TestSigner maker;
     AppProcess probe ({});
