@@ -14,7 +14,7 @@
 class FocusedTestPeer : public juce::ComponentPeer
 {
 public:
-    FocusedTestPeer (juce::Component& c, int styleFlags) : juce::ComponentPeer (c, styleFlags), area (c.getBounds()) {}
+    FocusedTestPeer (juce::Component& c, int windowStyle) : juce::ComponentPeer (c, windowStyle), area (c.getBounds()) {}
 
     void* getNativeHandle() const override                                  { return nullptr; }
     void setVisible (bool) override                                         {}
@@ -52,8 +52,8 @@ struct WithFocusedPeer : public ComponentClass
 {
     using ComponentClass::ComponentClass;
 
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override
+    juce::ComponentPeer* createNewPeer (int windowStyle, void*) override
     {
-        return new FocusedTestPeer (*this, styleFlags);
+        return new FocusedTestPeer (*this, windowStyle);
     }
 };
