@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (with the AddressSanitizer tests, in build-san/)
-# and runs each for N seconds (default 60), as many at once as there are cores.
+# and runs each for N seconds (default 60).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -15,32 +15,14 @@ targets=("$root"/tests/fuzz/*.cpp)
 [ ${#targets[@]} -eq 0 ] && { echo "fuzz: no targets"; exit 0; }
 "$root/scripts/build-sanitize.sh"
 export ASAN_OPTIONS="detect_leaks=0"
-logs="$(mktemp -d)"; trap 'rm -rf "$logs"' EXIT
-
-run() {
-    local name="$1" corpus="$root/build-san/corpus/$1" seeds="$root/tests/fuzz/seeds/$1"
-    mkdir -p "$corpus"
-    [ -d "$seeds" ] || seeds=""
-    echo "fuzz: $name for ${seeds:+seeded }${seconds}s"
-    "$root/build-san/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-        -print_final_stats=1 "$corpus" $seeds
-}
-
-# Each target runs in a process of its own with its whole time; its output is
-# shown when it ends, and any failure fails the whole run.
-pids=(); names=(); failed=0
-finish() {
-    local i="$1"
-    wait "${pids[$i]}" || { echo "fuzz: ${names[$i]} FAILED"; failed=1; }
-    cat "$logs/${names[$i]}.log"
-}
 for src in "${targets[@]}"; do
     name="$(basename "$src" .cpp)"
-    if [ ${#pids[@]} -ge "$(nproc)" ]; then
-        finish 0; pids=("${pids[@]:1}"); names=("${names[@]:1}")
-    fi
-    run "$name" >"$logs/$name.log" 2>&1 &
-    pids+=($!); names+=("$name")
+    corpus="$root/build-san/corpus/$name"; mkdir -p "$corpus"
+    seeds="$root/tests/fuzz/seeds/$name"
+    [ -d "$seeds" ] || seeds=""
+    echo "fuzz: $name for ${seeds:+seeded }${seconds}s"
+    # An input that runs 30 s hangs; the form target's first input (the GUI
+    # starting) takes over 10 s on a busy machine.
+    "$root/build-san/fuzz/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+        -print_final_stats=1 "$corpus" $seeds
 done
-for i in "${!pids[@]}"; do finish "$i"; done
-exit "$failed"
