@@ -2,28 +2,41 @@
 # Sets up, builds and runs every test of Cuvantrel.
 #   ./test.sh              Release build in build/
 #   ./test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-san/
+#                          (clang; scripts/fuzz.sh runs the fuzz targets of the same build)
 #   ./test.sh --tsan       ThreadSanitizer build in build-tsan/
+# The sanitizer builds leave out what their tests do not run: the benchmarks,
+# the gallery and the layers' link checks (and under ThreadSanitizer the
+# acceptance scenarios).
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/setup.sh"
-build="$root/build"; extra=(); acceptance=yes
-if [ "${1:-}" = "--sanitize" ]; then
+build="$root/build"; acceptance=yes
+# Line tables are enough for the sanitizers' reports.
+lines=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+case "${1:-}" in
+--sanitize)
     build="$root/build-san"
-    extra=(-DCUVANTREL_SANITIZE=ON -DCUVANTREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    "$root/scripts/build-sanitize.sh"
     export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-elif [ "${1:-}" = "--tsan" ]; then
+    ;;
+--tsan)
     build="$root/build-tsan"
-    extra=(-DCUVANTREL_TSAN=ON -DCUVANTREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    # The acceptance scenarios wait on a window driven in real time; slowed
+    # tenfold by this sanitizer they time out, and the unit tests cover the races.
+    acceptance=no
+    "$root/scripts/build.sh" "$build" -DCUVANTREL_TSAN=ON -DCUVANTREL_ACCEPTANCE=OFF \
+        -DCUVANTREL_BENCH=OFF -DCUVANTREL_GALLERY=OFF -DCUVANTREL_LINKCHECK=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lines[@]}"
     # Any report fails the test that caused it; the suppressions are JUCE's own code only.
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
     # The tests' waits for events stretch by this factor (tests/support/TestTime.h).
     export CUVANTREL_TEST_TIME_SCALE="${CUVANTREL_TEST_TIME_SCALE:-10}"
-    # The acceptance scenarios wait on a window driven in real time; slowed
-    # tenfold by this sanitizer they time out, and the unit tests cover the races.
-    acceptance=no
-fi
-"$root/scripts/build.sh" "$build" "${extra[@]}"
+    ;;
+*)
+    "$root/scripts/build.sh" "$build"
+    ;;
+esac
 cd "$build"
 # GUI tests create real windows: give the whole run one virtual display. It
 # must not reset when its last client leaves: a test process connecting during

@@ -17,6 +17,10 @@
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# The link checks belong to the build that ships; a build made only to run the
+# tests under a sanitizer may leave them out.
+option(CUVANTREL_LINKCHECK "Link each layer alone against the layers below it" ON)
+
 set(CUVANTREL_LAYER_MAP ${CMAKE_BINARY_DIR}/layers.txt)
 set(CUVANTREL_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/../scripts/layer-includes.py)
 set_property(GLOBAL PROPERTY CUVANTREL_LAYER_LINES "")
@@ -69,20 +73,22 @@ function(cuvantrel_add_layer name)
     # A changed map (a layer added or moved) checks every source again.
     set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS ${CUVANTREL_LAYER_MAP})
 
-    # The link check: the layer's every object, and only the layers below.
-    # A shared object needs no main, and --no-undefined makes it resolve every
-    # symbol now. It is never loaded; the build merely has to succeed.
-    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/linkcheck/${name}.cpp
-         CONTENT "// Empty: ${name}_linkcheck links the archive of ${name} whole.\n")
-    add_library(${name}_linkcheck SHARED ${CMAKE_BINARY_DIR}/linkcheck/${name}.cpp)
-    target_link_libraries(${name}_linkcheck PRIVATE
-        -Wl,--whole-archive $<TARGET_FILE:${name}> -Wl,--no-whole-archive
-        ${arg_DEPENDS} cuvantrel_layer_base -Wl,--no-undefined)
-    target_link_options(${name}_linkcheck PRIVATE ${CUVANTREL_LINKCHECK_OPTIONS})
-    add_dependencies(${name}_linkcheck ${name})
-    set_target_properties(${name}_linkcheck PROPERTIES
-        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/linkcheck
-        LINK_DEPENDS $<TARGET_FILE:${name}>)
+    if(CUVANTREL_LINKCHECK)
+        # The link check: the layer's every object, and only the layers below.
+        # A shared object needs no main, and --no-undefined makes it resolve every
+        # symbol now. It is never loaded; the build merely has to succeed.
+        file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/linkcheck/${name}.cpp
+             CONTENT "// Empty: ${name}_linkcheck links the archive of ${name} whole.\n")
+        add_library(${name}_linkcheck SHARED ${CMAKE_BINARY_DIR}/linkcheck/${name}.cpp)
+        target_link_libraries(${name}_linkcheck PRIVATE
+            -Wl,--whole-archive $<TARGET_FILE:${name}> -Wl,--no-whole-archive
+            ${arg_DEPENDS} cuvantrel_layer_base -Wl,--no-undefined)
+        target_link_options(${name}_linkcheck PRIVATE ${CUVANTREL_LINKCHECK_OPTIONS})
+        add_dependencies(${name}_linkcheck ${name})
+        set_target_properties(${name}_linkcheck PROPERTIES
+            LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/linkcheck
+            LINK_DEPENDS $<TARGET_FILE:${name}>)
+    endif()
 endfunction()
 
 # Writes the map the include check reads: one line per layer, with the

@@ -1,7 +1,10 @@
-# JUCE's module headers are most of what every source of the project parses,
-# so they are compiled once per build: for the libraries (one header that all
-# of them share, made by the lowest) and for the unit tests (their own, since
-# an executable's -fPIE makes the libraries' -fPIC header unusable to them).
+# JUCE's module headers are most of what a window's source parses, so they
+# are compiled once per build: for the window folders' libraries (one header
+# that all of them share, made by the lowest, ui/look) and for the unit and
+# acceptance tests (one of their own, since an executable's -fPIE makes the
+# libraries' -fPIC header unusable to them). The folders below ui/look include
+# little beyond juce_core and the audio modules: there, loading the whole
+# header costs more than parsing what a source includes.
 #
 # Sources that set a JUCE switch before they include JUCE skip it, as the
 # header would come first and ignore the switch. JUCE's own sources are in
@@ -21,10 +24,11 @@ if(CUVANTREL_PCH)
         <juce_gui_extra/juce_gui_extra.h>)
 
     get_property(_layers GLOBAL PROPERTY CUVANTREL_LAYERS)
-    list(GET _layers 0 _lowest)
+    list(FIND _layers cuvantrel_ui_look _first)
+    list(SUBLIST _layers ${_first} -1 _users)
+    list(GET _users 0 _lowest)
     target_precompile_headers(${_lowest} PRIVATE ${CUVANTREL_PCH_HEADERS})
-    set(_users ${_layers})
-    foreach(_layer IN LISTS _layers)
+    foreach(_layer IN LISTS _users)
         if(NOT _layer STREQUAL _lowest)
             target_precompile_headers(${_layer} REUSE_FROM ${_lowest})
         endif()
@@ -33,15 +37,23 @@ if(CUVANTREL_PCH)
     if(TARGET cuvantrel_tests)
         target_precompile_headers(cuvantrel_tests PRIVATE ${CUVANTREL_PCH_HEADERS} <gtest/gtest.h>)
         list(APPEND _users cuvantrel_tests)
+        # The acceptance scenarios are built with the same flags and definitions.
+        if(TARGET cuvantrel_acceptance)
+            target_precompile_headers(cuvantrel_acceptance REUSE_FROM cuvantrel_tests)
+            list(APPEND _users cuvantrel_acceptance)
+        endif()
     endif()
 
-    # ccache caches a compile that uses the header only with this flag (and
-    # the sloppiness scripts/build.sh sets).
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        foreach(_target IN LISTS _users)
+    # ccache caches a compile that uses the header only with these flags (and
+    # the sloppiness scripts/build.sh sets): GCC's compile must name the header
+    # in its output, and clang's header must not carry the time it was made.
+    foreach(_target IN LISTS _users)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
             target_compile_options(${_target} PRIVATE -fpch-preprocess)
-        endforeach()
-    endif()
+        elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+            target_compile_options(${_target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+        endif()
+    endforeach()
 
     # The regular-expression natives bound the matcher's stack with a model
     # measured on this file's own compile; with the header first, GCC lays out

@@ -14,9 +14,20 @@ if(CUVANTREL_TSAN)
 endif()
 
 if(CUVANTREL_FUZZ)
-    # Everything is instrumented for coverage; only the fuzz targets link libFuzzer's main.
-    add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "the libFuzzer targets need clang (CC=clang CXX=clang++)")
+    endif()
+    if(CUVANTREL_TSAN)
+        message(FATAL_ERROR "the libFuzzer targets run under AddressSanitizer, not ThreadSanitizer")
+    endif()
+    # Everything is instrumented for coverage; only the fuzz targets link
+    # libFuzzer's main. With CUVANTREL_SANITIZE the tests and the fuzz targets
+    # share one build; without it the targets still get AddressSanitizer.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    if(NOT CUVANTREL_SANITIZE)
+        add_compile_options(-fsanitize=address -fno-omit-frame-pointer)
+        add_link_options(-fsanitize=address)
+    endif()
 endif()
 
 # clang links a sanitizer's run-time into executables only; the layers' link

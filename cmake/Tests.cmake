@@ -28,10 +28,12 @@ endif()
 
 # The gallery writes PNGs of the styled controls for review (scripts/gallery.sh).
 # Its alert windows are real desktop windows: it shares the tests' X11 set-up.
-cuvantrel_add_console_programs(tests/gallery)
-target_sources(ui_gallery PRIVATE
-    ${CMAKE_SOURCE_DIR}/tests/support/X11ErrorHandlers.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/XvfbWindowManagerAtoms.cpp)
+if(CUVANTREL_GALLERY)
+    cuvantrel_add_console_programs(tests/gallery)
+    target_sources(ui_gallery PRIVATE
+        ${CMAKE_SOURCE_DIR}/tests/support/X11ErrorHandlers.cpp
+        ${CMAKE_SOURCE_DIR}/tests/support/XvfbWindowManagerAtoms.cpp)
+endif()
 
 # Tests that start the real application (suites named AppProcess* or *EndToEnd*)
 # share one lock, so two instances never meet; everything else runs in parallel.
@@ -78,24 +80,27 @@ set_tests_properties(JucePatchStopsConfiguringWhenItNoLongerApplies PROPERTIES
 # The acceptance rig drives the real application under an X server of its own
 # (tests/support/GuiRig.h); its scenarios run one at a time, never beside
 # another test that starts the application.
-find_package(X11 REQUIRED)
-file(GLOB CUVANTREL_ACCEPTANCE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/acceptance/*.cpp)
-add_executable(cuvantrel_acceptance ${CUVANTREL_ACCEPTANCE_SOURCES}
-    ${CMAKE_SOURCE_DIR}/tests/support/GuiRig.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/AppProcess.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp)
-target_link_libraries(cuvantrel_acceptance PRIVATE cuvantrel_all cuvantrel_warnings GTest::gtest X11::X11
-    PkgConfig::CUVANTREL_EBUR128)
-target_compile_definitions(cuvantrel_acceptance PRIVATE
-    CUVANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    CUVANTREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    CUVANTREL_APP_PATH="$<TARGET_FILE:cuvantrel>")
-add_dependencies(cuvantrel_acceptance cuvantrel)
-if(TARGET recipe_sign)
-    add_dependencies(cuvantrel_acceptance recipe_sign)
-    target_compile_definitions(cuvantrel_acceptance PRIVATE CUVANTREL_RECIPE_SIGN_PATH="$<TARGET_FILE:recipe_sign>")
+if(CUVANTREL_ACCEPTANCE)
+    find_package(X11 REQUIRED)
+    file(GLOB CUVANTREL_ACCEPTANCE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/acceptance/*.cpp)
+    add_executable(cuvantrel_acceptance ${CUVANTREL_ACCEPTANCE_SOURCES}
+        ${CMAKE_SOURCE_DIR}/tests/support/GuiRig.cpp
+        ${CMAKE_SOURCE_DIR}/tests/support/AppProcess.cpp
+        ${CMAKE_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp)
+    target_link_libraries(cuvantrel_acceptance PRIVATE cuvantrel_all cuvantrel_warnings GTest::gtest X11::X11
+        PkgConfig::CUVANTREL_EBUR128)
+    target_compile_definitions(cuvantrel_acceptance PRIVATE
+        CUVANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        CUVANTREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+        CUVANTREL_APP_PATH="$<TARGET_FILE:cuvantrel>")
+    add_dependencies(cuvantrel_acceptance cuvantrel)
+    if(TARGET recipe_sign)
+        add_dependencies(cuvantrel_acceptance recipe_sign)
+        target_compile_definitions(cuvantrel_acceptance PRIVATE CUVANTREL_RECIPE_SIGN_PATH="$<TARGET_FILE:recipe_sign>")
+    endif()
+    gtest_discover_tests(cuvantrel_acceptance
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE RESOURCE_LOCK application_instance LABELS acceptance)
 endif()
-gtest_discover_tests(cuvantrel_acceptance
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE RESOURCE_LOCK application_instance LABELS acceptance)
+
 include(${CMAKE_CURRENT_LIST_DIR}/ThreadsPage.cmake)

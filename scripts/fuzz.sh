@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for N seconds (default 60).
+# Builds the libFuzzer targets (with the AddressSanitizer tests, in build-san/)
+# and runs each for N seconds (default 60).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -12,15 +13,16 @@ fi
 shopt -s nullglob
 targets=("$root"/tests/fuzz/*.cpp)
 [ ${#targets[@]} -eq 0 ] && { echo "fuzz: no targets"; exit 0; }
-CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" \
-    -DCUVANTREL_FUZZ=ON -DCUVANTREL_TESTS=OFF -DCUVANTREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$root/scripts/build-sanitize.sh"
 export ASAN_OPTIONS="detect_leaks=0"
 for src in "${targets[@]}"; do
     name="$(basename "$src" .cpp)"
-    corpus="$root/build-fuzz/corpus/$name"; mkdir -p "$corpus"
+    corpus="$root/build-san/corpus/$name"; mkdir -p "$corpus"
     seeds="$root/tests/fuzz/seeds/$name"
     [ -d "$seeds" ] || seeds=""
     echo "fuzz: $name for ${seeds:+seeded }${seconds}s"
-    "$root/build-fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    # An input that runs 30 s hangs; the form target's first input (the GUI
+    # starting) takes over 10 s on a busy machine.
+    "$root/build-san/fuzz/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
         -print_final_stats=1 "$corpus" $seeds
 done

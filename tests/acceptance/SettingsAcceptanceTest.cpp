@@ -125,8 +125,7 @@ function main()
         utf16WithBom = bytes.getSize() >= 2 && (juce::uint8) bytes[0] == 0xff && (juce::uint8) bytes[1] == 0xfe && bytes.getSize() % 2 == 0;
         if (! utf16WithBom)
             return {};
-        const auto text = juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) bytes.begin() + 1),
-                                        (size_t) (bytes.getSize() / 2 - 1));
+        const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
         crlf = text.contains ("\r\n") && ! text.replace ("\r\n", "").containsChar ('\n');
         return text;
     }

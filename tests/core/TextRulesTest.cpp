@@ -184,11 +184,14 @@ TEST (TextRules, JsonFromOutsideIsReadAsTheOptionsSay)
         return true;
     };
 
+    // An array holding one value (an Array built from an Array would be a copy with clang).
+    const auto listOf = [] (const juce::var& v) { return juce::var (juce::Array<juce::var> { v }); };
+
     struct Row { const char* name; juce::String text; int maxNesting; SurrogatePairs pairs; JsonTop top; juce::var expected; bool fails; };
     const Row rows[] = {
         { "pair joined",                 R"(["\ud83d\ude00"])", 8, SurrogatePairs::join,       JsonTop::objectOrArray, juce::Array<juce::var> { grin }, false },
         { "pair kept as halves",         R"(["\ud83d\ude00"])", 8, SurrogatePairs::keepHalves, JsonTop::objectOrArray, juce::Array<juce::var> { halves }, false },
-        { "nesting at the limit",        "[[[1]]]",               3, SurrogatePairs::join,       JsonTop::objectOrArray, juce::Array<juce::var> { juce::Array<juce::var> { juce::Array<juce::var> { 1 } } }, false },
+        { "nesting at the limit",        "[[[1]]]",               3, SurrogatePairs::join,       JsonTop::objectOrArray, listOf (listOf (listOf (1))), false },
         { "nesting past the limit",      "[[[[1]]]]",             3, SurrogatePairs::join,       JsonTop::anyValue,      {}, true },
         { "bare value, any value",       R"("\ud83d\ude00")",   8, SurrogatePairs::join,       JsonTop::anyValue,      grin, false },
         { "bare value, object or array", "42",                    8, SurrogatePairs::join,       JsonTop::objectOrArray, {}, true },

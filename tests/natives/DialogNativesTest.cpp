@@ -11,9 +11,9 @@ namespace
 {
     using Answer = RecordingAppListener::Answer;
 
-    struct DialogNatives : public ::testing::Test
+    struct DialogNativeCalls : public ::testing::Test
     {
-        DialogNatives()     { helpers.appListeners.add (&app); }
+        DialogNativeCalls()     { helpers.appListeners.add (&app); }
 
         juce::var call (const char* name, juce::Array<juce::var> userArgs = {})
         {
@@ -29,7 +29,7 @@ namespace
     const juce::var undef = juce::var::undefined();
 }
 
-TEST_F (DialogNatives, DialogTellsItsTwoCallFormsApartByArgumentsTwoAndThree)
+TEST_F (DialogNativeCalls, DialogTellsItsTwoCallFormsApartByArgumentsTwoAndThree)
 {
     const auto form = juce::JSON::parse (R"({"b":{"type":"button","returns":7}})");
 
@@ -64,7 +64,7 @@ TEST_F (DialogNatives, DialogTellsItsTwoCallFormsApartByArgumentsTwoAndThree)
     }
 }
 
-TEST_F (DialogNatives, DialogAnswersFalseWhenNothingWasStored)
+TEST_F (DialogNativeCalls, DialogAnswersFalseWhenNothingWasStored)
 {
     app.setAnswers ({ Answer::none }, Answer::none);
     EXPECT_EQ (json (call ("dialog", { juce::var (new juce::DynamicObject()) })), "false");
@@ -78,7 +78,7 @@ TEST_F (DialogNatives, DialogAnswersFalseWhenNothingWasStored)
     EXPECT_TRUE (app.calls().empty());
 }
 
-TEST_F (DialogNatives, ChoosersPassTextsOnAndAnswerThePathsTheListenerStored)
+TEST_F (DialogNativeCalls, ChoosersPassTextsOnAndAnswerThePathsTheListenerStored)
 {
     const juce::String odd ("/tmp/a \"b\": c\\d/e f.wav");
 
@@ -112,7 +112,7 @@ TEST_F (DialogNatives, ChoosersPassTextsOnAndAnswerThePathsTheListenerStored)
     EXPECT_TRUE (call ("openFileDialog", { "T", "/s", "*" }).isString());
 }
 
-TEST_F (DialogNatives, ChoosersWithTooFewArgumentsAnswerFalseAndAskNobody)
+TEST_F (DialogNativeCalls, ChoosersWithTooFewArgumentsAnswerFalseAndAskNobody)
 {
     app.setChosenPaths ({ "/x" });
 

@@ -211,7 +211,7 @@ GuiRig::GuiRig (Options o) : options (std::move (o))
 GuiRig::~GuiRig()
 {
     app.reset();
-    x.reset();
+    xlib.reset();
     stopServer();
     root.deleteRecursively();
 }
@@ -286,8 +286,8 @@ bool GuiRig::startServer()
     previousDisplay = hadDisplay ? juce::String (current) : juce::String();
     ::setenv ("DISPLAY", display.toRawUTF8(), 1);
 
-    x = std::make_unique<Xlib> (display);
-    if (x->display == nullptr)
+    xlib = std::make_unique<Xlib> (display);
+    if (xlib->display == nullptr)
     {
         ADD_FAILURE() << "cannot connect to " << display;
         return false;
@@ -789,12 +789,12 @@ void GuiRig::focus (const juce::String& windowId)
 //==============================================================================
 bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
 {
-    if (x == nullptr || x->display == nullptr)
+    if (xlib == nullptr || xlib->display == nullptr)
         return false;
 
-    auto* d = x->display;
+    auto* d = xlib->display;
     long version = 0;
-    const auto target = x->dropTargetAt (p, version);
+    const auto target = xlib->dropTargetAt (p, version);
     if (target == 0)
     {
         fail ("no XDND-aware window at " + p.toString());
@@ -805,11 +805,11 @@ bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
     for (auto& path : paths)
         uriList << juce::URL (juce::File (path)).toString (false) << "\r\n";
 
-    const auto uriType = x->atom ("text/uri-list");
+    const auto uriType = xlib->atom ("text/uri-list");
     const auto source = XCreateSimpleWindow (d, DefaultRootWindow (d), -10, -10, 1, 1, 0, 0, 0);
-    XChangeProperty (d, source, x->atom ("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+    XChangeProperty (d, source, xlib->atom ("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
                      reinterpret_cast<const unsigned char*> (&uriType), 1);
-    XSetSelectionOwner (d, x->atom ("XdndSelection"), source, CurrentTime);
+    XSetSelectionOwner (d, xlib->atom ("XdndSelection"), source, CurrentTime);
     XFlush (d);
 
     // The pointer follows the drag, as it would with a real one.
@@ -817,8 +817,8 @@ bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
 
     const long v = juce::jmin (version, 5L);
     const long position = ((long) p.x << 16) | (long) p.y;
-    x->send (target, x->atom ("XdndEnter"), (long) source, v << 24, (long) uriType, 0, 0);
-    x->send (target, x->atom ("XdndPosition"), (long) source, 0, position, CurrentTime, (long) x->atom ("XdndActionCopy"));
+    xlib->send (target, xlib->atom ("XdndEnter"), (long) source, v << 24, (long) uriType, 0, 0);
+    xlib->send (target, xlib->atom ("XdndPosition"), (long) source, 0, position, CurrentTime, (long) xlib->atom ("XdndActionCopy"));
 
     // JUCE answers the enter and the position each with a status, and asks for
     // the data while it follows the drag: the drop comes once it has both
@@ -837,7 +837,7 @@ bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
     };
 
     Xlib::Exchange exchange;
-    const bool answered = x->pump (source, uriList, exchange, [&] (const Xlib::Exchange& e)
+    const bool answered = xlib->pump (source, uriList, exchange, [&] (const Xlib::Exchange& e)
     {
         const bool ready = e.statuses >= 2 && e.served >= 1;
         if (! ready)
@@ -848,11 +848,11 @@ bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
     bool done = false;
     if (answered && exchange.accepted)
     {
-        x->send (target, x->atom ("XdndDrop"), (long) source, 0, CurrentTime, 0, 0);
+        xlib->send (target, xlib->atom ("XdndDrop"), (long) source, 0, CurrentTime, 0, 0);
 
         // JUCE sends its finish without flushing its connection; the pointer
         // moving on (as after a real release) makes it read events, which flushes.
-        done = x->pump (source, uriList, exchange, [&] (const Xlib::Exchange& e)
+        done = xlib->pump (source, uriList, exchange, [&] (const Xlib::Exchange& e)
         {
             if (! e.finished)
                 nudge();
@@ -861,7 +861,7 @@ bool GuiRig::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
     }
     else
     {
-        x->send (target, x->atom ("XdndLeave"), (long) source, 0, 0, 0, 0);
+        xlib->send (target, xlib->atom ("XdndLeave"), (long) source, 0, 0, 0, 0);
     }
 
     XDestroyWindow (d, source);

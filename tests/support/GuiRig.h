@@ -255,5 +255,5 @@ private:
     pid_t serverPid = -1;
 
     struct Xlib;
-    std::unique_ptr<Xlib> x;
+    std::unique_ptr<Xlib> xlib;
 };

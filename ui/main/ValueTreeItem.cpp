@@ -330,14 +330,42 @@ void ValueTreeItem::rebuild()
 
 void ValueTreeItem::refreshSubItems()
 {
-    clearSubItems();
+    // The items over the first children, while they are the same nodes in the
+    // same places, are kept (deselected, as a new item would be): a list that
+    // grows at its end in batches is not remade whole for every batch.
+    const int numChildren = tree.getNumChildren();
+    int kept = 0;
 
-    for (const auto& child : tree)
+    while (kept < juce::jmin (numChildren, getNumSubItems()))
     {
-        auto* item = new ValueTreeItem (child, treeLock);
+        auto* item = dynamic_cast<ValueTreeItem*> (getSubItem (kept));
+        if (item == nullptr || item->tree != tree.getChild (kept))
+            break;
+        ++kept;
+    }
+
+    for (int i = getNumSubItems(); --i >= kept;)
+        removeSubItem (i, true);
+
+    auto setUp = [this] (ValueTreeItem& item)
+    {
+        item.listeners.clearQuick();
         if (! listeners.isEmpty())
-            item->listeners.add (listeners.getFirst());
-        item->showFileMenu = showFileMenu;
+            item.listeners.add (listeners.getFirst());
+        item.showFileMenu = showFileMenu;
+    };
+
+    for (int i = 0; i < kept; ++i)
+    {
+        auto* item = static_cast<ValueTreeItem*> (getSubItem (i));
+        item->setSelected (false, false, juce::dontSendNotification);
+        setUp (*item);
+    }
+
+    for (int i = kept; i < numChildren; ++i)
+    {
+        auto* item = new ValueTreeItem (tree.getChild (i), treeLock);
+        setUp (*item);
         addSubItem (item);
     }
 }

@@ -8,9 +8,9 @@
 /**
     One item of the file view over one node of the file list: the hidden root
     item over the "root" node, and one item per "file" child under it. Each
-    item listens to its node; the root item rebuilds every file item when
+    item listens to its node; the root item rebuilds the file items when
     files come, go or move (once per batch of changes, on the next message),
-    so rebuilt rows start unselected.
+    and rebuilt rows start unselected.
 
     A file item draws its row with a TreeItemComponent: the file's icon by
     type or "file_icon", its group badge, its name (which cross-fades into
@@ -100,7 +100,8 @@ public:
     void itemDropped (const juce::DragAndDropTarget::SourceDetails&, int insertIndex) override;
 
     //==============================================================================
-    /** Deletes every sub-item and makes one per child node, in order. */
+    /** Makes the sub-items one per child node, in order, all unselected; the
+        items over the first children are kept while they are over the same nodes. */
     void refreshSubItems();
     /** Rebuilds the sub-items at once when a rebuild is waiting. */
     void rebuildNowIfNeeded();

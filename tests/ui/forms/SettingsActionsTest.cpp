@@ -97,8 +97,7 @@ TEST_F (SettingsActionsTest, AddingAFolderStoresItUnderTheCleanedNameInTheStoreF
     ASSERT_GE (bytes.getSize(), 4u);
     EXPECT_EQ ((juce::uint8) bytes[0], 0xff);
     EXPECT_EQ ((juce::uint8) bytes[1], 0xfe);
-    const auto text = juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) bytes.begin() + 1),
-                                    (size_t) (bytes.getSize() / 2 - 1));
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
     EXPECT_TRUE (text.contains ("\r\n"));
     EXPECT_TRUE (text.contains ("\"mymusic\""));
 }

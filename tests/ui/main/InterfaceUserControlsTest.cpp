@@ -379,12 +379,12 @@ TEST (InterfaceUserControls, WhileAFormWaitsClosingTheSettingsReturnsToItAndCanc
 {
     struct App : public RecordingAppListener
     {
-        explicit App (InterfaceUser& w) : window (w) {}
-        void showDialogView() override               { window.showDialog(); }
-        void hideDialogView() override               { window.hideDialog(); }
-        void setMode (int mode, bool force) override { window.setMode (mode, force); }
-        void stopRecipe() override                   { RecordingAppListener::stopRecipe(); window.dialogComponent->abortDialog(); }
-        InterfaceUser& window;
+        explicit App (InterfaceUser& w) : shown (w) {}
+        void showDialogView() override               { shown.showDialog(); }
+        void hideDialogView() override               { shown.hideDialog(); }
+        void setMode (int mode, bool force) override { shown.setMode (mode, force); }
+        void stopRecipe() override                   { RecordingAppListener::stopRecipe(); shown.dialogComponent->abortDialog(); }
+        InterfaceUser& shown;
     };
 
     Window ui;

@@ -529,3 +529,41 @@ TEST_F (FileTree, RowsShowTheirTooltipAndCarryStableAndAccessibleNames)
     EXPECT_EQ (item (0).getAccessibilityName(), "a.wav: -20.0 -> -23.0 LUFS");
     EXPECT_EQ (item (1).getAccessibilityName(), "b.wav");
 }
+
+// The rows are remade per batch of changes: a list that grows at its end keeps
+// the rows it had, and after any change the rows are the list's files in its
+// order, each over its own node, and none is selected.
+TEST_F (FileTree, RowsFollowEveryBatchOfChangesAndStartUnselected)
+{
+    auto rows = [this]
+    {
+        juce::StringArray out;
+        for (int i = 0; i < root().getNumSubItems(); ++i)
+        {
+            EXPECT_EQ (item (i).getTree(), user.getFileList().getTree().getChild (i)) << "row " << i;
+            out.add (ValueTreeItem::rowName (item (i).getTree()));
+        }
+        return out.joinIntoString (",").toStdString();
+    };
+
+    add ({ "a.wav", "b.wav" });
+    auto* first = &item (0);
+    item (1).setSelected (true, true);
+
+    add ({ "c.wav", "d.wav" });
+    EXPECT_EQ (rows(), "a.wav,b.wav,c.wav,d.wav");
+    EXPECT_EQ (&item (0), first);
+    EXPECT_EQ (selectedRows(), "");
+
+    // A file taken from the middle, and one added in a batch of its own.
+    item (2).setSelected (true, true);
+    user.getFileList().removeFiles ({ item (1).getTree()["idpath"].toString() });
+    add ({ "e.wav" });
+    EXPECT_EQ (rows(), "a.wav,c.wav,d.wav,e.wav");
+    EXPECT_EQ (selectedRows(), "");
+
+    // The whole list replaced at once.
+    user.getFileList().removeAllFiles();
+    add ({ "f.wav" });
+    EXPECT_EQ (rows(), "f.wav");
+}

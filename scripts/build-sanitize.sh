@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds build-san/: the tests under AddressSanitizer + UBSan and the libFuzzer
+# targets, in one clang build (./test.sh --sanitize and scripts/fuzz.sh).
+# Line tables are enough for the sanitizers' reports; the benchmarks, the
+# gallery and the layers' link checks belong to the release build.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-san" \
+    -DCUVANTREL_SANITIZE=ON -DCUVANTREL_FUZZ=ON \
+    -DCUVANTREL_BENCH=OFF -DCUVANTREL_GALLERY=OFF -DCUVANTREL_LINKCHECK=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
