@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+#include <csignal>
+#include <X11/Xlib.h>
+
+#include "tests/support/GuiRig.h"
+
+// Hostile forms in the real window: texts far past the controls' limits, and
+// form code that would hold the window (a timer that never returns, a search
+// of the whole disk, a comparison of arrays that share their elements). The
+// window keeps answering, and the application quits cleanly, by its close
+// button or by SIGINT, without its watchdog.
+namespace
+{
+    constexpr const char* watchdogLine = "quit watchdog:";
+
+    /** What the window's close button sends through the window manager: WM_DELETE_WINDOW. */
+    bool sendCloseRequest (const juce::String& display, const juce::String& windowId)
+    {
+        auto* x = XOpenDisplay (display.toRawUTF8());
+        if (x == nullptr)
+            return false;
+
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = (::Window) windowId.getLargeIntValue();
+        e.xclient.message_type = XInternAtom (x, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long) XInternAtom (x, "WM_DELETE_WINDOW", False);
+        e.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent (x, e.xclient.window, False, NoEventMask, &e) != 0;
+        XSync (x, False);
+        XCloseDisplay (x);
+        return sent;
+    }
+
+    int countOf (const juce::String& text, const juce::String& part)
+    {
+        int n = 0;
+        for (int i = text.indexOf (part); i >= 0; i = text.indexOf (i + 1, part))
+            ++n;
+        return n;
+    }
+}
+
+// The recipe that once crashed the window: one editor holding a word of a
+// million characters. Its text is cut to the editor's limit, and what the
+// keyboard copies and pastes is held to it too; the window then quits by its
+// close button, cleanly.
+TEST (FormSafety, AMillionCharacterWordShowsAndTheCloseButtonQuits)
+{
+    GuiRig::Options o;
+    o.recipes.push_back ({ "long word.recipe", GuiRig::recipeText ("Long word", "main", R"(function cb(e)
+{
+    if (e.name == "p" && e.text.length > 1000)
+        echo("pasted " + e.text.length);
+}
+
+function main()
+{
+    var t = "w";
+    while (t.length < 1000000)
+        t = t + t;
+    echo("asking");
+    dialog("w", "", "", { "e": { "type": "textedit", "text": t.substring(0, 1000000) },
+                          "p": { "type": "textedit", "multiline": true, "wordwrap": true } }, "cb");
+    echo("long word form ended");
+}
+)") });
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    ASSERT_TRUE (rig.waitForLog ("asking", 60000, from)) << rig.log().substring (from);
+    ASSERT_TRUE (rig.find ("e").found());
+    EXPECT_TRUE (rig.waitForLog ("form: a text editor keeps at most 100000 characters, the rest is left out", 20000, from));
+    rig.screenshot ("form-million-character-word", rig.mainWindow());
+
+    // Copied from the full editor and pasted twice: the second paste finds no room.
+    rig.click ("e");
+    rig.key ("ctrl+a");
+    rig.key ("ctrl+c");
+    rig.click ("p");
+    rig.key ("ctrl+v");
+    EXPECT_TRUE (rig.waitForLog ("pasted 100000", 30000, from)) << rig.log().substring (from);
+    rig.key ("ctrl+v");
+    rig.screenshot ("form-million-character-word-pasted", rig.mainWindow());
+
+    // Quit is disabled while the job runs; the close button is not.
+    ASSERT_TRUE (sendCloseRequest (rig.displayName(), rig.mainWindow()));
+    EXPECT_TRUE (rig.quitCleanly());
+    const auto log = rig.log().substring (from);
+    EXPECT_TRUE (log.contains ("long word form ended")) << log;
+    EXPECT_FALSE (log.contains ("pasted 100001")) << log;
+    EXPECT_FALSE (log.contains (watchdogLine)) << log;
+}
+
+// Form code that would hold the window is ended within its limit, a timer that
+// always runs into it is stopped, and after each case a click takes effect.
+// SIGINT then quits without the watchdog.
+TEST (FormSafety, FormCodeThatWouldHoldTheWindowIsEndedAndTheWindowAnswers)
+{
+    GuiRig::Options o;
+    o.recipes.push_back ({ "hold window.recipe", GuiRig::recipeText ("Hold window", "main", R"(var pings = 0;
+
+function mk(n) { var x = []; for (var i = 0; i < n; i++) x = [x, x]; return x; }
+
+function cb(e)
+{
+    if (e.name == "tick")
+        while (1) {}
+    if (e.name == "ping")
+    {
+        pings++;
+        echo("pong " + pings);
+    }
+    if (e.name == "find")
+        echo("find returned " + findFile("/", "*").length);
+    if (e.name == "compare")
+        echo("compare gave " + (mk(40) == mk(40)));
+}
+
+function main()
+{
+    echo("asking");
+    dialog("Hold", "", "", { "ping": { "type": "button", "label": "ping" },
+                             "find": { "type": "button", "label": "find" },
+                             "compare": { "type": "button", "label": "compare" },
+                             "tick": { "type": "timer", "ms": 60 } }, "cb");
+    echo("hold form ended");
+}
+)") });
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    ASSERT_TRUE (rig.waitForLog ("asking", 30000, from));
+    ASSERT_TRUE (rig.waitForLog ("form: the timer tick was stopped, since script code of its form was stopped", 30000, from))
+        << rig.log().substring (from);
+
+    int pongs = 0;
+    auto clickAndWait = [&] (const juce::String& button, const juce::String& logLine)
+    {
+        const int before = countOf (rig.log().substring (from), logLine);
+        EXPECT_TRUE (rig.click (button));
+        return GuiRig::waitFor ([&] { return countOf (rig.log().substring (from), logLine) > before; }, 30000);
+    };
+    auto answers = [&]
+    {
+        ++pongs;
+        return clickAndWait ("ping", "pong " + juce::String (pongs));
+    };
+
+    EXPECT_TRUE (answers()) << "after the timer was stopped\n" << rig.log().substring (from);
+
+    EXPECT_TRUE (clickAndWait ("find", "cb was stopped: script code run from a form may take at most 2 s"))
+        << rig.log().substring (from);
+    EXPECT_TRUE (answers()) << "after the search was stopped\n" << rig.log().substring (from);
+
+    EXPECT_TRUE (clickAndWait ("compare", "compare gave false")) << rig.log().substring (from);
+    EXPECT_TRUE (answers()) << "after the comparison\n" << rig.log().substring (from);
+    rig.screenshot ("form-hold-window", rig.mainWindow());
+
+    ::kill (rig.process().processId(), SIGINT);
+    EXPECT_TRUE (rig.quitCleanly());
+    const auto log = rig.log().substring (from);
+    EXPECT_TRUE (log.contains ("hold form ended")) << log;
+    EXPECT_FALSE (log.contains (watchdogLine)) << log;
+    EXPECT_EQ (countOf (log, "form: the timer tick was stopped"), 1) << log;
+}
+
+// A quit by the watchdog keeps what a normal quit writes: the window's new
+// place and the folder of the last "Add file/folders".
+TEST (FormSafety, TheWatchdogsSaveKeepsTheWindowsNewPlace)
+{
+    GuiRig rig ({});
+    ASSERT_TRUE (rig.start());
+
+    const auto before = rig.find ("filesTreeView").bounds().getPosition();
+    GuiRig::run ({ "xdotool", "windowmove", rig.mainWindow(), "37", "41" });
+    ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("filesTreeView").bounds().getPosition() != before; }))
+        << "the window did not move";
+    const auto geometry = GuiRig::run ({ "xdotool", "getwindowgeometry", rig.mainWindow() });
+
+    // With the X server stopped the message thread hangs in its next round trip;
+    // the settings file's own save comes 3 s after a change, on that thread.
+    rig.freezeServer (true);
+    ::kill (rig.process().processId(), SIGINT);
+    const bool ended = rig.process().waitForExit (40000);
+    rig.freezeServer (false);
+    ASSERT_TRUE (ended) << "still running 40 s after SIGINT";
+    EXPECT_EQ (rig.process().exitStatus(), 0);
+    EXPECT_TRUE (rig.log().contains (watchdogLine)) << rig.log();
+
+    auto settings = juce::XmlDocument::parse (rig.dataFolder().getChildFile ("settings.xml"));
+    ASSERT_NE (settings, nullptr);
+    juce::StringPairArray values;
+    for (auto* e : settings->getChildWithTagNameIterator ("VALUE"))
+        values.set (e->getStringAttribute ("name"), e->getStringAttribute ("val"));
+
+    EXPECT_TRUE (values.containsKey ("lastOpenFolder")) << values.getDescription();
+    const auto position = juce::StringArray::fromTokens (values["userWindowPos"], " ", "");
+    ASSERT_GE (position.size(), 4) << values.getDescription();
+    EXPECT_EQ (position[0] + " " + position[1], "37 41") << values["userWindowPos"] << "\n" << geometry;
+}
