@@ -153,7 +153,7 @@ TEST_F (DialogFormTest, LongTextsAreCutToTheirLimitsAndTheFormDraws)
     o->setProperty ("l", item (R"({"type":"label"})", "label", sixteenMegabytes));
     o->setProperty ("b", item (R"({"type":"button"})", "label", million));
     o->setProperty ("c", item (R"({"type":"combobox"})", "items", juce::Array<juce::var> { million, "short" }));
-    o->setProperty ("p", juce::JSON::parse (R"({"type":"textedit","multiline":true})"));
+    o->setProperty ("p", juce::JSON::parse (R"({"type":"textedit","multiline":true,"wordwrap":true})"));
 
     ASSERT_TRUE (dialog.requestDialog ({}, {}, {}, form, {}));
     dialog.timerCallback();
