@@ -85,7 +85,7 @@ function dialog_callback(e)
     if (e.name == "find")
         echo("find returned " + findFile("/", "*").length);
     if (e.name == "compare")
-        echo("compare gave " + (mk(40) == mk(40)));
+        echo("compare gave " + (mk(40) == mk(40)));   // a boolean joins a text as 0 or 1
 }
 
 function main()
@@ -133,7 +133,7 @@ function main()
     EXPECT_TRUE (GuiRig::waitFor ([&]
     {
         const auto log = rig.log().substring (from);
-        return log.contains ("compare gave false") || countOf (log, "dialog_callback was stopped") > stopsBefore;
+        return log.contains ("compare gave 0") || countOf (log, "dialog_callback was stopped") > stopsBefore;
     }, 30000)) << rig.log().substring (from);
     EXPECT_TRUE (answers()) << "after the comparison\n" << rig.log().substring (from);
     rig.screenshot ("form-hold-window", rig.mainWindow());

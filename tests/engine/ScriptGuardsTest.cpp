@@ -256,7 +256,9 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
         EXPECT_EQ (job->wasLastCallStopped(), c.stopped);
         EXPECT_EQ (juce::JSON::toString (result, true), c.result);
         if (c.logLine != nullptr)
+        {
             EXPECT_TRUE (r.listener.logLines().contains (c.logLine)) << r.listener.logLines().joinIntoString ("\n");
+        }
         EXPECT_FALSE (job->isAborted()) << "the script's own run goes on";
     }
 
