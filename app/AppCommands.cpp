@@ -111,6 +111,7 @@ void AppCommands::chooseFilesToAdd()
 
     app.addFiles (paths);
     lastOpenFolder = juce::File (paths[0]).getParentDirectory().getFullPathName();
+    saveLastOpenFolder();
 }
 
 void AppCommands::deleteCurrentRecipe()

@@ -124,6 +124,10 @@ void CuvantrelApplication::initialise (const juce::String& commandLineText)
     if (! startSingleInstance (arguments))
         return;
 
+    // Kept in the settings from the start, as every change is: a quit by the
+    // watchdog then saves what a normal quit writes.
+    commands.saveLastOpenFolder();
+
     createWindow();
     xEventWake = std::make_unique<XEventWake>();
     uiMap = UiMap::fromEnvironment();

@@ -125,7 +125,7 @@ void QuitWatchdog::fire()
         const int fd = ::open (logPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd >= 0)
         {
-            static const char line[] = "close session\r\n";
+            static const char line[] = "quit watchdog: the quit took too long, the process ends\r\nclose session\r\n";
             (void) ! ::write (fd, line, sizeof (line) - 1);
             ::close (fd);
         }

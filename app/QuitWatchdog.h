@@ -16,8 +16,9 @@
     A quit signal reaches the watchdog's thread through a pipe (the one thing
     a signal handler may safely do); a quit request taken on any thread arms it
     the same way. At the deadline the thread runs the final save (which must
-    bound its own waits), writes "close session" to the log with one plain
-    write unless the session already closed, and calls _exit(0): exit() would
+    bound its own waits), writes "quit watchdog: the quit took too long, the
+    process ends" and "close session" to the log with one plain write unless
+    the session already closed, and calls _exit(0): exit() would
     run static destructors under a message thread that is still running.
 
     One per process, made by main before the application object and destroyed

@@ -27,6 +27,25 @@ UserWindow::~UserWindow()
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
+void UserWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    keepWindowState();
+}
+
+void UserWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    keepWindowState();
+}
+
+void UserWindow::keepWindowState()
+{
+    // The settings file writes only a changed value, 3 s after the last change.
+    if (app != nullptr && isOnDesktop())
+        app->setSetting ("userWindowPos", getWindowStateAsString());
+}
+
 void UserWindow::closeButtonPressed()
 {
     if (auto* instance = juce::JUCEApplication::getInstance())

@@ -22,6 +22,11 @@ public:
     ~UserWindow() override;
 
     void closeButtonPressed() override;
+
+    // The position and size go to the setting as they change, so that a quit
+    // that never reaches the destructor (the watchdog's) keeps them too.
+    void moved() override;
+    void resized() override;
     void paintOverChildren (juce::Graphics&) override;
 
     /** Called once, on the message thread, after the window's first paint has gone out. */
@@ -65,6 +70,7 @@ public:
 
 private:
     void downloadFinished (const juce::File& target, bool complete);
+    void keepWindowState();
 
     std::unique_ptr<juce::ThreadPool> downloads;
     bool painted = false;

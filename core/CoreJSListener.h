@@ -17,6 +17,10 @@ public:
     /** Evaluates a call text of a function the recipe declares; result is void otherwise. */
     virtual void callScriptFunction (juce::String code, juce::var& result) = 0;
 
+    /** True when the last callScriptFunction made on the message thread was stopped at
+        its time limit (the form then stops its timer). */
+    virtual bool wasLastCallStopped() const noexcept        { return false; }
+
     /** Logs "aborting: " + message, shows a non-empty message, and ends the script. */
     virtual void abortScript (const juce::String& message) = 0;
 };

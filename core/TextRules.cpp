@@ -105,12 +105,17 @@ namespace
     public:
         explicit ValueWalk (int limit) : maxDepth (limit) {}
 
-        bool isWalkable (const juce::var& v)   { return heightOf (v, 1) >= 0; }
+        bool isWalkable (const juce::var& v)   { return measure (v, 1).height >= 0; }
 
     private:
+        // Levels of containers from here down (0 for a plain value), or -1 when
+        // the value is cyclic, would nest too deep below this depth, or is too
+        // long a walk; and the values a walk visits, a shared part each time.
+        struct Measure { int height; juce::int64 values; };
+
         const int maxDepth;
         std::unordered_set<const void*> onPath;
-        std::unordered_map<const void*, int> heights;
+        std::unordered_map<const void*, Measure> known;
 
         static const void* containerOf (const juce::var& v)
         {
@@ -119,28 +124,27 @@ namespace
             return nullptr;
         }
 
-        // Levels of containers from here down (0 for a plain value), or -1
-        // when the value is cyclic or would nest too deep below this depth.
-        int heightOf (const juce::var& v, int depth)
+        Measure measure (const juce::var& v, int depth)
         {
             const auto* key = containerOf (v);
 
             if (key == nullptr)
-                return 0;
+                return { 0, 1 };
 
-            if (auto known = heights.find (key); known != heights.end())
-                return depth - 1 + known->second <= maxDepth ? known->second : -1;
+            if (auto found = known.find (key); found != known.end())
+                return depth - 1 + found->second.height <= maxDepth ? found->second : Measure { -1, 0 };
 
             if (depth > maxDepth || ! onPath.insert (key).second)
-                return -1;
+                return { -1, 0 };
 
-            int below = 0;
+            Measure here { 0, 1 };
 
             auto visit = [&] (const juce::var& child)
             {
-                const int h = heightOf (child, depth + 1);
-                below = h < 0 ? -1 : juce::jmax (below, h);
-                return h >= 0;
+                const auto m = measure (child, depth + 1);
+                here.values += m.values;
+                here.height = (m.height < 0 || here.values > TextRules::maxWalkedValues) ? -1 : juce::jmax (here.height, m.height);
+                return here.height >= 0;
             };
 
             if (auto* array = v.getArray())
@@ -158,11 +162,12 @@ namespace
 
             onPath.erase (key);
 
-            if (below < 0)
-                return -1;
+            if (here.height < 0)
+                return { -1, 0 };
 
-            heights[key] = below + 1;
-            return below + 1;
+            ++here.height;
+            known[key] = here;
+            return here;
         }
     };
 

@@ -56,9 +56,15 @@ namespace TextRules
         before juce::JSON reads a text from outside. */
     bool jsonNestingWithin (const juce::String& json, int maxDepth = maxJsonNesting);
 
+    /** Most values JUCE's writer, cloner or comparer may visit in one walk,
+        a part shared N times counted N times (x = [x, x] forty times over is
+        small in memory and a trillion values long). */
+    constexpr juce::int64 maxWalkedValues = 10000000;
+
     /** Whether JUCE's recursive writer, cloner and comparer can walk a value:
-        no cycle and no nesting deeper than maxDepth. Shared parts are
-        measured once. */
+        no cycle, no nesting deeper than maxDepth, and at most maxWalkedValues
+        values visited. Shared parts are measured once, so the test is linear
+        in the value's size in memory. */
     bool isWalkableValue (const juce::var& value, int maxDepth = maxJsonNesting);
 
     /** JSON text with every escaped surrogate pair ("\\ud83d\\ude00") replaced

@@ -402,6 +402,9 @@ ToolRunContext CoreJS::toolRunContext()
 //==============================================================================
 void CoreJS::callScriptFunction (juce::String code, juce::var& result)
 {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        lastCallStopped = false;
+
     if (engine == nullptr)
         return;
 
@@ -422,6 +425,7 @@ void CoreJS::callScriptFunction (juce::String code, juce::var& result)
 
         auto outcome = juce::Result::ok();
         const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        bool pastDeadline = false;
 
         // Call texts are built from values the script handed over.
         if (TextRules::scriptNestingDepth (code, maxScriptNesting) > maxScriptNesting)
@@ -436,10 +440,19 @@ void CoreJS::callScriptFunction (juce::String code, juce::var& result)
             // deadline back before it goes on.
             engine->maximumExecutionTime = juce::RelativeTime::seconds (onMessageThread ? messageThreadCallSeconds
                                                                                          : scriptRunSeconds);
+
+            // The engine checks its deadline between statements; natives that loop
+            // check this one (isCallPastDeadline), so one long call cannot escape it.
+            if (onMessageThread)
+                callDeadline = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter()
+                                                                 + (juce::uint32) (messageThreadCallSeconds * 1000.0));
+
             result = engine->evaluate (code, &outcome);
 
             if (onMessageThread)
             {
+                pastDeadline = isCallPastDeadline();
+                callDeadline = 0;
                 engine->maximumExecutionTime = juce::RelativeTime::seconds (scriptRunSeconds);
                 engine->execute ({});   // sets the deadline, runs nothing
             }
@@ -454,8 +467,9 @@ void CoreJS::callScriptFunction (juce::String code, juce::var& result)
             error = outcome.getErrorMessage().isNotEmpty() ? outcome.getErrorMessage() : juce::String ("Unknown Error");
             result = juce::var::undefined();
 
-            if (onMessageThread && error.endsWith ("Execution timed-out"))
+            if (onMessageThread && (error.endsWith ("Execution timed-out") || pastDeadline))
             {
+                lastCallStopped = true;
                 log (name + " was stopped: script code run from a form may take at most "
                      + juce::String ((int) messageThreadCallSeconds) + " s");
                 return;
@@ -472,6 +486,13 @@ void CoreJS::callScriptFunction (juce::String code, juce::var& result)
 
     if (error.isNotEmpty())
         log (error + " :\n" + code);
+}
+
+bool CoreJS::isCallPastDeadline() const noexcept
+{
+    const auto deadline = callDeadline.load();
+    return deadline != 0 && juce::MessageManager::existsAndIsCurrentThread()
+           && (juce::int32) (juce::Time::getMillisecondCounter() - deadline) >= 0;
 }
 
 bool CoreJS::declaresFunction (const juce::String& name)

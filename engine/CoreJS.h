@@ -54,6 +54,8 @@ public:
 
     /** True once the script was aborted or stopped; stays true for the rest of the run. */
     bool isAborted() const noexcept override   { return aborted.load(); }
+    bool isCallPastDeadline() const noexcept override;
+    bool wasLastCallStopped() const noexcept override  { return lastCallStopped; }
 
     // JobContext
     bool isExitRequested() const override      { return shouldExit(); }
@@ -150,6 +152,8 @@ private:
 
     std::atomic<bool> hasStarted { false };
     std::atomic<bool> aborted { false };
+    std::atomic<juce::uint32> callDeadline { 0 };   // message-thread call: its end in ms counter time, 0 none
+    bool lastCallStopped = false;                   // message thread only
     juce::String callToken, apiToken;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CoreJS)

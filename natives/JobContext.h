@@ -25,6 +25,10 @@ public:
     /** True once the script was aborted or stopped; stays true for the rest of the run. */
     virtual bool isAborted() const noexcept = 0;
 
+    /** True while script code runs on the message thread (a form's event or timer
+        call) past its time limit: natives whose work grows with their input give up. */
+    virtual bool isCallPastDeadline() const noexcept           { return false; }
+
     /** The natives' context of this job (the one the bridge's calls work on). */
     virtual Helpers& nativeHelpers() = 0;
 

@@ -152,6 +152,14 @@ std::vector<Entry> makeEntries()
             if (juce::String (e.name) == waiting)
                 e.waits = true;
 
+    // The natives whose work grows with the size of files and folders, without a
+    // stop test inside; refused there too.
+    for (auto* wholeFile : { "unzipfile", "copyfile", "renamefile", "deletefolder", "getFileSHA256",
+                             "readfile", "readfilebase64" })
+        for (auto& e : entries)
+            if (juce::String (e.name) == wholeFile)
+                e.wholeFiles = true;
+
     return entries;
 }
 

@@ -26,6 +26,7 @@ namespace NativeApi
         NativeHandler handler;
         bool gated = false; // asks a permission question before it runs
         bool waits = false; // can keep its caller waiting (a tool, the network, a sleep, a chooser, a level pass)
+        bool wholeFiles = false; // its work grows with the size of the files it reads, copies or removes
     };
 
     /** All 112 entries, "levelFileAnalyse" first and "cmd" last. */
@@ -33,6 +34,10 @@ namespace NativeApi
 
     /** The entry whose name equals the given one ignoring case, or null. No allocation for an ASCII name. */
     const Entry* find (const juce::String& name);
+
+    /** The most characters, array elements or object properties that script code
+        run from a form may hand one native call (and replaceInString may make). */
+    constexpr int maxFormCallInput = 1000000;
 
     /** The value answered for a call with too few arguments. */
     juce::var fewerValue (Fewer fewer);

@@ -3,7 +3,7 @@
 
 bool Helpers::exitRequested() const
 {
-    if (job != nullptr && (job->isExitRequested() || job->isAborted()))
+    if (job != nullptr && (job->isExitRequested() || job->isAborted() || job->isCallPastDeadline()))
         return true;
 
     return shouldExit != nullptr && shouldExit();

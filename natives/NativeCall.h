@@ -32,7 +32,8 @@ struct Helpers
     std::function<bool()> shouldExit;
 
     /** True once the natives should give up long work: the job is asked to
-        exit (cancel, shutdown) or aborted, or shouldExit says so. */
+        exit (cancel, shutdown) or aborted, script code of a form ran past its
+        time limit, or shouldExit says so. */
     bool exitRequested() const;
 };
 

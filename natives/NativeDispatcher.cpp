@@ -7,6 +7,54 @@
 
 namespace
 {
+    // The size of one argument, counted only as far as the limit: characters of
+    // a text, elements of an array, properties of an object.
+    juce::int64 inputSize (const juce::var& value, juce::int64 limit)
+    {
+        if (value.isString())
+        {
+            const auto text = value.toString();
+            juce::int64 n = 0;
+            for (auto p = text.getCharPointer(); n <= limit && ! p.isEmpty(); ++p)
+                ++n;
+            return n;
+        }
+
+        if (auto* array = value.getArray())
+            return array->size();
+
+        if (auto* object = value.getDynamicObject())
+            return object->getProperties().size();
+
+        return 0;
+    }
+
+    // Whether a call's inputs (or replaceInString's result) are larger than script
+    // code of a form may hand one native. The form natives themselves have limits of their own.
+    bool exceedsFormInput (const NativeApi::Entry& entry, const juce::var::NativeFunctionArgs& args)
+    {
+        const juce::String name (entry.name);
+        if (name == "dialog" || name == "getFormDialog")
+            return false;
+
+        const juce::int64 limit = NativeApi::maxFormCallInput;
+        juce::int64 total = 0;
+
+        for (int k = 1; k <= NativeArgs::count (args); ++k)
+            if ((total += inputSize (NativeArgs::get (args, k), limit)) > limit)
+                return true;
+
+        if (name == "replaceInString")
+        {
+            const auto subject = inputSize (NativeArgs::get (args, 1), limit);
+            const auto search = juce::jmax ((juce::int64) 1, inputSize (NativeArgs::get (args, 2), limit));
+            const auto replacement = inputSize (NativeArgs::get (args, 3), limit);
+            return subject + (subject / search) * replacement > limit;
+        }
+
+        return false;
+    }
+
     // The central rules every native shares: too few script arguments answer
     // the native's fixed value and do nothing else; a native that can wait is
     // refused on the message thread; a gated native runs only with the user's
@@ -19,12 +67,20 @@ namespace
         if (auto* job = helpers.job)
         {
             // Script code of a form runs on the message thread, which must not
-            // wait for a tool, the network, a sleep or the user.
-            if (entry.waits && juce::MessageManager::existsAndIsCurrentThread())
+            // wait for a tool, the network, a sleep or the user, nor work through
+            // whole files or inputs of any size.
+            if (juce::MessageManager::existsAndIsCurrentThread())
             {
-                const auto line = juce::String (entry.name) + " was refused: script code run from a form may not wait";
-                ListenerArray::call (helpers.appListeners, [&line] (AppListener& l) { l.writeToLog (line); });
-                return false;
+                const auto* reason = entry.waits ? "may not wait"
+                                   : entry.wholeFiles ? "may not work through whole files"
+                                   : exceedsFormInput (entry, args) ? "may hand a native at most 1000000 characters or elements"
+                                   : nullptr;
+                if (reason != nullptr)
+                {
+                    const auto line = juce::String (entry.name) + " was refused: script code run from a form " + reason;
+                    ListenerArray::call (helpers.appListeners, [&line] (AppListener& l) { l.writeToLog (line); });
+                    return false;
+                }
             }
 
             if (entry.gated)

@@ -29,7 +29,7 @@ namespace
 TEST_F (QuitWatchdogTest, EndsAStuckProcessWithItsFinalSaveAndOneClosingLine)
 {
     const struct { bool closedAlready; const char* logEnds; } cases[] = {
-        { false, "earlier line\r\nclose session\r\n" },
+        { false, "earlier line\r\nquit watchdog: the quit took too long, the process ends\r\nclose session\r\n" },
         { true,  "earlier line\r\nclose session\r\n" },   // the normal path wrote it; no second one
     };
 

@@ -143,6 +143,17 @@ TEST (TextRules, ValuesAreWalkableWithoutCyclesAndWithinTheDepth)
     EXPECT_TRUE (TextRules::isWalkableValue (nested (10), 10));
     EXPECT_FALSE (TextRules::isWalkableValue (nested (11), 10));
     EXPECT_TRUE (TextRules::isWalkableValue ("text"));
+
+    // x = [x, x]: small in memory, twice as long a walk at every level.
+    auto doubled = [] (int levels)
+    {
+        juce::var v { juce::Array<juce::var>() };
+        for (int i = 0; i < levels; ++i)
+            v = juce::Array<juce::var> { v, v };
+        return v;
+    };
+    EXPECT_TRUE (TextRules::isWalkableValue (doubled (20)));    // about two million values
+    EXPECT_FALSE (TextRules::isWalkableValue (doubled (40)));
     cyclic.getDynamicObject()->clear();
     selfArray.getArray()->clear();
 }

@@ -210,3 +210,57 @@ TEST (ScriptGuards, ACancelEndsTheScriptAtANativeThatWasCutShort)
 
     folder.deleteRecursively();
 }
+
+// Script code of a form runs on the message thread and ends within its time
+// limit whatever it calls: natives that loop give up at the deadline, natives
+// that work through whole files or huge inputs are refused, and comparing
+// arrays that share their elements has a budget of its own.
+TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
+{
+    ScriptJobRunner r;
+    auto job = r.runRecipe (ScriptJobRunner::recipe (
+        "function mk(n) { var x = []; for (var i = 0; i < n; i++) x = [x, x]; return x; }\n"
+        "function big() { var t = \"a\"; while (t.length < 2000000) t = t + t; return t; }\n"
+        "function backtrack() { return getFirstMatchRegEx(\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!\", \"^(a|aa)+$\"); }\n"
+        "function search() { return findFile(\"/\", \"*\"); }\n"
+        "function copy() { return copyFile(\"/etc/hostname\", \"/tmp/never-copied\"); }\n"
+        "function unzip() { return unzipFile(\"/nowhere.zip\", \"/tmp\"); }\n"
+        "function replace() { var t = big(); return replaceInString(t.substring(0, 1000), \"a\", t.substring(0, 100000)); }\n"
+        "function shared() { return [mk(40) == mk(40), mk(8) == mk(8)]; }\n"
+        "function written() { return JSON.stringify(mk(40)); }\n"
+        "function spin() { while (1) {} }\n"),
+        ScriptJobRunner::Options { "" });
+    ASSERT_EQ (r.listener.logLines().size(), 3) << r.listener.logLines().joinIntoString ("\n");
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+
+    struct Case { const char* call; const char* logLine; const char* result; bool stopped; };
+    const Case cases[] = {
+        { "backtrack()", "backtrack was stopped: script code run from a form may take at most 2 s", "undefined", true },
+        { "search()",    "search was stopped: script code run from a form may take at most 2 s", "undefined", true },
+        { "spin()",      "spin was stopped: script code run from a form may take at most 2 s", "undefined", true },
+        { "copy()",      "copyfile was refused: script code run from a form may not work through whole files", "false", false },
+        { "unzip()",     "unzipfile was refused: script code run from a form may not work through whole files", "false", false },
+        { "replace()",   "replaceInString was refused: script code run from a form may hand a native at most 1000000 characters or elements",
+                         "false", false },
+        { "shared()",    nullptr, "[false, true]", false },
+        { "written()",   "JSON.stringify: the value contains itself or nests too deep", "undefined", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.call);
+        r.listener.clear();
+        juce::var result;
+        job->callScriptFunction (c.call, result);
+
+        EXPECT_EQ (job->wasLastCallStopped(), c.stopped);
+        EXPECT_EQ (juce::JSON::toString (result, true), c.result);
+        if (c.logLine != nullptr)
+        {
+            EXPECT_TRUE (r.listener.logLines().contains (c.logLine)) << r.listener.logLines().joinIntoString ("\n");
+        }
+        EXPECT_FALSE (job->isAborted()) << "the script's own run goes on";
+    }
+
+    EXPECT_FALSE (juce::File ("/tmp/never-copied").exists());
+}

@@ -49,19 +49,34 @@ namespace
         }
     }
 
-    /** Ends the wrapping before typed or pasted text takes an editor past the limit. */
-    struct WrapLimitFilter : public juce::TextEditor::InputFilter
+    /** Keeps typed and pasted text within FormItems::maxEditorChars, and ends the
+        wrapping before it takes an editor past FormItems::maxWrappedChars. */
+    struct EditorLimitFilter : public juce::TextEditor::InputFilter
     {
+        explicit EditorLimitFilter (std::function<void()> cutReport) : onCut (std::move (cutReport)) {}
+
         juce::String filterNewText (juce::TextEditor& editor, const juce::String& newInput) override
         {
-            const int after = editor.getTotalNumChars() - editor.getHighlightedRegion().getLength() + newInput.length();
+            const int kept = editor.getTotalNumChars() - editor.getHighlightedRegion().getLength();
+            bool cut = false;
+            auto text = FormItems::cutText (newInput, juce::jmax (0, FormItems::maxEditorChars - kept), cut);
+            if (cut && onCut != nullptr)
+                onCut();
+
+            const int after = kept + text.length();
             if (after > FormItems::maxWrappedChars)
                 applyWordWrap (editor, after);
-            return newInput;
+            return text;
         }
+
+        std::function<void()> onCut;
     };
 
-    WrapLimitFilter wrapLimitFilter;
+    juce::String entryText (const juce::Identifier& name)
+    {
+        bool cut = false;
+        return FormItems::cutText (name.toString(), FormItems::maxEntryChars, cut);
+    }
 
     /** The popup of a button's "menu" object: items, and one level of submenus. */
     juce::PopupMenu menuFromObject (const juce::var& menu)
@@ -74,12 +89,12 @@ namespace
             {
                 juce::PopupMenu subMenu;
                 for (auto& item : sub->getProperties())
-                    subMenu.addItem (FormItems::toInt (item.value), item.name.toString(), true, false);
-                popup.addSubMenu (entry.name.toString(), subMenu);
+                    subMenu.addItem (FormItems::toInt (item.value), entryText (item.name), true, false);
+                popup.addSubMenu (entryText (entry.name), subMenu);
             }
             else
             {
-                popup.addItem (FormItems::toInt (entry.value), entry.name.toString(), true, false);
+                popup.addItem (FormItems::toInt (entry.value), entryText (entry.name), true, false);
             }
         }
         return popup;
@@ -102,6 +117,8 @@ DialogComponent::DialogComponent()
     viewport.setScrollBarsShown (true, true, true, true);
     addAndMakeVisible (viewport);
     viewport.setViewedComponent (&componentsView, false);
+
+    editorFilter = std::make_unique<EditorLimitFilter> ([this] { report (editorCutLine()); });
 
     setSize (600, 400);
     timerRunning.exchange (true);
@@ -304,7 +321,10 @@ void DialogComponent::poll (bool finish)
         if (timerTick < periods)
         {
             timerTick = periods;
-            deliver (FormRequest::timerCallText (callback, timerName, elapsed));
+
+            // After a stopped call the window takes its input before anything more runs.
+            if (! deliver (FormRequest::timerCallText (callback, timerName, elapsed)))
+                return;
         }
     }
 
@@ -316,17 +336,32 @@ void DialogComponent::poll (bool finish)
             if (scope.blockSize1 > 0)
                 event = std::move (eventQueue[scope.startIndex1]);
         }
-        deliver (FormRequest::eventCallText (callback, event));
+        if (! deliver (FormRequest::eventCallText (callback, event)))
+            return;
     }
 }
 
-void DialogComponent::deliver (const juce::String& callText)
+bool DialogComponent::deliver (const juce::String& callText)
 {
+    bool stopped = false;
     ListenerArray::call (scriptListeners, [&] (CoreJSListener& l)
     {
         juce::var ignored;
         l.callScriptFunction (callText, ignored);
+        stopped = stopped || l.wasLastCallStopped();
     });
+
+    // A timer whose call ran into the time limit would run into it again at once,
+    // and the window would answer nothing in between.
+    if (stopped && timerTick >= 0)
+    {
+        timerTick = -1;
+        ListenerArray::call (appListeners, [this] (AppListener& l)
+        {
+            l.writeToLog ("form: the timer " + timerName + " was stopped, since script code of its form was stopped");
+        });
+    }
+    return ! stopped;
 }
 
 void DialogComponent::pushEvent (const juce::var& event)
@@ -602,6 +637,10 @@ void DialogComponent::buildForm (bool update)
     juce::Component::SafePointer<juce::Component> focusTarget;
     bool boundsSeen = false;
     int controlCount = countControls(), controlsLeftOut = 0, comboEntriesLeftOut = 0;
+    bool shownCut = false, entryCut = false;
+
+    // Texts past their limit are cut; one line per form names each limit.
+    auto shown = [&shownCut] (const juce::String& text) { return FormItems::cutText (text, FormItems::maxShownChars, shownCut); };
 
     // A copy of the properties: a script callback cannot change them, but the walk
     // must not depend on the description staying as it is.
@@ -724,7 +763,7 @@ void DialogComponent::buildForm (bool update)
 
                 juce::String text;
                 if (FormItems::readStringOnly (item, labelKey, text))
-                    button->setButtonText (text);
+                    button->setButtonText (shown (text));
 
                 bool flag = false;
                 if (FormItems::readBool (item, isOkayKey, flag) && flag)
@@ -747,7 +786,7 @@ void DialogComponent::buildForm (bool update)
 
                 juce::String text;
                 if (FormItems::readStringOnly (item, labelKey, text))
-                    toggle->setButtonText (text);
+                    toggle->setButtonText (shown (text));
 
                 bool wanted = false;
                 if (FormItems::readBool (item, toggleKey, wanted))
@@ -772,7 +811,7 @@ void DialogComponent::buildForm (bool update)
 
                 juce::String text;
                 if (FormItems::readStringOnly (item, labelKey, text))
-                    label->setText (text, juce::dontSendNotification);
+                    label->setText (shown (text), juce::dontSendNotification);
                 if (FormItems::readStringOnly (item, justKey, text))
                     label->setJustificationType (FormItems::justificationFor (text));
                 break;
@@ -788,6 +827,7 @@ void DialogComponent::buildForm (bool update)
                 {
                     auto items = FormItems::comboItems (item[itemsKey]);
                     comboEntriesLeftOut += items.leftOut;
+                    entryCut = entryCut || items.entryCut;
                     entries = std::move (items.entries);
                     box->clear (juce::dontSendNotification);
                     for (int i = 0; i < entries.size(); ++i)
@@ -859,7 +899,7 @@ void DialogComponent::buildForm (bool update)
                 setCommon (*editor);
 
                 if (created)
-                    editor->setInputFilter (&wrapLimitFilter, false);
+                    editor->setInputFilter (editorFilter.get(), false);
 
                 // Wrapping is turned on only once the text is in place: a long text is
                 // never laid out wrapped, not even for a moment.
@@ -879,7 +919,11 @@ void DialogComponent::buildForm (bool update)
                 const bool hasText = FormItems::has (item, textKey);
                 if (hasText || FormItems::has (item, defaultKey))
                 {
-                    const auto text = FormItems::toText (item[hasText ? textKey : defaultKey]);
+                    bool cut = false;
+                    const auto text = FormItems::cutText (FormItems::toText (item[hasText ? textKey : defaultKey]),
+                                                          FormItems::maxEditorChars, cut);
+                    if (cut)
+                        report (editorCutLine());
                     if (text != editor->getText())
                     {
                         const int length = text.length();
@@ -893,7 +937,7 @@ void DialogComponent::buildForm (bool update)
 
                 juce::String tooltip;
                 if (FormItems::readStringOnly (item, labelKey, tooltip))
-                    editor->setTooltip (tooltip);
+                    editor->setTooltip (shown (tooltip));
 
                 if (FormItems::readBool (item, readonlyKey, flag))
                     editor->setReadOnly (flag);
@@ -959,6 +1003,13 @@ void DialogComponent::buildForm (bool update)
         report ("form: a combo box keeps at most " + juce::String (FormItems::maxComboEntries) + " entries, "
                 + juce::String (comboEntriesLeftOut) + " more left out");
 
+    if (shownCut)
+        report ("form: a label, button or tooltip text keeps at most " + juce::String (FormItems::maxShownChars)
+                + " characters, the rest is left out");
+    if (entryCut)
+        report ("form: a combo box entry, menu entry or file selector text keeps at most "
+                + juce::String (FormItems::maxEntryChars) + " characters, the rest is left out");
+
     const auto size = contentExtent.contentSize();
     componentsView.setSize (juce::jmax (0, size.x), juce::jmax (0, size.y));
 
@@ -999,6 +1050,12 @@ bool DialogComponent::hasControl (FormItems::Type type, const juce::String& name
         case Type::cmd:         break;
     }
     return false;
+}
+
+juce::String DialogComponent::editorCutLine()
+{
+    return "form: a text editor keeps at most " + juce::String (FormItems::maxEditorChars)
+           + " characters, the rest is left out";
 }
 
 void DialogComponent::report (const juce::String& line)

@@ -183,7 +183,10 @@ private:
     /** Logs one line about the description, once per form and at most
         maxReportedProblems lines per form. */
     void report (const juce::String& line);
-    void deliver (const juce::String& callText);
+    static juce::String editorCutLine();
+    /** Runs the call text in the script; false when the call was stopped at its
+        time limit (the form's timer is then stopped, with a log line). */
+    bool deliver (const juce::String& callText);
     void showDialogView();
     void hideDialogView();
 
@@ -218,6 +221,7 @@ private:
     std::unordered_map<juce::String, juce::Component*> controlIndex;
     bool inTimer = false, menuShowing = false;
 
+    std::unique_ptr<juce::TextEditor::InputFilter> editorFilter;   // shared by every editor of the form
     CustomViewport viewport;
     FileChooserRequests choosers;
 

@@ -131,6 +131,21 @@ juce::String toText (const juce::var& value)
     return value.toString();
 }
 
+juce::String cutText (const juce::String& text, int limit, bool& cut)
+{
+    // Walked by pointer and only as far as the limit: a long text is never counted whole.
+    auto p = text.getCharPointer();
+    for (int i = 0; i < limit; ++i)
+        if (p.getAndAdvance() == 0)
+            return text;
+
+    if (p.isEmpty())
+        return text;
+
+    cut = true;
+    return juce::String (text.getCharPointer(), p);
+}
+
 ComboItems comboItems (const juce::var& items, int limit)
 {
     ComboItems result;
@@ -140,7 +155,7 @@ ComboItems comboItems (const juce::var& items, int limit)
         const int kept = juce::jmin (limit, array->size());
         result.entries.ensureStorageAllocated (kept);
         for (int i = 0; i < kept; ++i)
-            result.entries.add (toText (array->getReference (i)));
+            result.entries.add (cutText (toText (array->getReference (i)), maxEntryChars, result.entryCut));
         result.leftOut = array->size() - kept;
         return result;
     }
@@ -157,7 +172,7 @@ ComboItems comboItems (const juce::var& items, int limit)
             continue;
 
         if (result.entries.size() < limit)
-            result.entries.add (juce::String (start, p));
+            result.entries.add (cutText (juce::String (start, p), maxEntryChars, result.entryCut));
         else
             ++result.leftOut;
 

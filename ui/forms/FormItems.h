@@ -22,6 +22,23 @@ namespace FormItems
         wrapping of one long word takes time that grows with its square). */
     constexpr int maxWrappedChars = 10000;
 
+    /** A text editor keeps at most this many characters, however they came (the
+        description, an update, typing or a paste); the rest is left out. JUCE draws
+        a line's glyphs at fixed-point positions that overflow past about eight
+        million pixels, and lays the whole text out again at every change. */
+    constexpr int maxEditorChars = 100000;
+
+    /** The text of a label, button, toggle box or tooltip keeps at most this many characters. */
+    constexpr int maxShownChars = 10000;
+
+    /** A combo box entry, a button menu entry and a file selector's path or label
+        keep at most this many characters (a list measures every entry it shows). */
+    constexpr int maxEntryChars = 1000;
+
+    /** The first `limit` characters of a text; `cut` is set when more were left out.
+        Linear in the kept part. */
+    juce::String cutText (const juce::String& text, int limit, bool& cut);
+
     /** Whether items of this type make a control (spacers, "return", "timer" and "cmd" do not). */
     bool isControl (Type type);
 
@@ -67,6 +84,7 @@ namespace FormItems
     {
         juce::StringArray entries;
         int leftOut = 0;            // entries past the limit
+        bool entryCut = false;      // an entry was longer than maxEntryChars
     };
 
     /** Combo box "items": an array's elements as text, or a text split at every comma.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include "core/ListenerArray.h"
+#include "ui/forms/FormItems.h"
 
 namespace SettingsTables
 {
@@ -41,26 +42,44 @@ namespace
         return r;
     }
 
+    // A row's name is the entry's key and shows whole: an entry with a longer key has no row.
+    bool hasShowableName (const juce::NamedValueSet::NamedValue& v, int& leftOut)
+    {
+        bool cut = false;
+        FormItems::cutText (v.name.toString(), FormItems::maxEntryChars, cut);
+        leftOut += cut ? 1 : 0;
+        return ! cut;
+    }
+
     void addTextRows (Section& section, const juce::NamedValueSet& values, const juce::String& store,
-                      int maxChars, bool editable)
+                      int maxChars, bool editable, int& leftOut)
     {
         for (auto& v : values)
         {
+            if (! hasShowableName (v, leftOut))
+                continue;
+
+            // The row shows, and its editor takes, at most maxChars characters.
+            bool cut = false;
             Row r;
             r.kind = Row::Kind::text;
             r.name = v.name.toString();
             r.store = store;
-            r.text = v.value.toString();
+            r.text = FormItems::cutText (v.value.toString(), maxChars, cut);
             r.maxChars = maxChars;
             r.editable = editable;
             section.rows.push_back (r);
         }
     }
 
-    void addFileRows (Section& section, const juce::NamedValueSet& values, const juce::String& store, bool folders)
+    void addFileRows (Section& section, const juce::NamedValueSet& values, const juce::String& store, bool folders,
+                      int& leftOut)
     {
         for (auto& v : values)
         {
+            if (! hasShowableName (v, leftOut))
+                continue;
+
             Row r;
             r.kind = Row::Kind::file;
             r.name = v.name.toString();
@@ -79,6 +98,7 @@ namespace
 std::vector<Section> build (const juce::Array<AppListener*>& app)
 {
     std::vector<Section> sections;
+    int leftOut = 0;
 
     {
         Section s { "Cuvantrel", 2, {} };
@@ -98,7 +118,8 @@ std::vector<Section> build (const juce::Array<AppListener*>& app)
         {
             Row r;
             r.kind = Row::Kind::installer;
-            r.name = titles[j];
+            bool cut = false;
+            r.name = FormItems::cutText (titles[j], FormItems::maxEntryChars, cut);   // a recipe's title, of any length
             r.toolName = tools[j];
             r.installed = r.toolName.isNotEmpty() && apps.contains (juce::Identifier (r.toolName));
             s.rows.push_back (r);
@@ -108,28 +129,28 @@ std::vector<Section> build (const juce::Array<AppListener*>& app)
 
     {
         Section s { "Spices", 0, {} };
-        addTextRows (s, readStore (app, "spices"), "spices", 2000, false);
+        addTextRows (s, readStore (app, "spices"), "spices", 2000, false, leftOut);
         s.rows.push_back (button ("add new spice", addNewText));
         sections.push_back (std::move (s));
     }
 
     {
         Section s { "Folder access", 0, {} };
-        addFileRows (s, readStore (app, "allowed_folders"), "allowed_folders", true);
+        addFileRows (s, readStore (app, "allowed_folders"), "allowed_folders", true, leftOut);
         s.rows.push_back (button ("add new folder", addNewText));
         sections.push_back (std::move (s));
     }
 
     {
         Section s { "Whitelisted tools", 0, {} };
-        addFileRows (s, readStore (app, "allowed_apps"), "allowed_apps", false);
+        addFileRows (s, readStore (app, "allowed_apps"), "allowed_apps", false, leftOut);
         s.rows.push_back (button ("add new app", addNewText));
         sections.push_back (std::move (s));
     }
 
     {
         Section s { "Global variables", 0, {} };
-        addTextRows (s, readStore (app, "global_var"), "global_var", 1000, true);
+        addTextRows (s, readStore (app, "global_var"), "global_var", 1000, true, leftOut);
         s.rows.push_back (button ("add new global variable", addNewText));
         sections.push_back (std::move (s));
     }
@@ -145,6 +166,13 @@ std::vector<Section> build (const juce::Array<AppListener*>& app)
         s.rows.push_back (button ("clean cuvantrel", "clear temporary data"));
         s.rows.push_back (button ("find installed apps", "search for apps"));
         sections.push_back (std::move (s));
+    }
+
+    if (leftOut > 0)
+    {
+        const auto line = "settings: " + juce::String (leftOut) + " entries whose names are longer than "
+                          + juce::String (FormItems::maxEntryChars) + " characters are not shown";
+        ListenerArray::call (app, [&line] (AppListener& l) { l.writeToLog (line); });
     }
 
     return sections;

@@ -130,3 +130,65 @@ TEST_F (DialogFormTest, ALongTextIsNotWordWrapped)
     EXPECT_LT (e->getTextHeight(), 2 * lineHeight);
     EXPECT_TRUE (e->isMultiLine());
 }
+
+// Texts of any length, set by the description, by an update or pasted, are cut
+// to their control's limit with one log line each; the form then draws. A
+// million-character word once crashed the editor's drawing, and long texts
+// held the window while JUCE laid them out.
+TEST_F (DialogFormTest, LongTextsAreCutToTheirLimitsAndTheFormDraws)
+{
+    const auto million = juce::String::repeatedString ("w", 1000000);
+    const auto sixteenMegabytes = juce::String::repeatedString ("p", 16 * 1024 * 1024);
+
+    auto item = [] (const char* json, const char* key, const juce::var& value)
+    {
+        auto v = juce::JSON::parse (json);
+        v.getDynamicObject()->setProperty (key, value);
+        return v;
+    };
+    juce::var form (new juce::DynamicObject());
+    auto* o = form.getDynamicObject();
+    o->setProperty ("e", item (R"({"type":"textedit"})", "text", million));
+    o->setProperty ("w", item (R"({"type":"textedit","multiline":true,"wordwrap":true})", "text", million));
+    o->setProperty ("l", item (R"({"type":"label"})", "label", sixteenMegabytes));
+    o->setProperty ("b", item (R"({"type":"button"})", "label", million));
+    o->setProperty ("c", item (R"({"type":"combobox"})", "items", juce::Array<juce::var> { million, "short" }));
+    o->setProperty ("p", juce::JSON::parse (R"({"type":"textedit","multiline":true,"wordwrap":true})"));
+
+    ASSERT_TRUE (dialog.requestDialog ({}, {}, {}, form, {}));
+    dialog.timerCallback();
+    ASSERT_TRUE (dialog.isDialogShown());
+    dialog.setSize (800, 600);
+
+    EXPECT_EQ (find (dialog.textEditors, "e")->getTotalNumChars(), FormItems::maxEditorChars);
+    EXPECT_EQ (find (dialog.textEditors, "w")->getTotalNumChars(), FormItems::maxEditorChars);
+    EXPECT_EQ (find (dialog.labels, "l")->getText().length(), FormItems::maxShownChars);
+    EXPECT_EQ (find (dialog.buttons, "b")->getButtonText().length(), FormItems::maxShownChars);
+    EXPECT_EQ (find (dialog.comboBoxes, "c")->getItemText (0).length(), FormItems::maxEntryChars);
+    EXPECT_EQ (find (dialog.comboBoxes, "c")->getItemText (1), "short");
+    EXPECT_EQ (views.log, juce::StringArray ({
+        "form: a text editor keeps at most 100000 characters, the rest is left out",
+        "form: a label, button or tooltip text keeps at most 10000 characters, the rest is left out",
+        "form: a combo box entry, menu entry or file selector text keeps at most 1000 characters, the rest is left out" }));
+
+    // Drawn as the window draws it, scrolled to the caret at the end of each text.
+    auto snapshot = [this] { return dialog.createComponentSnapshot (dialog.getLocalBounds()); };
+    EXPECT_TRUE (snapshot().isValid());
+
+    // An update, and a paste into an editor, are held to the same limit.
+    update (juce::String (R"({"e":{"text":")") + juce::String::repeatedString ("u", 200000) + "\"}}");
+    dialog.timerCallback();
+    auto* e = find (dialog.textEditors, "e");
+    EXPECT_EQ (e->getText(), juce::String::repeatedString ("u", FormItems::maxEditorChars));
+
+    auto* pasted = find (dialog.textEditors, "p");
+    pasted->insertTextAtCaret ("start ");
+    juce::SystemClipboard::copyTextToClipboard (sixteenMegabytes);
+    pasted->paste();
+    EXPECT_EQ (pasted->getTotalNumChars(), FormItems::maxEditorChars);
+    EXPECT_TRUE (pasted->getText().startsWith ("start pp"));
+    pasted->insertTextAtCaret ("more");
+    EXPECT_EQ (pasted->getTotalNumChars(), FormItems::maxEditorChars);
+    EXPECT_TRUE (snapshot().isValid());
+    juce::SystemClipboard::copyTextToClipboard ({});
+}

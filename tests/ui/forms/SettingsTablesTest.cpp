@@ -133,3 +133,25 @@ TEST (SettingsTables, TheDebugSettingReadsAsAtoiReadsIt)
     EXPECT_EQ (SettingsTables::permissionText (true), "asking for permission");
     EXPECT_EQ (SettingsTables::permissionText (false), "not asking for permission");
 }
+
+// A store entry of any size shows: its text is cut to the row's limit, and an
+// entry whose name is too long to show has no row (one log line says so).
+TEST (SettingsTables, LongStoreEntriesAreCutOrLeftOutWithALogLine)
+{
+    SettingsTest::App app;
+    app.setStoreValue ("global_var", "big", juce::String::repeatedString ("v", 16 * 1024 * 1024));
+    app.setStoreValue ("global_var", juce::String::repeatedString ("n", 2000), "1");
+    app.setStoreValue ("global_var", "small", "2");
+    app.clear();
+
+    juce::Array<AppListener*> listeners { &app };
+    juce::StringArray rows;
+    for (auto& s : SettingsTables::build (listeners))
+        if (s.title == "Global variables")
+            for (auto& r : s.rows)
+                rows.add (r.name + " " + juce::String (r.text.length()));
+
+    EXPECT_EQ (rows, juce::StringArray ({ "big 1000", "small 1", "add new global variable 0" }));
+    EXPECT_TRUE (app.logLines().contains ("settings: 1 entries whose names are longer than 1000 characters are not shown"))
+        << app.logLines().joinIntoString ("\n");
+}
