@@ -155,13 +155,15 @@ function normaliseFile(path, outPath)
             return { "error": "not found" };
         if (engineReads(ext) && ext != "mp3")
             return { "error": "not an audio file" };
-        // Formats the engine cannot read are decoded by ffmpeg to a lossless copy first.
+        // Formats the engine cannot read are decoded by ffmpeg to a lossless copy
+        // first, a 24-bit FLAC that holds every tag the copy is to keep.
         if (toolPath("ffmpeg") == "")
             return { "error": "cannot read this format (install ffmpeg)" };
-        var decoded = tempPath("wav");
+        var decoded = tempPath("flac");
         temps.push(decoded);
         stage(0, 0.2);
-        var decodeFailed = runFfmpeg([ "-i", path, "-vn", "-map", "0:a:0", "-c:a", "pcm_s24le" ], decoded);
+        var decodeFailed = runFfmpeg(joinArgs([ "-i", path, "-vn", "-map", "0:a:0", "-c:a", "flac", "-sample_fmt", "s32" ],
+                                              tagArgs(path, 0)), decoded);
         if (decodeFailed == "cancelled")
             return { "error": "cancelled" };
         if (decodeFailed != "")
@@ -197,13 +199,38 @@ function normaliseFile(path, outPath)
         return { "error": "cancelled" };
 
     var lufs = result.Output_LUFS, peak = result.Output_TruePeak;
+
+    // The Vorbis encoder moves the loudness as well (the engine measures the Ogg copy
+    // as it decodes): the copy is written again with its gain moved by what it
+    // missed, as far as the ceiling lets it.
+    var intended = r.LUFS + r.AdjustLevel_NoLimit;
+    for (var again = 0; outExt == "ogg" && again < 2 && typeof intended == "number" && typeof lufs == "number"; again++)
+    {
+        var miss = intended - lufs;
+        if (miss > 0 && typeof peak == "number")
+            miss = Math.min(miss, ceilingLevel() - peak);
+        if (! (miss > 0.05 || miss < -0.05))
+            break;
+        r.AdjustLevel_NoLimit = r.AdjustLevel_NoLimit + miss;
+        stage(0.45, 0.55);
+        result = levelFileProcess(source, written, r);
+        if (typeof result != "object")
+            return { "error": "not written" };
+        if (result.error != undefined)
+            return { "error": "" + result.error };
+        if (isCanceled())
+            return { "error": "cancelled" };
+        lufs = result.Output_LUFS;
+        peak = result.Output_TruePeak;
+    }
+
     if (viaFfmpeg)
     {
         // Re-encoded at no less than the source's bit rate, then measured as decoded.
         stage(0.75, 0.1);
         var probe = cmd("ffmpeg", [ "-hide_banner", "-nostdin", "-i", path ]);
         var encoder = encoderArgs(outExt, sourceBitrate(typeof probe == "string" ? probe : ""));
-        var encoded = encodeCopy(written, path, encoder, 0, outPath);
+        var encoded = encodeCopy(written, encoder, 0, outPath);
         if (encoded.error != undefined)
             return encoded;
 
@@ -216,7 +243,7 @@ function normaliseFile(path, outPath)
         if (shift > 0.05 || shift < -0.05)
         {
             stage(0.75, 0.2);
-            encoded = encodeCopy(written, path, encoder, shift, outPath);
+            encoded = encodeCopy(written, encoder, shift, outPath);
             if (encoded.error != undefined)
                 return encoded;
         }
@@ -235,14 +262,15 @@ function normaliseFile(path, outPath)
         peak = typeof m == "object" ? m.TruePeak : undefined;
     }
 
-    return { "input": inputLufs, "lufs": lufs, "peak": peak, "lra": result.Output_LRA, "passes": result.Output_Passes };
+    return { "input": inputLufs, "lufs": lufs, "peak": peak, "lra": result.Output_LRA, "passes": result.Output_Passes,
+             "tags": result.Output_Tags };
 }
 
-// Encodes the written lossless copy into outPath with the source's tags and a gain
-// in dB, then measures it as a player decodes it.
-function encodeCopy(written, path, encoder, gain, outPath)
+// Encodes the written lossless copy into outPath with its tags (the source's, as the
+// engine copied them) and a gain in dB, then measures it as a player decodes it.
+function encodeCopy(written, encoder, gain, outPath)
 {
-    var args = [ "-i", written, "-i", path, "-map", "0:a", "-map_metadata", "1" ];
+    var args = [ "-i", written, "-map", "0:a", "-map_metadata", "0" ];
     if (gain != 0)
     {
         args.push("-af");
