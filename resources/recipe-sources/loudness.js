@@ -200,18 +200,25 @@ function normaliseFile(path, outPath)
 
     var lufs = result.Output_LUFS, peak = result.Output_TruePeak;
 
-    // The Vorbis encoder moves the loudness as well (the engine measures the Ogg copy
-    // as it decodes): the copy is written again with its gain moved by what it
-    // missed, as far as the ceiling lets it.
+    // The Vorbis encoder moves the loudness as well, and not in step with the gain
+    // (the engine measures the Ogg copy as it decodes): the copy is written again,
+    // its gain moved by what it missed times the change one dB of gain made the
+    // last time, as far as the ceiling lets it.
     var intended = r.LUFS + r.AdjustLevel_NoLimit;
-    for (var again = 0; outExt == "ogg" && again < 2 && typeof intended == "number" && typeof lufs == "number"; again++)
+    var lastGain = r.AdjustLevel_NoLimit, lastLufs = lufs, step = 1;
+    for (var again = 0; outExt == "ogg" && again < 4 && typeof intended == "number" && typeof lufs == "number"; again++)
     {
         var miss = intended - lufs;
-        if (miss > 0 && typeof peak == "number")
-            miss = Math.min(miss, ceilingLevel() - peak);
         if (! (miss > 0.05 || miss < -0.05))
             break;
-        r.AdjustLevel_NoLimit = r.AdjustLevel_NoLimit + miss;
+        var move = miss * step;
+        if (move > 0 && typeof peak == "number")
+            move = Math.min(move, ceilingLevel() - peak);
+        if (! (move > 0.02 || move < -0.02))
+            break;
+        lastGain = r.AdjustLevel_NoLimit;
+        lastLufs = lufs;
+        r.AdjustLevel_NoLimit = r.AdjustLevel_NoLimit + move;
         stage(0.45, 0.55);
         result = levelFileProcess(source, written, r);
         if (typeof result != "object")
@@ -222,6 +229,8 @@ function normaliseFile(path, outPath)
             return { "error": "cancelled" };
         lufs = result.Output_LUFS;
         peak = result.Output_TruePeak;
+        if (typeof lufs == "number" && (lufs - lastLufs > 0.01 || lufs - lastLufs < -0.01))
+            step = Math.max(0.5, Math.min(2, (r.AdjustLevel_NoLimit - lastGain) / (lufs - lastLufs)));
     }
 
     if (viaFfmpeg)

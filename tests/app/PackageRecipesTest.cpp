@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <regex>
 #include <unistd.h>
@@ -784,7 +785,10 @@ TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
                 return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() / 1024;
         return (juce::int64) -1;
     };
-    ASSERT_TRUE (juce::File ("/proc/self/clear_refs").replaceWithText ("5"));
+    {
+        std::ofstream reset ("/proc/self/clear_refs");
+        ASSERT_TRUE (reset << "5");
+    }
 
     ASSERT_TRUE (r.run (packageRecipe ("Loudness normalisation.recipe")));
     const auto peak = peakMiB();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+#include <zlib.h>
 #include <juce_core/juce_core.h>
 
 // Tag structures written byte by byte, as a hostile or a broken writer could
@@ -18,17 +20,49 @@ namespace TagFixtures
             out.writeByte ((char) ((v >> shift) & 0x7f));
     }
 
-    /** `bytes` zero bytes deflated into a zlib stream. */
+    /** `bytes` zero bytes deflated into a zlib stream. After a full flush the
+        compressor starts afresh, so every further MiB of zeros deflates to the
+        same bytes: one is compressed and repeated, and a stream of hundreds of
+        MiB costs no more to make than two. */
     inline juce::MemoryBlock deflatedZeros (juce::int64 bytes)
     {
-        juce::MemoryOutputStream packed;
+        constexpr juce::int64 chunk = 1 << 20;
+        std::vector<Bytef> zeros ((size_t) chunk, 0), out ((size_t) chunk + 1024);
+        z_stream z {};
+        deflateInit (&z, 9);
+        auto run = [&] (juce::int64 in, int flush)
         {
-            juce::GZIPCompressorOutputStream zlib (packed, 9);
-            juce::HeapBlock<char> zeros (1 << 20, true);
-            for (juce::int64 left = bytes; left > 0; left -= 1 << 20)
-                zlib.write (zeros.get(), (size_t) juce::jmin (left, (juce::int64) 1 << 20));
+            z.next_in = zeros.data();
+            z.avail_in = (uInt) in;
+            z.next_out = out.data();
+            z.avail_out = (uInt) out.size();
+            deflate (&z, flush);
+            return juce::MemoryBlock (out.data(), out.size() - z.avail_out);
+        };
+
+        juce::MemoryOutputStream stream;
+        if (bytes < chunk)
+        {
+            stream << run (bytes, Z_FINISH);
+            deflateEnd (&z);
+            return stream.getMemoryBlock();
         }
-        return packed.getMemoryBlock();
+
+        stream << run (chunk, Z_FULL_FLUSH);
+        const auto unit = run (chunk, Z_FULL_FLUSH);
+        for (juce::int64 done = 2 * chunk; done <= bytes; done += chunk)
+            stream << unit;
+        stream << run (bytes % chunk, Z_FINISH);
+        deflateEnd (&z);
+
+        // The checksum at the end is of all the zeros: Adler-32's sum a stays 1
+        // and its sum b counts the bytes.
+        auto block = stream.getMemoryBlock();
+        const auto adler = (juce::uint32) (((bytes % 65521) << 16) | 1);
+        auto* end = static_cast<juce::uint8*> (block.getData()) + block.getSize() - 4;
+        for (int i = 0; i < 4; ++i)
+            end[i] = (juce::uint8) (adler >> (24 - 8 * i));
+        return block;
     }
 
     /** An ID3v2.4 tag built frame by frame. */

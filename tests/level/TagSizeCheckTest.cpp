@@ -9,8 +9,9 @@ using namespace TagFixtures;
 
 namespace
 {
-    constexpr juce::int64 cap = AudioTags::maxTagBytes;
     constexpr juce::int64 mib = 1024 * 1024;
+    // The table's files are scaled to a cap of 1 MiB, so that they stay small.
+    constexpr juce::int64 cap = mib;
 
     juce::int64 measured (const juce::MemoryBlock& file)
     {
@@ -91,7 +92,8 @@ namespace
 
 // Each kind of tag structure is measured from the sizes it declares, compressed
 // ID3 frames by what they really inflate to, before a tag reader sees it; the
-// count stops at the cap, so a hostile file costs no more than the cap.
+// count stops at the cap, so a hostile file costs no more than the cap. (The
+// copies use a cap of 16 MB: AudioTags::maxTagBytes.)
 TEST (TagSizeCheck, MeasuresEveryTagStructureAgainstTheCap)
 {
     const auto bomb = deflatedZeros (400 * mib);      // 400 MiB of zeros in about 400 KB
@@ -110,11 +112,11 @@ TEST (TagSizeCheck, MeasuresEveryTagStructureAgainstTheCap)
     lying.compressed ("TXXX", bomb, 1000);
 
     Id3v24 declared;
-    declared.compressed ("TXXX", deflatedZeros (10), 200 * mib);
+    declared.compressed ("TXXX", deflatedZeros (10), 2 * mib);
 
     juce::MemoryOutputStream tooLong;
     tooLong.write ("ID3\x04\x00\x00", 6);
-    synchsafe (tooLong, 100 * mib);
+    synchsafe (tooLong, 100 * mib);   // more than the file holds
 
     juce::MemoryBlock deep = atom ("ilst", {});
     for (int i = 0; i < 100; ++i)
@@ -132,24 +134,24 @@ TEST (TagSizeCheck, MeasuresEveryTagStructureAgainstTheCap)
         { "MP3, ID3v2.4 text and a small compressed frame", join ({ plain.bytes(), zeros (4000) }), true },
         { "MP3, three compressed frames of 400 MiB each", join ({ hostile.bytes(), zeros (4000) }), false },
         { "MP3, a compressed frame that says 1000 bytes", join ({ lying.bytes(), zeros (4000) }), false },
-        { "MP3, a compressed frame declaring 200 MiB", join ({ declared.bytes(), zeros (4000) }), false },
+        { "MP3, a compressed frame declaring 2 MiB", join ({ declared.bytes(), zeros (4000) }), false },
         { "MP3, a tag declaring 100 MiB", join ({ tooLong.getMemoryBlock(), zeros (4000) }), false },
         { "MP3, an APE tag of a billion items", join ({ zeros (4000), ape.getMemoryBlock() }), false },
-        { "FLAC, a 1 MiB picture", join ({ text ("fLaC"), flacBlock (0, 34, false), flacBlock (6, mib, true) }), true },
-        { "FLAC, two 9 MiB blocks", join ({ text ("fLaC"), flacBlock (0, 34, false), flacBlock (1, 9 * mib, false),
-                                            flacBlock (1, 9 * mib, true) }), false },
+        { "FLAC, a 500 KB picture", join ({ text ("fLaC"), flacBlock (0, 34, false), flacBlock (6, 500000, true) }), true },
+        { "FLAC, two 600 KiB blocks", join ({ text ("fLaC"), flacBlock (0, 34, false), flacBlock (1, 600 * 1024, false),
+                                              flacBlock (1, 600 * 1024, true) }), false },
         { "FLAC after an ID3v2 tag", join ({ hostile.bytes(), text ("fLaC"), flacBlock (0, 34, true) }), false },
         { "Ogg, a comment packet of 60 KB", oggPages ({ 30, 60000, 4000 }), true },
-        { "Ogg, a comment packet of 17 MiB", oggPages ({ 30, 17 * mib, 4000 }), false },
-        { "MP4, a tag list item of 17 MiB", join ({ atom ("ftyp", text ("M4A ")),
+        { "Ogg, a comment packet of 1.1 MiB", oggPages ({ 30, 1100 * 1024, 4000 }), false },
+        { "MP4, a tag list item of 1.1 MiB", join ({ atom ("ftyp", text ("M4A ")),
                                                     atom ("moov", atom ("udta", atom ("meta", join ({ zeros (4), atom ("ilst",
-                                                        atom ("covr", zeros (17 * mib))) })))) }), false },
+                                                        atom ("covr", zeros (1100 * 1024))) })))) }), false },
         { "MP4, atoms nested 100 deep", join ({ atom ("ftyp", text ("M4A ")), deep }), false },
         { "MP4, a usual tag list", join ({ atom ("ftyp", text ("M4A ")), atom ("moov", atom ("udta", atom ("meta",
                                             join ({ zeros (4), atom ("ilst", atom ("\xa9nam", zeros (40))) }))))}), true },
-        { "WAV, an ID3 chunk with a hostile frame", join ({ text ("RIFF"), zeros (4), text ("WAVE"), riffChunk ("fmt ", zeros (16)),
-                                                            riffChunk ("id3 ", hostile.bytes()) }), false },
-        { "WAV, a LIST chunk of 20 MiB", join ({ text ("RIFF"), zeros (4), text ("WAVE"), riffChunk ("LIST", zeros (20 * mib)) }), false },
+        { "WAV, an ID3 chunk with a compressed frame that says 1000 bytes", join ({ text ("RIFF"), zeros (4), text ("WAVE"), riffChunk ("fmt ", zeros (16)),
+                                                            riffChunk ("id3 ", lying.bytes()) }), false },
+        { "WAV, a LIST chunk of 2 MiB", join ({ text ("RIFF"), zeros (4), text ("WAVE"), riffChunk ("LIST", zeros (2 * mib)) }), false },
         { "WAV, an INFO list", join ({ text ("RIFF"), zeros (4), text ("WAVE"), riffChunk ("LIST", zeros (200)),
                                        riffChunk ("data", zeros (4000)) }), true },
     };
