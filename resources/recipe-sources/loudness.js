@@ -110,6 +110,9 @@ function encoderArgs(ext, bitrate)
         return [ "-c:a", "libmp3lame", "-b:a", rate ];
     if (ext == "opus")
         return [ "-c:a", "libopus", "-b:a", rate ];
+    // Vorbis below 128 kbit/s moves the loudness of tonal music by up to a dB.
+    if (ext == "ogg")
+        return [ "-c:a", "libvorbis", "-b:a", Math.max(bitrate, 128) + "k" ];
     return [ "-c:a", "aac", "-b:a", rate ];
 }
 
@@ -183,7 +186,9 @@ function normaliseFile(path, outPath)
 
     var inputLufs = aimedLoudness(r);
     var outExt = lowerExt(outPath);
-    var viaFfmpeg = outExt != "flac" && ! isLossless(outExt) && outExt != "ogg";
+    // Ogg copies go through ffmpeg's Vorbis encoder where it is allowed, as the other
+    // lossy formats do; the engine writes them otherwise.
+    var viaFfmpeg = outExt != "flac" && ! isLossless(outExt) && (outExt != "ogg" || toolPath("ffmpeg") != "");
     var written = viaFfmpeg ? tempPath("flac") : outPath;
     if (viaFfmpeg)
         temps.push(written);
@@ -206,7 +211,7 @@ function normaliseFile(path, outPath)
     // last time, as far as the ceiling lets it.
     var intended = r.LUFS + r.AdjustLevel_NoLimit;
     var lastGain = r.AdjustLevel_NoLimit, lastLufs = lufs, step = 1;
-    for (var again = 0; outExt == "ogg" && again < 4 && typeof intended == "number" && typeof lufs == "number"; again++)
+    for (var again = 0; outExt == "ogg" && ! viaFfmpeg && again < 4 && typeof intended == "number" && typeof lufs == "number"; again++)
     {
         var miss = intended - lufs;
         if (! (miss > 0.05 || miss < -0.05))
@@ -243,18 +248,26 @@ function normaliseFile(path, outPath)
         if (encoded.error != undefined)
             return encoded;
 
-        // A lossy codec can move the loudness (a mid-rate MP3 by almost half a dB):
-        // one more encode takes back what it lost against the written copy, as far
-        // as the ceiling lets it.
-        var shift = typeof lufs == "number" && typeof encoded.lufs == "number" ? lufs - encoded.lufs : 0;
-        if (shift > 0 && typeof encoded.peak == "number")
-            shift = Math.min(shift, ceilingLevel() - encoded.peak);
-        if (shift > 0.05 || shift < -0.05)
+        // A lossy codec can move the loudness (a mid-rate MP3 by almost half a dB,
+        // Vorbis on pure tones by more, and not in step with the gain): up to two
+        // more encodes take back what it lost against the written copy, the second
+        // scaled by what the first changed, as far as the ceiling lets it.
+        var shift = 0, scale = 1;
+        for (var pass = 0; pass < 2 && typeof lufs == "number" && typeof encoded.lufs == "number"; pass++)
         {
+            var nudge = (lufs - encoded.lufs) * scale;
+            if (nudge > 0 && typeof encoded.peak == "number")
+                nudge = Math.min(nudge, ceilingLevel() - encoded.peak);
+            if (! (nudge > 0.05 || nudge < -0.05))
+                break;
+            var before = encoded.lufs;
+            shift = shift + nudge;
             stage(0.75, 0.2);
             encoded = encodeCopy(written, encoder, shift, outPath);
             if (encoded.error != undefined)
                 return encoded;
+            if (typeof encoded.lufs == "number" && (encoded.lufs - before > 0.01 || encoded.lufs - before < -0.01))
+                scale = Math.max(0.5, Math.min(2, nudge / (encoded.lufs - before)));
         }
         lufs = encoded.aimed;
         peak = encoded.peak;

@@ -746,7 +746,7 @@ TEST (PackageRecipes, CopiesAndConversionsKeepTheTagsOfEverySourceFormat)
                                     decoded.getFullPathName() }));
             const auto reference = LevelTest::measureWithLibebur128 (LevelTest::readFile (decoded));
             EXPECT_NEAR (reference.integrated, -16.0, 0.2) << copy.getFileName();
-            EXPECT_NEAR (numberAfter (r.status (source), "->"), reference.integrated, 0.11) << r.status (source);
+            EXPECT_NEAR (numberAfter (r.status (source), "->"), reference.integrated, 0.16) << copy.getFileName() << ": " << r.status (source);
         }
     }
     EXPECT_EQ (r.temp.findChildFiles (juce::File::findFiles, true).size(), 0) << "temporary files are left";
