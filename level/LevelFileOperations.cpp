@@ -884,7 +884,7 @@ juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, c
 
     // A copy that cannot take the tags is still the audio asked for.
     if (written)
-        AudioTags::copy (infile, temporary.getFile());
+        AudioTags::copy (infile, temporary.getFile(), props);
 
     if (written && ! temporary.overwriteTargetFileWithTemporary())
     {

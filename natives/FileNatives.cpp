@@ -207,19 +207,23 @@ juce::var findFile (Helpers& helpers, const Args& args)
     if (isEmptyPath (folder) || ! folder.exists())
         return false;
 
-    // Links are followed, but never round a loop back into a folder already searched.
+    // Links are neither followed nor listed: one that stays inside the folder leads
+    // to an item the search lists under its own path, one that leads out would take
+    // the search out of the folder or round a loop. So every item is listed once and
+    // every folder searched once.
     // A large tree takes long: a job asked to exit stops the search and ends the
     // script, since false would read as "no folder" and a part as the whole list.
     juce::Array<juce::var> paths;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, wildcardForEveryName (NativeArgs::text (args, 2)),
                                                             juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::noCycles))
+                                                            juce::File::FollowSymlinks::no))
     {
         if (helpers.exitRequested())
             endScriptAsCancelled();
 
-        paths.add (entry.getFile().getFullPathName());
+        if (! entry.getFile().isSymbolicLink())
+            paths.add (entry.getFile().getFullPathName());
     }
 
     return paths;

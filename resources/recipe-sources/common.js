@@ -42,6 +42,15 @@ function isAudioName(ext)
     return engineReads(ext) || ext == "opus" || ext == "m4a" || ext == "aac" || ext == "wma" || ext == "mka";
 }
 
+// ffmpeg arguments that give an output the tags of its input number `input`: Ogg
+// and Opus files keep their tags on the audio stream, the other formats on the file.
+function tagArgs(path, input)
+{
+    var ext = lowerExt(path);
+    var onStream = ext == "ogg" || ext == "oga" || ext == "opus";
+    return [ "-map_metadata", onStream ? input + ":s:a:0" : "" + input ];
+}
+
 function isVideoName(ext)
 {
     return ext == "mp4" || ext == "m4v" || ext == "mov" || ext == "mkv" || ext == "webm" || ext == "avi";

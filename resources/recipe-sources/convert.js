@@ -137,7 +137,8 @@ function normaliseVideo(path, outPath)
 function convertFile(path, outPath)
 {
     stage(0, 1);
-    var failed = runFfmpeg(joinArgs([ "-i", path ], preset.args), outPath);
+    var args = joinArgs([ "-i", path ], preset.args);
+    var failed = runFfmpeg(preset.video ? args : joinArgs(args, tagArgs(path, 0)), outPath);
     return failed == "" ? {} : { "error": failed };
 }
 

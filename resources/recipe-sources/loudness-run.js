@@ -56,10 +56,12 @@ function main()
             written++;
             // The copy's name is shown when it differs from the source's.
             var name = getPathInfo(outPath).filename;
+            // Tags over the engine's cap (16 MB) are not read at all.
+            var tagsNote = r.tags == "left out" ? "tags left out (over 16 MB)" : "";
             status = level(r.input) + " -> " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP"
-                     + (name != getPathInfo(f.path).filename ? ": " + name : "");
+                     + (name != getPathInfo(f.path).filename ? ": " + name : "") + (tagsNote != "" ? "; " + tagsNote : "");
             report.push(f.path + "\t" + outPath.substring(runFolder.length + 1, outPath.length) + "\t" + level(r.input) + "\t"
-                        + level(r.lufs) + "\t" + level(r.peak) + "\twritten");
+                        + level(r.lufs) + "\t" + level(r.peak) + "\twritten" + (tagsNote != "" ? ", " + tagsNote : ""));
             echo("normalised " + f.path + " to " + outPath + " at " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP");
         }
 

@@ -110,6 +110,9 @@ function encoderArgs(ext, bitrate)
         return [ "-c:a", "libmp3lame", "-b:a", rate ];
     if (ext == "opus")
         return [ "-c:a", "libopus", "-b:a", rate ];
+    // Vorbis below 128 kbit/s moves the loudness of tonal music by up to a dB.
+    if (ext == "ogg")
+        return [ "-c:a", "libvorbis", "-b:a", Math.max(bitrate, 128) + "k" ];
     return [ "-c:a", "aac", "-b:a", rate ];
 }
 
@@ -155,13 +158,15 @@ function normaliseFile(path, outPath)
             return { "error": "not found" };
         if (engineReads(ext) && ext != "mp3")
             return { "error": "not an audio file" };
-        // Formats the engine cannot read are decoded by ffmpeg to a lossless copy first.
+        // Formats the engine cannot read are decoded by ffmpeg to a lossless copy
+        // first, a 24-bit FLAC that holds every tag the copy is to keep.
         if (toolPath("ffmpeg") == "")
             return { "error": "cannot read this format (install ffmpeg)" };
-        var decoded = tempPath("wav");
+        var decoded = tempPath("flac");
         temps.push(decoded);
         stage(0, 0.2);
-        var decodeFailed = runFfmpeg([ "-i", path, "-vn", "-map", "0:a:0", "-c:a", "pcm_s24le" ], decoded);
+        var decodeFailed = runFfmpeg(joinArgs([ "-i", path, "-vn", "-map", "0:a:0", "-c:a", "flac", "-sample_fmt", "s32" ],
+                                              tagArgs(path, 0)), decoded);
         if (decodeFailed == "cancelled")
             return { "error": "cancelled" };
         if (decodeFailed != "")
@@ -181,7 +186,9 @@ function normaliseFile(path, outPath)
 
     var inputLufs = aimedLoudness(r);
     var outExt = lowerExt(outPath);
-    var viaFfmpeg = outExt != "flac" && ! isLossless(outExt) && outExt != "ogg";
+    // Ogg copies go through ffmpeg's Vorbis encoder where it is allowed, as the other
+    // lossy formats do; the engine writes them otherwise.
+    var viaFfmpeg = outExt != "flac" && ! isLossless(outExt) && (outExt != "ogg" || toolPath("ffmpeg") != "");
     var written = viaFfmpeg ? tempPath("flac") : outPath;
     if (viaFfmpeg)
         temps.push(written);
@@ -197,28 +204,70 @@ function normaliseFile(path, outPath)
         return { "error": "cancelled" };
 
     var lufs = result.Output_LUFS, peak = result.Output_TruePeak;
+
+    // The Vorbis encoder moves the loudness as well, and not in step with the gain
+    // (the engine measures the Ogg copy as it decodes): the copy is written again,
+    // its gain moved by what it missed times the change one dB of gain made the
+    // last time, as far as the ceiling lets it.
+    var intended = r.LUFS + r.AdjustLevel_NoLimit;
+    var lastGain = r.AdjustLevel_NoLimit, lastLufs = lufs, step = 1;
+    for (var again = 0; outExt == "ogg" && ! viaFfmpeg && again < 4 && typeof intended == "number" && typeof lufs == "number"; again++)
+    {
+        var miss = intended - lufs;
+        if (! (miss > 0.05 || miss < -0.05))
+            break;
+        var move = miss * step;
+        if (move > 0 && typeof peak == "number")
+            move = Math.min(move, ceilingLevel() - peak);
+        if (! (move > 0.02 || move < -0.02))
+            break;
+        lastGain = r.AdjustLevel_NoLimit;
+        lastLufs = lufs;
+        r.AdjustLevel_NoLimit = r.AdjustLevel_NoLimit + move;
+        stage(0.45, 0.55);
+        result = levelFileProcess(source, written, r);
+        if (typeof result != "object")
+            return { "error": "not written" };
+        if (result.error != undefined)
+            return { "error": "" + result.error };
+        if (isCanceled())
+            return { "error": "cancelled" };
+        lufs = result.Output_LUFS;
+        peak = result.Output_TruePeak;
+        if (typeof lufs == "number" && (lufs - lastLufs > 0.01 || lufs - lastLufs < -0.01))
+            step = Math.max(0.5, Math.min(2, (r.AdjustLevel_NoLimit - lastGain) / (lufs - lastLufs)));
+    }
+
     if (viaFfmpeg)
     {
         // Re-encoded at no less than the source's bit rate, then measured as decoded.
         stage(0.75, 0.1);
         var probe = cmd("ffmpeg", [ "-hide_banner", "-nostdin", "-i", path ]);
         var encoder = encoderArgs(outExt, sourceBitrate(typeof probe == "string" ? probe : ""));
-        var encoded = encodeCopy(written, path, encoder, 0, outPath);
+        var encoded = encodeCopy(written, encoder, 0, outPath);
         if (encoded.error != undefined)
             return encoded;
 
-        // A lossy codec can move the loudness (a mid-rate MP3 by almost half a dB):
-        // one more encode takes back what it lost against the written copy, as far
-        // as the ceiling lets it.
-        var shift = typeof lufs == "number" && typeof encoded.lufs == "number" ? lufs - encoded.lufs : 0;
-        if (shift > 0 && typeof encoded.peak == "number")
-            shift = Math.min(shift, ceilingLevel() - encoded.peak);
-        if (shift > 0.05 || shift < -0.05)
+        // A lossy codec can move the loudness (a mid-rate MP3 by almost half a dB,
+        // Vorbis on pure tones by more, and not in step with the gain): up to two
+        // more encodes take back what it lost against the written copy, the second
+        // scaled by what the first changed, as far as the ceiling lets it.
+        var shift = 0, scale = 1;
+        for (var pass = 0; pass < 2 && typeof lufs == "number" && typeof encoded.lufs == "number"; pass++)
         {
+            var nudge = (lufs - encoded.lufs) * scale;
+            if (nudge > 0 && typeof encoded.peak == "number")
+                nudge = Math.min(nudge, ceilingLevel() - encoded.peak);
+            if (! (nudge > 0.05 || nudge < -0.05))
+                break;
+            var before = encoded.lufs;
+            shift = shift + nudge;
             stage(0.75, 0.2);
-            encoded = encodeCopy(written, path, encoder, shift, outPath);
+            encoded = encodeCopy(written, encoder, shift, outPath);
             if (encoded.error != undefined)
                 return encoded;
+            if (typeof encoded.lufs == "number" && (encoded.lufs - before > 0.01 || encoded.lufs - before < -0.01))
+                scale = Math.max(0.5, Math.min(2, nudge / (encoded.lufs - before)));
         }
         lufs = encoded.aimed;
         peak = encoded.peak;
@@ -235,14 +284,15 @@ function normaliseFile(path, outPath)
         peak = typeof m == "object" ? m.TruePeak : undefined;
     }
 
-    return { "input": inputLufs, "lufs": lufs, "peak": peak, "lra": result.Output_LRA, "passes": result.Output_Passes };
+    return { "input": inputLufs, "lufs": lufs, "peak": peak, "lra": result.Output_LRA, "passes": result.Output_Passes,
+             "tags": result.Output_Tags };
 }
 
-// Encodes the written lossless copy into outPath with the source's tags and a gain
-// in dB, then measures it as a player decodes it.
-function encodeCopy(written, path, encoder, gain, outPath)
+// Encodes the written lossless copy into outPath with its tags (the source's, as the
+// engine copied them) and a gain in dB, then measures it as a player decodes it.
+function encodeCopy(written, encoder, gain, outPath)
 {
-    var args = [ "-i", written, "-i", path, "-map", "0:a", "-map_metadata", "1" ];
+    var args = [ "-i", written, "-map", "0:a", "-map_metadata", "0" ];
     if (gain != 0)
     {
         args.push("-af");

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <regex>
+#include <unistd.h>
 
 #include "engine/CoreJS.h"
 #include "engine/RecipeReader.h"
 #include "app/SharedIconTypeface.h"
 #include "ui/look/SVLookAndFeel.h"
 #include "ui/main/InterfaceUser.h"
+#include "level/AudioTags.h"
 #include "tests/level/ProgrammeSignals.h"
+#include "tests/level/TagFixtures.h"
 #include "tests/support/RecordingAppListener.h"
 #include "tests/ui/cookbook/CookbookFixture.h"
 #include "ui/cookbook/RecipeListing.h"
@@ -151,6 +156,7 @@ namespace
         std::unique_ptr<CoreJS> job;
         JoinedThreadPool pool { 1, 64 * 1024 * 1024 };   // goes before the job it may still run
         std::function<void()> whileRunning;
+        ToolRunTiming toolTiming;
 
         juce::File tone (const juce::String& name, double dBFS, double seconds = 6.0, bool list = true)
         {
@@ -184,6 +190,7 @@ namespace
                                             "{}", juce::JSON::toString (gvar, true), permission, false, function);
             job->appListeners.add (&app);
             job->natives.appListeners.add (&app);
+            job->toolTiming = toolTiming;
             pool.addJob (job.get(), false);
 
             const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (180000);
@@ -643,6 +650,182 @@ TEST (PackageRecipes, KeptLossyFormatIsReencodedThroughFfmpegAndMeasuredAsDecode
     EXPECT_NEAR (numberAfter (row, "LUFS,"), (double) r.measure (decoded)["TruePeak"], 0.051) << row;
     EXPECT_TRUE (row.endsWith (" dBTP")) << row;
     EXPECT_EQ (r.temp.findChildFiles (juce::File::findFiles, true).size(), 0) << "temporary files are left";
+}
+
+// Every copy and every conversion keeps title, artist, album, date and track of
+// each source format, read back with TagLib; and a copy kept in its lossy format
+// is at its target as a player decodes it. WAV's INFO list holds a date as its
+// year and a track as its number.
+TEST (PackageRecipes, CopiesAndConversionsKeepTheTagsOfEverySourceFormat)
+{
+    PackageRun r;
+    r.toolTiming.roundMs = 50;
+    r.toolTiming.finalCallDelayMs = 20;
+    LevelTest::Signal s (2, 48000.0);
+    for (int i = 0; i < 5; ++i)
+    {
+        s.appendSine (220.0 * (i + 1), 0.6, LevelTest::same (2, -26.0 + 3.0 * (i % 3)));
+        s.appendSine (5000.0, 0.2, LevelTest::same (2, -14.0));
+    }
+    s.fadeEdges (0.05);
+    const auto wav = r.files.file ("programme.wav");
+    ASSERT_TRUE (LevelTest::writeFile (wav, s));
+
+    const juce::StringArray tagging { "-metadata", juce::String::fromUTF8 ("title=Gândul – ünü"), "-metadata",
+                                      juce::String::fromUTF8 ("artist=Ștefan Ñoño"), "-metadata", "album=Record",
+                                      "-metadata", "date=2021-05-06", "-metadata", "track=3/12" };
+    std::map<juce::String, juce::File> sources;
+    for (auto [ext, codec] : std::vector<std::pair<const char*, const char*>> { { "flac", "flac" }, { "wav", "pcm_s24le" },
+                                                                                  { "mp3", "libmp3lame" }, { "ogg", "libvorbis" },
+                                                                                  { "opus", "libopus" }, { "m4a", "aac" } })
+    {
+        const auto f = r.files.file (juce::String ("s-") + ext + "." + ext);
+        juce::StringArray make { "ffmpeg", "-v", "error", "-i", wav.getFullPathName(), "-c:a", codec };
+        make.addArray (tagging);
+        make.add (f.getFullPathName());
+        ASSERT_TRUE (runTool (make)) << ext;
+        ASSERT_EQ (AudioTags::read (f)["ALBUM"], "Record") << ext;
+        r.ui.addFile (f.getFullPathName(), -1, -1);
+        sources[ext] = f;
+    }
+    r.allow ("ffmpeg");
+
+    auto expectTags = [] (const juce::File& source, const juce::File& copy)
+    {
+        SCOPED_TRACE (source.getFileName() + " to " + copy.getFileName());
+        ASSERT_TRUE (copy.existsAsFile());
+        const auto want = AudioTags::read (source), got = AudioTags::read (copy);
+        for (auto* key : { "TITLE", "ARTIST", "ALBUM" })
+            EXPECT_EQ (got[key], want[key]) << key;
+        const bool riff = source.hasFileExtension ("wav") || copy.hasFileExtension ("wav");
+        EXPECT_EQ (got["DATE"].substring (0, riff ? 4 : 100), want["DATE"].substring (0, riff ? 4 : 100));
+        EXPECT_EQ (riff ? juce::String (got["TRACKNUMBER"].getIntValue()) : got["TRACKNUMBER"],
+                   riff ? juce::String (want["TRACKNUMBER"].getIntValue()) : want["TRACKNUMBER"]);
+        EXPECT_NE (got["TRACKNUMBER"].getIntValue(), 0);
+    };
+
+    juce::Array<juce::File> earlier;
+    auto newRunFolder = [&]
+    {
+        for (auto& f : r.runFolders())
+            if (! earlier.contains (f))
+            {
+                earlier.add (f);
+                return f;
+            }
+        return juce::File();
+    };
+
+    for (auto [recipe, ext] : std::vector<std::pair<const char*, const char*>> { { "Convert to FLAC.recipe", "flac" },
+                                                                                  { "Convert to WAV.recipe", "wav" },
+                                                                                  { "Convert to MP3.recipe", "mp3" },
+                                                                                  { "Convert to Ogg Opus.recipe", "opus" } })
+    {
+        ASSERT_TRUE (r.run (packageRecipe (recipe)));
+        const auto folder = newRunFolder();
+        for (auto& [sourceExt, source] : sources)
+            expectTags (source, folder.getChildFile (source.getFileNameWithoutExtension() + "." + ext));
+    }
+
+    for (const bool keep : { false, true })
+    {
+        SCOPED_TRACE (keep ? "lossy formats kept" : "lossy formats to FLAC");
+        ASSERT_TRUE (r.run (packageRecipe ("Loudness normalisation.recipe"),
+                            keep ? R"({"loudness_keep_lossy_format":"1","loudness_target_lufs":"-16"})"
+                                 : R"({"loudness_target_lufs":"-16"})"));
+        const auto folder = newRunFolder();
+        for (auto& [sourceExt, source] : sources)
+        {
+            const bool kept = sourceExt == "flac" || sourceExt == "wav" || keep;
+            const auto copy = folder.getChildFile (source.getFileNameWithoutExtension() + "." + (kept ? sourceExt : juce::String ("flac")));
+            expectTags (source, copy);
+            if (! keep || ! copy.existsAsFile())
+                continue;
+
+            // As a player decodes it, metered by libebur128.
+            const auto decoded = r.files.file ("decoded.wav");
+            ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", copy.getFullPathName(), "-c:a", "pcm_s24le",
+                                    decoded.getFullPathName() }));
+            const auto reference = LevelTest::measureWithLibebur128 (LevelTest::readFile (decoded));
+            EXPECT_NEAR (reference.integrated, -16.0, 0.2) << copy.getFileName();
+            EXPECT_NEAR (numberAfter (r.status (source), "->"), reference.integrated, 0.16) << copy.getFileName() << ": " << r.status (source);
+        }
+    }
+    EXPECT_EQ (r.temp.findChildFiles (juce::File::findFiles, true).size(), 0) << "temporary files are left";
+}
+
+// An MP3 whose ID3v2.4 tag holds three compressed frames of 400 MiB each (400 KB
+// on disk each) is normalised without its tags, in little memory, and its row says
+// the tags were left out.
+TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
+{
+    PackageRun r;
+    const auto wav = r.tone ("tone.wav", -20.0, 4.0, false);
+    const auto plain = r.files.file ("plain.mp3");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-i", wav.getFullPathName(), "-c:a", "libmp3lame", "-b:a", "128k",
+                            "-id3v2_version", "0", plain.getFullPathName() }));
+
+    TagFixtures::Id3v24 tag;
+    tag.text ("TIT2", "Bomb");
+    const auto bomb = TagFixtures::deflatedZeros ((juce::int64) 400 * 1024 * 1024);
+    for (int i = 0; i < 3; ++i)
+        tag.compressed ("TXXX", bomb, (juce::uint32) 400 * 1024 * 1024);
+    juce::MemoryOutputStream bytes;
+    bytes.write (tag.bytes().getData(), tag.bytes().getSize());
+    bytes << plain;
+    const auto mp3 = r.files.file ("hostile.mp3");
+    ASSERT_TRUE (mp3.replaceWithData (bytes.getData(), bytes.getDataSize()));
+    r.ui.addFile (mp3.getFullPathName(), -1, -1);
+
+    // The peak resident memory from here on (Linux's own high-water mark, reset).
+    auto peakMiB = []
+    {
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
+        for (auto& line : lines)
+            if (line.startsWith ("VmHWM:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() / 1024;
+        return (juce::int64) -1;
+    };
+    {
+        std::ofstream reset ("/proc/self/clear_refs");
+        ASSERT_TRUE (reset << "5");
+    }
+
+    ASSERT_TRUE (r.run (packageRecipe ("Loudness normalisation.recipe")));
+    const auto peak = peakMiB();
+    EXPECT_GT (peak, 0);
+    EXPECT_LT (peak, 300) << "MiB at the peak";
+
+    ASSERT_EQ (r.runFolders().size(), 1);
+    const auto copy = r.runFolders()[0].getChildFile ("hostile.flac");
+    ASSERT_TRUE (copy.existsAsFile()) << r.status (mp3);
+    EXPECT_NEAR (r.loudnessOf (copy), -23.0, 0.3);
+    EXPECT_TRUE (r.status (mp3).endsWith ("; tags left out (over 16 MB)")) << r.status (mp3);
+    EXPECT_TRUE (AudioTags::read (copy).getAllKeys().isEmpty());
+    EXPECT_TRUE (r.runFolders()[0].getChildFile ("normalisation-report.txt").loadFileAsString()
+                  .contains ("\twritten, tags left out (over 16 MB)"));
+}
+
+// A dropped folder's links add no file: one back up to its parent, one to a folder
+// outside and one to a file inside it.
+TEST (PackageRecipes, FolderLinksNeitherRepeatNorLeaveTheDroppedFolder)
+{
+    PackageRun r;
+    r.tone ("parent/drop/a.wav", -20.0, 2.0, false);
+    r.tone ("parent/drop/sub/b.wav", -20.0, 2.0, false);
+    r.tone ("parent/p.wav", -20.0, 2.0, false);
+    r.tone ("outside/c.wav", -20.0, 2.0, false);
+    const auto drop = r.files.file ("parent/drop");
+    ASSERT_EQ (symlink ("..", drop.getChildFile ("loop").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (r.files.file ("outside").getFullPathName().toRawUTF8(), drop.getChildFile ("elsewhere").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("a.wav", drop.getChildFile ("again.wav").getFullPathName().toRawUTF8()), 0);
+    r.ui.addFile (drop.getFullPathName(), -1, -1);
+
+    ASSERT_TRUE (r.run (packageRecipe ("Loudness normalisation.recipe")));
+    ASSERT_EQ (r.runFolders().size(), 1);
+    EXPECT_EQ (r.writtenFiles (r.runFolders()[0]).joinIntoString ("|"), "drop/a.wav|drop/sub/b.wav");
+    EXPECT_EQ (r.status (drop), "2 of 2 written");
 }
 
 // Every recipe's instructions fit the preview pane of the default window, and the end

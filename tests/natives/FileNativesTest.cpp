@@ -211,8 +211,15 @@ TEST_F (FileNativesTest, FindFilesAtAnyDepth)
     for (auto* name : { "a.txt", "Makefile", ".hidden", "sub/b.txt", "sub/c.dat" })
         ASSERT_TRUE (top.getChildFile (name).create().wasOk());
 
-    // A link back up must not make the search run for ever.
+    // Links add nothing: one back up (absolute or relative) must not make the search
+    // run for ever nor list a folder twice, one to a file inside is that file once,
+    // one to a folder outside is not entered.
+    const auto outside = root.getChildFile ("outside");
+    ASSERT_TRUE (outside.getChildFile ("x.txt").create().wasOk());
     makeLink (top.getChildFile ("sub/loop"), top.getFullPathName());
+    makeLink (top.getChildFile ("up"), "..");
+    makeLink (top.getChildFile ("b-again.txt"), "sub/b.txt");
+    makeLink (top.getChildFile ("sub/away"), outside.getFullPathName());
 
     auto found = [&] (const char* pattern)
     {
@@ -223,8 +230,8 @@ TEST_F (FileNativesTest, FindFilesAtAnyDepth)
     };
 
     EXPECT_EQ (found ("*.txt"), "a.txt,sub/b.txt");
-    EXPECT_EQ (found ("*"), ".hidden,Makefile,a.txt,sub,sub/b.txt,sub/c.dat,sub/loop");
-    EXPECT_EQ (found ("*.*"), ".hidden,Makefile,a.txt,sub,sub/b.txt,sub/c.dat,sub/loop");
+    EXPECT_EQ (found ("*"), ".hidden,Makefile,a.txt,sub,sub/b.txt,sub/c.dat");
+    EXPECT_EQ (found ("*.*"), ".hidden,Makefile,a.txt,sub,sub/b.txt,sub/c.dat");
     EXPECT_EQ (found ("*.txt;*.dat"), "a.txt,sub/b.txt,sub/c.dat");
     EXPECT_EQ (found ("*.none"), "");
     EXPECT_EQ (describe (call ("findfile", { path ("missing"), "*" })), describe (no));

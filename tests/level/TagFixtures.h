@@ -1,0 +1,109 @@
+#pragma once
+
+#include <vector>
+#include <zlib.h>
+#include <juce_core/juce_core.h>
+
+// Tag structures written byte by byte, as a hostile or a broken writer could
+// write them.
+namespace TagFixtures
+{
+    inline void be32 (juce::MemoryOutputStream& out, juce::uint32 v)
+    {
+        for (int shift : { 24, 16, 8, 0 })
+            out.writeByte ((char) ((v >> shift) & 0xff));
+    }
+
+    inline void synchsafe (juce::MemoryOutputStream& out, juce::uint32 v)
+    {
+        for (int shift : { 21, 14, 7, 0 })
+            out.writeByte ((char) ((v >> shift) & 0x7f));
+    }
+
+    /** `bytes` zero bytes deflated into a zlib stream. After a full flush the
+        compressor starts afresh, so every further MiB of zeros deflates to the
+        same bytes: one is compressed and repeated, and a stream of hundreds of
+        MiB costs no more to make than two. */
+    inline juce::MemoryBlock deflatedZeros (juce::int64 bytes)
+    {
+        constexpr juce::int64 chunk = 1 << 20;
+        std::vector<Bytef> zeros ((size_t) chunk, 0), out ((size_t) chunk + 1024);
+        z_stream z {};
+        deflateInit (&z, 9);
+        auto run = [&] (juce::int64 in, int flush)
+        {
+            z.next_in = zeros.data();
+            z.avail_in = (uInt) in;
+            z.next_out = out.data();
+            z.avail_out = (uInt) out.size();
+            deflate (&z, flush);
+            return juce::MemoryBlock (out.data(), out.size() - z.avail_out);
+        };
+
+        juce::MemoryOutputStream stream;
+        if (bytes < chunk)
+        {
+            stream << run (bytes, Z_FINISH);
+            deflateEnd (&z);
+            return stream.getMemoryBlock();
+        }
+
+        stream << run (chunk, Z_FULL_FLUSH);
+        const auto unit = run (chunk, Z_FULL_FLUSH);
+        for (juce::int64 done = 2 * chunk; done <= bytes; done += chunk)
+            stream << unit;
+        stream << run (bytes % chunk, Z_FINISH);
+        deflateEnd (&z);
+
+        // The checksum at the end is of all the zeros: Adler-32's sum a stays 1
+        // and its sum b counts the bytes.
+        auto block = stream.getMemoryBlock();
+        const auto adler = (juce::uint32) (((bytes % 65521) << 16) | 1);
+        auto* end = static_cast<juce::uint8*> (block.getData()) + block.getSize() - 4;
+        for (int i = 0; i < 4; ++i)
+            end[i] = (juce::uint8) (adler >> (24 - 8 * i));
+        return block;
+    }
+
+    /** An ID3v2.4 tag built frame by frame. */
+    struct Id3v24
+    {
+        juce::MemoryOutputStream frames;
+
+        void text (const char* id, const juce::String& value)
+        {
+            juce::MemoryOutputStream body;
+            body.writeByte (3);   // UTF-8
+            body << value;
+            frame (id, 0, body.getMemoryBlock());
+        }
+
+        // A frame whose data is a zlib stream, with a data length indicator that
+        // says `declared` bytes whatever the stream inflates to.
+        void compressed (const char* id, const juce::MemoryBlock& zlib, juce::uint32 declared)
+        {
+            juce::MemoryOutputStream body;
+            synchsafe (body, declared & 0x0fffffff);
+            body.write (zlib.getData(), zlib.getSize());
+            frame (id, 0x08 | 0x01, body.getMemoryBlock());
+        }
+
+        void frame (const char* id, int formatFlags, const juce::MemoryBlock& body)
+        {
+            frames.write (id, 4);
+            synchsafe (frames, (juce::uint32) body.getSize());
+            frames.writeByte (0);
+            frames.writeByte ((char) formatFlags);
+            frames.write (body.getData(), body.getSize());
+        }
+
+        juce::MemoryBlock bytes() const
+        {
+            juce::MemoryOutputStream tag;
+            tag.write ("ID3\x04\x00\x00", 6);
+            synchsafe (tag, (juce::uint32) frames.getDataSize());
+            tag.write (frames.getData(), frames.getDataSize());
+            return tag.getMemoryBlock();
+        }
+    };
+}
