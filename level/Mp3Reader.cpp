@@ -9,6 +9,11 @@ namespace
 
     // Junk between the tags and the first frame that is still searched for a frame.
     constexpr long resyncLimit = 65536;
+
+    // Frames decoded before a seek's target: a layer 3 frame's data can begin
+    // in the frames before it (up to 511 bytes back, many small frames at low
+    // rates), so fewer would give a seek other samples than reading through.
+    constexpr long framesBeforeSeek = 24;
 }
 
 // The decoder's handle, reading through the reader's stream.
@@ -90,6 +95,7 @@ bool Mp3Reader::start()
     // encoder's delay and padding; ID3v2 tags are skipped by their size.
     mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
     mpg123_param (handle, MPG123_RESYNC_LIMIT, resyncLimit, 0.0);
+    mpg123_param (handle, MPG123_PREFRAMES, framesBeforeSeek, 0.0);
 
     // Float output at the file's own rate and channel count.
     mpg123_format_none (handle);
