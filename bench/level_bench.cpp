@@ -1,6 +1,6 @@
 // Times the level engine against reference tools on two generated files of
 // 10 minutes of stereo 48 kHz 24-bit audio: pink noise and a programme-like
-// signal with sections of different loudness.
+// signal with sections of different loudness, and on MP3 files made of them.
 //
 //   analysis (integrated, range, true peak):
 //       ours in process, level_tool, and the application running a recipe
@@ -8,9 +8,10 @@
 //     vs libebur128 in process, ffmpeg -af ebur128=peak=true
 //   dialogue detection: ours with DialogGate vs ours without
 //   processing (gain, dither, FLAC): ours in process vs sox in.wav out.flac gain -n -3
+//   MP3 analysis: ours in process and level_tool vs ffmpeg -af ebur128=peak=true
 //
 // All measurements of one round run one after the other, and the rounds are
-// repeated (5 by default, `level_bench ROUNDS`), so a load that comes and goes
+// repeated (5 by default, `level_bench ROUNDS [MP3_MINUTES]`), so a load that comes and goes
 // falls on all of them alike. Each line gives the median time and the spread
 // (fastest .. slowest); each ratio is the reference's median over ours, with
 // the spread of the per-round ratios. Above 1 means we are faster.
@@ -338,6 +339,90 @@ namespace
                          *std::max_element (perRound.begin(), perRound.end()));
         }
     };
+
+    // MP3 analysis against ffmpeg decoding and metering the same file: 60 s
+    // at 192 kbit/s with a Xing header, 1 s without one behind a 10 MB
+    // picture, and a long VBR file (10 minutes, or `level_bench ROUNDS MINUTES`).
+    bool benchMp3 (const juce::File& folder, const juce::File& pink, const juce::File& programme, int minutes, int rounds)
+    {
+        if (! commandExists ("ffmpeg"))
+        {
+            std::printf ("\nno ffmpeg: the MP3 cases are left out\n");
+            return true;
+        }
+
+        auto ffmpeg = [] (juce::StringArray args)
+        {
+            juce::StringArray command { "ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-y" };
+            command.addArray (args);
+            return runCommand (command);
+        };
+
+        struct Case { juce::String name; juce::File file; juce::StringArray args; };
+        const auto picture = folder.getChildFile ("picture.bmp");
+        const auto loops = juce::String (juce::jmax (0, (minutes + 9) / 10 - 1));
+        std::vector<Case> cases {
+            { "60 s CBR 192k, Xing", folder.getChildFile ("a.mp3"),
+              { "-i", pink.getFullPathName(), "-t", "60", "-c:a", "libmp3lame", "-b:a", "192k" } },
+            { "1 s, no Xing, 10 MB picture", folder.getChildFile ("b.mp3"),
+              { "-i", pink.getFullPathName(), "-i", picture.getFullPathName(), "-map", "0:a", "-map", "1:v", "-t", "1",
+                "-c:a", "libmp3lame", "-b:a", "128k", "-c:v", "copy", "-disposition:v", "attached_pic",
+                "-id3v2_version", "3", "-write_xing", "0" } },
+            { juce::String (minutes) + " min VBR, Xing", folder.getChildFile ("c.mp3"),
+              { "-stream_loop", loops, "-i", programme.getFullPathName(), "-t", juce::String (minutes * 60),
+                "-c:a", "libmp3lame", "-q:a", "2" } },
+        };
+
+        std::printf ("\nencoding the MP3 files...\n");
+        std::fflush (stdout);
+        if (! ffmpeg ({ "-f", "lavfi", "-i", "color=c=gray:s=1800x1800", "-frames:v", "1", picture.getFullPathName() }))
+            return false;
+        for (auto& c : cases)
+        {
+            auto args = c.args;
+            args.add (c.file.getFullPathName());
+            if (! ffmpeg (args))
+                return false;
+        }
+
+        LevelEngineState state;
+        const auto levelTool = siblingProgram ("tools", "level_tool");
+        std::vector<Series> series (cases.size());
+        std::vector<juce::var> results (cases.size());
+        bool ok = true;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            std::printf ("MP3 round %d of %d\n", round + 1, rounds);
+            std::fflush (stdout);
+            for (size_t k = 0; k < cases.size(); ++k)
+            {
+                const auto path = cases[k].file.getFullPathName();
+                auto& t = series[k].times;
+                t["ours"].push_back (timeOf ([&] { results[k] = LevelEngine::levelFileAnalyse (state, cases[k].file, {});
+                                                   return results[k].isObject() && ! results[k].hasProperty ("error"); }, ok));
+                t["level_tool"].push_back (timeOf ([&] { return runCommand ({ levelTool.getFullPathName(), "analyse", path }); }, ok));
+                t["ffmpeg"].push_back (timeOf ([&] { return ffmpeg ({ "-i", path, "-af", "ebur128=peak=true", "-f", "null", "-" }); }, ok));
+            }
+        }
+
+        std::printf ("\nMP3 analysis against ffmpeg -af ebur128=peak=true: median of %d rounds (fastest .. slowest)\n", rounds);
+        for (size_t k = 0; k < cases.size(); ++k)
+        {
+            const auto& s = series[k];
+            std::printf (" %s (%.1f MB): %s LUFS\n", cases[k].name.toRawUTF8(), (double) cases[k].file.getSize() / 1.0e6,
+                         results[k]["LUFS"].toString().toRawUTF8());
+            s.print ("ours", "ours, in process");
+            s.print ("level_tool", "ours, level_tool");
+            s.print ("ffmpeg", "ffmpeg ebur128=peak=true");
+            s.ratio ("ffmpeg", "ours", "ffmpeg / ours in process");
+            s.ratio ("ffmpeg", "level_tool", "ffmpeg / level_tool");
+            const auto& o = s.times.at ("level_tool");
+            const auto& f = s.times.at ("ffmpeg");
+            std::printf ("  level_tool costs at most 1.5x ffmpeg: %.2fx\n", median (o) / median (f));
+        }
+        return ok;
+    }
 }
 
 int main (int argc, char** argv)
@@ -492,6 +577,8 @@ int main (int argc, char** argv)
     processing.print ("ours", "ours, in process");
     processing.print ("sox", "sox in.wav out.flac gain -n -3");
     processing.ratio ("sox", "ours", "sox / ours");
+
+    ok = benchMp3 (folder, inputs[0].file, inputs[1].file, argc > 2 ? std::max (1, atoi (argv[2])) : 10, rounds) && ok;
 
     if (app != nullptr)
     {

@@ -5,7 +5,7 @@ find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(CUVANTREL_SYSLIBS REQUIRED IMPORTED_TARGET
     zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg libcurl
-    freetype2 fontconfig soxr taglib)
+    freetype2 fontconfig soxr taglib libmpg123)
 
 set(CUVANTREL_JUCE_MODULES
     juce::juce_core

@@ -1,10 +1,11 @@
 #include "level/LevelEngineState.h"
 #include "level/LevelProcessor.h"
+#include "level/Mp3AudioFormat.h"
 
 LevelEngineState::LevelEngineState()
     : processor (std::make_unique<LevelProcessor>())
 {
-    formatManager.registerBasicFormats();
+    registerFormats (formatManager);
 
     for (auto [number, name] : { std::pair<int, const char*> { 0, "LU" }, { 5, "LUFS" }, { 6, "LUFS_UNGATED" },
                                  { 39, "LU_Dialog" }, { 42, "LU_Dialog_UNGATED" }, { 7, "LUFS_Dialog" },
@@ -14,3 +15,12 @@ LevelEngineState::LevelEngineState()
 }
 
 LevelEngineState::~LevelEngineState() = default;
+
+void LevelEngineState::registerFormats (juce::AudioFormatManager& manager)
+{
+    manager.registerFormat (new juce::WavAudioFormat(), true);
+    manager.registerFormat (new juce::AiffAudioFormat(), false);
+    manager.registerFormat (new juce::FlacAudioFormat(), false);
+    manager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    manager.registerFormat (new Mp3AudioFormat(), false);
+}

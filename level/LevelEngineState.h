@@ -16,6 +16,10 @@ struct LevelEngineState
     LevelEngineState();
     ~LevelEngineState();
 
+    /** Registers the formats the engine reads and writes: WAV (the default),
+        AIFF, FLAC, Ogg Vorbis and MP3 (read only, exact length). */
+    static void registerFormats (juce::AudioFormatManager& manager);
+
     std::unique_ptr<LevelProcessor> processor;
 
     /** Meters the copies levelFileProcess writes (made on first use). */

@@ -202,7 +202,8 @@ namespace
 // the job measuring or writing silence for hours. No file holds more frames
 // than this: uncompressed formats need channels x bytes per frame, FLAC at
 // least about 9 bytes per frame of up to 65535 samples, Ogg Vorbis a byte or
-// two per packet of up to 4096.
+// two per packet of up to 4096. An MP3's length is exact: its reader counts
+// the frames when it opens the file.
 juce::int64 plausibleLength (const juce::AudioFormatReader& reader)
 {
     const juce::int64 claimed = juce::jmax ((juce::int64) 0, reader.lengthInSamples);
@@ -281,54 +282,26 @@ namespace
         return isMp3 (reader) || reader.getFormatName() == "Ogg-Vorbis file";
     }
 
-    /*  Where the frames of a file come from, block by block, without padding.
-        An MP3 header's length is an estimate (a VBR file without a Xing header
-        can hold more or fewer frames), so its frames are counted as they
-        decode: the reader fails the read that passes the end. Its decoder
-        works in whole frames of 1152, 576 or 384 samples, so reads in pieces
-        of 192 that start on multiples of 192 either find their samples ready
-        or fail before copying any: the count is exact, without seeking back.  */
+    // Where the frames of a file come from, block by block, without padding.
     struct FrameSource
     {
-        static constexpr int decoderGrain = 192;
-
         juce::AudioFormatReader& reader;
-        const bool counted;
-        const juce::int64 length;     // exact, or an upper bound when counted
+        const juce::int64 length;
 
-        explicit FrameSource (juce::AudioFormatReader& r)
-            : reader (r), counted (isMp3 (r)),
-              length (counted && r.input != nullptr ? r.input->getTotalLength() * 8192 + 65536 : plausibleLength (r))
-        {}
+        explicit FrameSource (juce::AudioFormatReader& r) : reader (r), length (plausibleLength (r)) {}
 
         // The number of frames the file holds at position, up to wanted, in buffer (the rest cleared).
         int read (juce::AudioBuffer<float>& buffer, juce::int64 position, int wanted)
         {
             buffer.clear();
             const int n = (int) juce::jlimit ((juce::int64) 0, (juce::int64) wanted, length - position);
-            if (n <= 0)
-                return 0;
-
-            if (! counted)
-            {
+            if (n > 0)
                 reader.read (&buffer, 0, n, position, true, true);
-                return n;
-            }
-
-            int found = 0;
-            while (found < n)
-            {
-                const auto at = position + found;
-                const int piece = juce::jmin (n - found, decoderGrain - (int) (at % decoderGrain));
-                if (! reader.read (&buffer, found, piece, at, true, true))
-                    break;
-                found += piece;
-            }
-            return found;
+            return n;
         }
 
-        // For progress only: what the header claims.
-        juce::int64 expected() const    { return juce::jmax ((juce::int64) 1, counted ? reader.lengthInSamples : length); }
+        // For progress only.
+        juce::int64 expected() const    { return juce::jmax ((juce::int64) 1, length); }
     };
 
 }
@@ -378,7 +351,7 @@ juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, c
 
     // The last block is measured padded with silence.
     const int first = source.read (readBuffer, 0, blockFrames);
-    const bool longer = source.counted ? first == blockFrames : source.length > blockFrames;
+    const bool longer = source.length > blockFrames;
 
     if (longer && channels > 0)
     {

@@ -11,7 +11,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev libasound2-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
-    libcurl4-openssl-dev libsoxr-dev libtag1-dev
+    libcurl4-openssl-dev libsoxr-dev libtag1-dev libmpg123-dev
     # opening paths and addresses in the desktop, revealing files
     xdg-utils dbus-bin
     # embedded fonts

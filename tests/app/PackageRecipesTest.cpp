@@ -645,6 +645,11 @@ TEST (PackageRecipes, KeptLossyFormatIsReencodedThroughFfmpegAndMeasuredAsDecode
     const auto reference = LevelTest::measureWithLibebur128 (LevelTest::readFile (decoded));
     EXPECT_NEAR (reference.integrated, -16.0, 0.3);
 
+    // Decoded, the copy is exactly as long as the source: the encoders' delay and padding are not added twice.
+    const auto decodedSource = r.files.file ("decoded source.wav");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-i", mp3.getFullPathName(), "-c:a", "pcm_s24le", decodedSource.getFullPathName() }));
+    EXPECT_EQ (LevelTest::readFile (decoded).length(), LevelTest::readFile (decodedSource).length());
+
     const auto row = r.status (mp3);
     EXPECT_NEAR (numberAfter (row, "->"), reference.integrated, 0.1) << row;
     EXPECT_NEAR (numberAfter (row, "LUFS,"), (double) r.measure (decoded)["TruePeak"], 0.051) << row;

@@ -16,28 +16,11 @@ namespace
     Facts factsOf (const juce::File& file)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        LevelEngineState::registerFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
             return {};
         return { (int) reader->bitsPerSample, reader->lengthInSamples, reader->getFormatName() };
-    }
-
-    // Every frame the decoder gives. An MP3 header's length is only an
-    // estimate: its frames are counted until the decoder runs out (the other
-    // readers answer silence past their end, so their length is the header's).
-    juce::int64 decodedFrames (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader->getFormatName() != "MP3 file")
-            return reader->lengthInSamples;
-        juce::AudioBuffer<float> one ((int) reader->numChannels, 1);
-        juce::int64 n = 0;
-        while (reader->read (&one, 0, 1, n, true, true))
-            ++n;
-        return n;
     }
 
     bool writeOgg (const juce::File& file, const Signal& signal, int quality)
@@ -104,41 +87,14 @@ TEST (LevelCopyFormat, BitDepthFollowsTheSourceAndTheOutput)
         const auto result = fixture.process (c.input, out, object ({ { "AdjustLevel_NoLimit", -1.0 } }));
         ASSERT_FALSE (result.getDynamicObject()->hasProperty ("error")) << result["error"].toString().toStdString();
         EXPECT_EQ (factsOf (out).bits, c.bits);
-        EXPECT_EQ (factsOf (out).frames, decodedFrames (c.input));
-        EXPECT_EQ ((double) result["Output_Frames"], (double) decodedFrames (c.input));
+        EXPECT_EQ (factsOf (out).frames, factsOf (c.input).frames);
+        EXPECT_EQ ((double) result["Output_Frames"], (double) factsOf (c.input).frames);
     }
 
     // An Ogg copy of an Ogg file keeps at least its bit rate, not the lowest quality.
     const auto oggCopy = fixture.file ("g.ogg");
     fixture.process (ogg, oggCopy, object ({ { "AdjustLevel_NoLimit", -1.0 } }));
     EXPECT_GE ((double) oggCopy.getSize(), 0.8 * (double) ogg.getSize());
-}
-
-// An MP3's frames are counted as they decode, whatever its header estimates
-// (a VBR file without a Xing header: the estimate comes from the first frame).
-TEST (LevelCopyFormat, Mp3CopiesHoldEveryDecodedFrame)
-{
-    if (! juce::File ("/usr/bin/ffmpeg").existsAsFile())
-        GTEST_SKIP() << "ffmpeg makes the MP3 fixture";
-
-    Fixture fixture;
-    const auto mp3 = fixture.file ("in.mp3");
-    juce::ChildProcess ffmpeg;
-    ASSERT_TRUE (ffmpeg.start (juce::StringArray { "/usr/bin/ffmpeg", "-v", "quiet", "-f", "lavfi", "-i",
-                                                   "sine=frequency=1000:duration=3.3:sample_rate=44100",
-                                                   "-ac", "2", "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0",
-                                                   mp3.getFullPathName() }));
-    ffmpeg.waitForProcessToFinish (60000);
-    ASSERT_TRUE (mp3.existsAsFile());
-
-    const auto frames = decodedFrames (mp3);
-    ASSERT_LT (factsOf (mp3).frames, frames);    // the header's estimate would cut the file short
-    const auto out = fixture.file ("out.flac");
-    const auto result = fixture.process (mp3, out, object ({ { "AdjustLevel_NoLimit", 2.0 } }));
-    ASSERT_FALSE (result.getDynamicObject()->hasProperty ("error")) << result["error"].toString().toStdString();
-    EXPECT_EQ (factsOf (out).bits, 24);
-    EXPECT_EQ (factsOf (out).frames, frames);
-    EXPECT_EQ ((double) result["Output_Frames"], (double) frames);
 }
 
 // Title, artist and album travel to every output that can carry them.

@@ -91,7 +91,7 @@ namespace LevelTest
     inline Signal readFile (const juce::File& file)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        LevelEngineState::registerFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
             return Signal (0, 0.0);
