@@ -60,5 +60,5 @@ public:
 
     TestPeer* peer() const          { return dynamic_cast<TestPeer*> (getPeer()); }
 
-    juce::ComponentPeer* createNewPeer (int flags, void*) override      { return new TestPeer (*this, flags); }
+    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new TestPeer (*this, styleFlags); }
 };

@@ -656,6 +656,7 @@ void InterfaceUser::setMode (int mode, bool force)
     {
         dialogComponent->toFront (true);
         dialogComponent->grabKeyboardFocus();
+        noticeLabel->toFront (false);
     }
 
     aboutButton->setVisible (shown && hasOnAbout);

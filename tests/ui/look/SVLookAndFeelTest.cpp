@@ -664,13 +664,13 @@ TEST_F (Theme, AnAlertBoxsIconIsDrawnWholeInsideTheBox)
         // The icon's ink: everything not white left of the text column, above the buttons.
         int bottom = image.getHeight();
         for (auto* child : alert.getChildren())
-            if (dynamic_cast<juce::Button*> (child) != nullptr)
+            if (dynamic_cast<juce::Button*> (child) != nullptr && child->getY() > 0)
                 bottom = juce::jmin (bottom, child->getY());
 
         juce::Rectangle<int> ink;
         for (int y = 0; y < bottom; ++y)
             for (int x = 0; x < 90; ++x)
-                if (image.getPixelAt (x, y).getBrightness() < 0.97f)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() < 240 || c.getGreen() < 240 || c.getBlue() < 240)
                     ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
 
         ASSERT_FALSE (ink.isEmpty());

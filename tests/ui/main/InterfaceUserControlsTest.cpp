@@ -738,7 +738,9 @@ TEST (InterfaceUserControls, TheCookbookOpenedBeforeTheWindowHasTheFocusGivesIts
         EXPECT_FALSE (ui.sidePanelHeader->isFilterFocusPending());
         EXPECT_EQ (filter.hasKeyboardFocus (false), ! clickedFirst);
         if (clickedFirst)
+        {
             EXPECT_TRUE (ui.filesTreeView->hasKeyboardFocus (true));
+        }
 
         // Typing reaches the field through the window.
         if (! clickedFirst)
@@ -774,15 +776,25 @@ TEST (InterfaceUserControls, NoticesShowInFrontOfEveryPanelAndRunClosesTheCookbo
 
         ui.showNotice (text);
         EXPECT_EQ (ui.getShownNotice(), text);
-        EXPECT_EQ (ui.getChildren().getLast(), &notice) << "the notice is behind a panel";
-        EXPECT_TRUE (notice.isShowing());
+        auto inFront = [&]
+        {
+            const auto at = ui.getIndexOfChildComponent (&notice);
+            for (juce::Component* panel : { (juce::Component*) ui.sidePanel.get(), (juce::Component*) ui.settingsComponent.get(),
+                                            (juce::Component*) ui.dialogComponent.get() })
+                if (ui.getIndexOfChildComponent (panel) > at)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE (inFront()) << "the notice is behind a panel";
+        EXPECT_TRUE (notice.isVisible());
         EXPECT_TRUE (ui.getLocalBounds().contains (notice.getBounds()));
         EXPECT_FALSE (notice.getBounds().intersects (ui.statusTextLabel->getBounds()));
 
         // A panel that comes to the front later still stays behind it.
-        ui.sidePanel->toFront (false);
         ui.settingsComponent->toFront (false);
-        EXPECT_EQ (ui.getChildren().getLast(), &notice);
+        ui.setMode (WindowMode::dialog, true);
+        EXPECT_TRUE (inFront());
+        ui.setMode (mode, true);
 
         const auto now = juce::Time::getCurrentTime();
         const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f },

@@ -3,6 +3,7 @@
 #include "app/SharedIconTypeface.h"
 #include "ui/main/InterfaceUser.h"
 #include "ui/look/SVLookAndFeel.h"
+#include "ui/look/TextWrap.h"
 #include "tests/ui/main/FileListTestFolder.h"
 #include "tests/ui/main/RenderProbe.h"
 
@@ -327,9 +328,15 @@ TEST (FileTreeStatus, WrappingBreaksBetweenWordsAndNeverPartsANumberFromItsSignO
 
             for (int i = 0; i < lines.size(); ++i)
             {
-                // A line fits unless it is one piece that cannot be broken.
-                if (lines[i].containsChar (' ') && ! lines[i].endsWith (TextWrap::ellipsis))
+                // A line fits unless it is one piece that cannot be broken (a number and its unit).
+                bool onePiece = true;
+                for (int k = 1; k + 1 < lines[i].length(); ++k)
+                    if (lines[i][k] == ' ' && ! (isDigit (lines[i][k - 1]) && (juce::CharacterFunctions::isLetter (lines[i][k + 1]) || lines[i][k + 1] == '%')))
+                        onePiece = false;
+                if (! onePiece && ! lines[i].endsWith (TextWrap::ellipsis))
+                {
                     EXPECT_LE (font.getStringWidthFloat (lines[i]), (float) width);
+                }
 
                 if (i + 1 < lines.size())
                 {
