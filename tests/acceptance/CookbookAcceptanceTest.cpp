@@ -268,20 +268,28 @@ TEST (CookbookAcceptance, WhileARecipeRunsTheCookbookChoosesNoRecipe)
     ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.isCookbookOpen(); }));
     EXPECT_TRUE (rig.find ("runningNote").found());
 
-    for (auto* row : { "Convert to FLAC (install)", "Loudness report" })
+    for (auto* filter : { "FLAC", "report" })
     {
-        SCOPED_TRACE (row);
-        if (juce::String (row) == "Loudness report")
+        SCOPED_TRACE (filter);
+        // The filter has the focus, and narrows the list while the job runs.
+        rig.key ("ctrl+a");
+        rig.type (filter);
+        ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("filterTextEditor").text() == filter; }));
+        juce::String row;
+        ASSERT_TRUE (GuiRig::waitFor ([&]
         {
-            rig.type ("report");   // the filter has the focus, and narrows the list while the job runs
-            ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("filterTextEditor").text() == "report"; }));
-        }
+            for (auto& text : mapTexts (rig))
+                if (text.startsWith (juce::String (filter) == "FLAC" ? "Convert to FLAC" : "Loudness report"))
+                    row = text;
+            return row.isNotEmpty();
+        }));
         const int before = rig.log().length();
         ASSERT_TRUE (rig.clickText (row));
         EXPECT_TRUE (rig.waitForLog ("cookbook: a job is running, no recipe chosen", 30000, before)) << rig.log().substring (before);
         EXPECT_EQ (rig.modalCount(), 0) << "an install question over the running job";
         EXPECT_EQ (rig.lookUp ("recipeNameLabel").text(), "Wait for cancel");
         EXPECT_TRUE (rig.isCookbookOpen());
+        rig.click (rig.find ("filterTextEditor").centre());
     }
     rig.screenshot ("cookbook-while-running", rig.mainWindow());
 

@@ -118,6 +118,24 @@ void SidePanelHeader::focusFilter()
     if (filterTextEditor->isShowing())
         filterTextEditor->grabKeyboardFocus();
     filterTextEditor->setCaretPosition (filterTextEditor->getTotalNumChars());
+    if (! filterFocusPending)
+        filterFocusAskedAt = juce::Time::getMillisecondCounter();
+    filterFocusPending = ! filterTextEditor->hasKeyboardFocus (false);
+}
+
+void SidePanelHeader::retryFilterFocus()
+{
+    if (! filterFocusPending)
+        return;
+
+    if (juce::Time::getMillisecondCounter() - filterFocusAskedAt > filterFocusRetryMs)
+    {
+        filterFocusPending = false;
+        return;
+    }
+
+    if (filterTextEditor->isShowing())
+        filterTextEditor->grabKeyboardFocus();
     filterFocusPending = ! filterTextEditor->hasKeyboardFocus (false);
 }
 

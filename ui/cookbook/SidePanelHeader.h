@@ -17,9 +17,10 @@
     tooltip says that no catalogue is configured.
 
     focusFilter asked before the window has the keyboard focus (the cookbook
-    opens at start-up, before the window is on screen) is kept: when the
-    window takes the focus, the filter gets it, unless something else of
-    the window was given the focus first.
+    opens at start-up, before the window is on screen) is kept: the window's
+    timer asks again for a short while, and when the window takes the focus
+    the filter gets it, unless something else of the window was given the
+    focus first.
 
     Message thread only; the suggestion menu answers asynchronously.
 */
@@ -54,6 +55,11 @@ public:
     /** Whether a focusFilter waits for the window to take the keyboard focus. */
     bool isFilterFocusPending() const noexcept      { return filterFocusPending; }
 
+    /** Asks again for a pending focusFilter, within filterFocusRetryMs of the request: a
+        window that was not yet on screen can be given the focus once it is (the window's timer). */
+    void retryFilterFocus();
+    static constexpr juce::uint32 filterFocusRetryMs = 10000;
+
     /** The suggestion menu as shown: one item per suggestion (ids from 1), a separator, "clear". */
     juce::PopupMenu createSuggestionMenu() const;
 
@@ -81,6 +87,7 @@ private:
     void globalFocusChanged (juce::Component* focused) override;
 
     bool filterFocusPending = false;
+    juce::uint32 filterFocusAskedAt = 0;
 
     juce::StringArray filterSuggestions;
 

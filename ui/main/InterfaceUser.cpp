@@ -453,6 +453,10 @@ void InterfaceUser::timerCallback()
         updateColours();
     }
 
+    // A cookbook opened before the window was on screen gives its filter the focus once it is.
+    if (sidePanelHeader != nullptr && sidePanel->isPanelShowing())
+        sidePanelHeader->retryFilterFocus();
+
     if (noticeLabel->isVisible() && (juce::int32) (juce::Time::getMillisecondCounter() - noticeEnd) >= 0)
         hideNotice();
 

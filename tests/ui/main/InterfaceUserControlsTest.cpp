@@ -705,9 +705,10 @@ TEST (AboutText, TheWindowAsksTheApplicationWhetherItIsOffline)
 // before that (a click) keeps it.
 TEST (InterfaceUserControls, TheCookbookOpenedBeforeTheWindowHasTheFocusGivesItsFilterTheFocusOnceItHasIt)
 {
-    for (bool clickedFirst : { false, true })
+    for (int how : { 0, 1, 2 })
     {
-        SCOPED_TRACE (clickedFirst ? "a click first" : "no click");
+        const bool clickedFirst = how == 1, mappedLater = how == 2;
+        SCOPED_TRACE (how);
         PeerWindow window;
         Window ui;
         window.setSize (1000, 700);
@@ -725,9 +726,12 @@ TEST (InterfaceUserControls, TheCookbookOpenedBeforeTheWindowHasTheFocusGivesIts
         EXPECT_TRUE (ui.sidePanelHeader->isFilterFocusPending());
 
         // The window comes on screen and the display focuses it, or the user clicks a control first.
+        // Or the window comes on screen without anyone focusing it: the window's timer asks again.
         peer->focusable = true;
         if (clickedFirst)
             ui.filesTreeView->grabKeyboardFocus();
+        else if (mappedLater)
+            ui.timerCallback();
         else
             peer->gainFocus();
 
