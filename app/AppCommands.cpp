@@ -70,7 +70,7 @@ void AppCommands::openMakerPage (const juce::String& path)
         app.writeToLog ("no maker server is configured (setting makerWebAddress)");
         const juce::String text ("No maker server is configured, so there is no online page to open.\n"
                                  "The setting makerWebAddress names one.");
-        views.toUi ([&text] (InterfaceUserListener& l) { l.setMainMessage (text); });
+        views.toUi ([&text] (InterfaceUserListener& l) { l.showNotice (text); });
         return;
     }
 
@@ -181,7 +181,7 @@ void AppCommands::showOutputFolder()
         const auto text = (outcome == SystemOpener::Reveal::failed ? juce::String ("No file manager could be started. The output folder is:\n")
                                                                   : juce::String ("If no file manager opens, the output folder is:\n"))
                           + folder.getFullPathName();
-        views.toUi ([&text] (InterfaceUserListener& l) { l.setMainMessage (text); });
+        views.toUi ([&text] (InterfaceUserListener& l) { l.showNotice (text); });
     }
 }
 

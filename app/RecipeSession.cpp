@@ -104,6 +104,13 @@ RecipePrompts& RecipeSession::prompts()
 //==============================================================================
 void RecipeSession::setRecipe (const juce::String& recipePath)
 {
+    // A running job owns the window: its recipe stays the one the window names.
+    if (isBusy())
+    {
+        app.writeToLog ("recipe not changed: a job is running");
+        return;
+    }
+
     currentRecipePath = recipePath;
 
     if (onRecipeSelected)

@@ -167,6 +167,12 @@ function tempPath(ext)
     return folders.temp + "/work-" + getCurrentEpoch() + "-" + tempNumber + "." + ext;
 }
 
+// The window sends the events of a form (a typed key, a toggle) and of the permission
+// questions here; the recipes act on a form's answer alone.
+function dialog_callback(event)
+{
+}
+
 // --- External tools ---------------------------------------------------------
 
 // The whitelisted path of a tool, or "" when it is not whitelisted.

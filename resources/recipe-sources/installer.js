@@ -4,6 +4,11 @@
 // the whitelist entry is added only with the user's consent (the system permission
 // question). Nothing is downloaded: a missing tool is named with its package.
 
+// The window sends the events of the permission question here; the answer alone counts.
+function dialog_callback(event)
+{
+}
+
 function findTool()
 {
     for (var i = 0; i < preset.paths.length; i++)

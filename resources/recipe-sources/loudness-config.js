@@ -21,15 +21,20 @@ function onConfig()
 
     while (true)
     {
-        var answer = dialog("Loudness normalisation", problem == "" ? "Target loudness and true-peak ceiling of the copies." : problem, "", {
-            "target_label":  { "type": "label", "label": "Target loudness (LUFS)", "bounds": { "x": 10, "y": 10, "w": 220, "h": 30 } },
-            "target":        { "type": "textedit", "text": targetText, "bounds": { "x": 240, "y": 10, "w": 120, "h": 30 } },
-            "ceiling_label": { "type": "label", "label": "True-peak ceiling (dBTP)", "bounds": { "x": 10, "y": 50, "w": 220, "h": 30 } },
-            "ceiling":       { "type": "textedit", "text": ceilingText, "bounds": { "x": 240, "y": 50, "w": 120, "h": 30 } },
+        // The form has labels of its own, so a message would not show: what is wrong, and
+        // what is allowed, is a label at the top.
+        var note = problem == "" ? "Target from -70 to -1 LUFS, ceiling from -20 to 0 dBTP."
+                                 : "Not saved. " + problem;
+        var answer = dialog("Loudness normalisation", "", "", {
+            "note_label":    { "type": "label", "label": note, "bounds": { "x": 10, "y": 10, "w": 560, "h": 50 } },
+            "target_label":  { "type": "label", "label": "Target loudness (LUFS)", "bounds": { "x": 10, "y": 70, "w": 220, "h": 30 } },
+            "target":        { "type": "textedit", "text": targetText, "bounds": { "x": 240, "y": 70, "w": 120, "h": 30 } },
+            "ceiling_label": { "type": "label", "label": "True-peak ceiling (dBTP)", "bounds": { "x": 10, "y": 110, "w": 220, "h": 30 } },
+            "ceiling":       { "type": "textedit", "text": ceilingText, "bounds": { "x": 240, "y": 110, "w": 120, "h": 30 } },
             "keep_lossy":    { "type": "togglebox", "label": "Write MP3, Ogg, Opus and AAC sources in their own format (re-encoded) instead of 24-bit FLAC",
-                               "toggle": keep, "bounds": { "x": 10, "y": 90, "w": 560, "h": 30 } },
-            "ok":            { "type": "button", "label": "Save", "returns": 1, "is_okay": true, "bounds": { "x": 10, "y": 140, "w": 120, "h": 30 } },
-            "cancel":        { "type": "button", "label": "Cancel", "returns": 0, "is_cancel": true, "bounds": { "x": 140, "y": 140, "w": 120, "h": 30 } }
+                               "toggle": keep, "bounds": { "x": 10, "y": 150, "w": 560, "h": 30 } },
+            "ok":            { "type": "button", "label": "Save", "returns": 1, "is_okay": true, "bounds": { "x": 10, "y": 200, "w": 120, "h": 30 } },
+            "cancel":        { "type": "button", "label": "Cancel", "returns": 0, "is_cancel": true, "bounds": { "x": 140, "y": 200, "w": 120, "h": 30 } }
         });
 
         if (typeof answer != "object" || answer.returns != 1)

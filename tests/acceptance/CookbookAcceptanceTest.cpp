@@ -209,3 +209,103 @@ TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRec
 
     EXPECT_TRUE (rig.quit());
 }
+
+// The first start opens the cookbook with its filter ready for typing; a filter that
+// matches nothing says so. With no maker server, Help says why nothing opens in a
+// notice in front of the cookbook (not in the footer under it), which a click puts away.
+TEST (CookbookAcceptance, DISABLED_AtFirstStartTypingFiltersAndHelpsNoticeShowsInFrontOfTheCookbook)
+{
+    GuiRig rig (GuiRig::Options {});
+    ASSERT_TRUE (rig.start());
+    ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.isCookbookOpen(); }));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.focusedControl() == "filterTextEditor"; })) << rig.focusedControl();
+
+    rig.type ("zz");
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("filterTextEditor").text() == "zz"; }))
+        << rig.lookUp ("filterTextEditor").text();
+    EXPECT_TRUE (rig.findText ("no recipe matches").found());
+    rig.screenshot ("cookbook-no-match", rig.mainWindow());
+    rig.key ("Escape");
+    EXPECT_TRUE (rig.waitForGone ("emptyListNote"));
+
+    ASSERT_TRUE (rig.click ("menuButton"));
+    ASSERT_TRUE (rig.clickText ("Help"));
+    const auto notice = rig.find ("noticeLabel");
+    ASSERT_TRUE (notice.found());
+    EXPECT_TRUE (notice.text().startsWith ("No maker server is configured")) << notice.text();
+    EXPECT_TRUE (rig.isCookbookOpen());
+    EXPECT_FALSE (rig.lookUp ("statusTextLabel").text().contains ("maker server"));
+    rig.screenshot ("notice-over-cookbook", rig.mainWindow());
+
+    // The click lands on the notice, in front of the panel: it goes, the cookbook stays.
+    rig.click (notice.centre());
+    EXPECT_TRUE (rig.waitForGone ("noticeLabel"));
+    EXPECT_TRUE (rig.isCookbookOpen());
+
+    EXPECT_TRUE (rig.quit());
+}
+
+// While a recipe runs, the cookbook opens to browse, but a click on a row chooses no
+// recipe and asks no install question: the footer keeps naming the running recipe.
+TEST (CookbookAcceptance, DISABLED_WhileARecipeRunsTheCookbookChoosesNoRecipe)
+{
+    GuiRig::Options o;
+    o.recipes.push_back ({ "wait for cancel.recipe", GuiRig::recipeText ("Wait for cancel", "main", R"(function main()
+{
+    echo("waiting for cancel");
+    while (!isCanceled())
+        sleepMs(50);
+}
+)") });
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+    ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("recipeNameLabel").text() == "Wait for cancel"; }));
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.click ("startButton"));
+    ASSERT_TRUE (rig.waitForLog ("waiting for cancel", 30000, from)) << rig.log();
+    ASSERT_TRUE (rig.find ("cancelButton").found()) << "the window has not seen the job start";
+
+    rig.key ("ctrl+f");
+    ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.isCookbookOpen(); }));
+    EXPECT_TRUE (rig.find ("runningNote").found());
+
+    for (auto* filter : { "FLAC", "report" })
+    {
+        SCOPED_TRACE (filter);
+        // The filter has the focus, and narrows the list while the job runs.
+        rig.key ("ctrl+a");
+        rig.type (filter);
+        ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("filterTextEditor").text() == filter; }));
+        juce::String row;
+        ASSERT_TRUE (GuiRig::waitFor ([&]
+        {
+            for (auto& text : mapTexts (rig))
+                if (text.startsWith (juce::String (filter) == "FLAC" ? "Convert to FLAC" : "Loudness report"))
+                    row = text;
+            return row.isNotEmpty();
+        }));
+        const int before = rig.log().length();
+        ASSERT_TRUE (rig.clickText (row));
+        EXPECT_TRUE (rig.waitForLog ("cookbook: a job is running, no recipe chosen", 30000, before)) << rig.log().substring (before);
+        EXPECT_EQ (rig.modalCount(), 0) << "an install question over the running job";
+        EXPECT_EQ (rig.lookUp ("recipeNameLabel").text(), "Wait for cancel");
+        EXPECT_TRUE (rig.isCookbookOpen());
+        rig.click (rig.find ("filterTextEditor").centre());
+    }
+    rig.screenshot ("cookbook-while-running", rig.mainWindow());
+
+    ASSERT_TRUE (rig.click ("cancelButton"));
+    ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from)) << rig.log().substring (from);
+    ASSERT_TRUE (GuiRig::waitFor ([&] { auto start = rig.lookUp ("startButton"); return start.found() && start.enabled(); }));
+    EXPECT_EQ (rig.lookUp ("recipeNameLabel").text(), "Wait for cancel");
+
+    // Idle again, the cookbook chooses.
+    ASSERT_TRUE (rig.isCookbookOpen());
+    EXPECT_TRUE (rig.waitForGone ("runningNote"));
+    ASSERT_TRUE (rig.clickText ("Loudness report"));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("recipeNameLabel").text() == "Loudness report"; }))
+        << rig.lookUp ("recipeNameLabel").text();
+
+    EXPECT_TRUE (rig.quit());
+}

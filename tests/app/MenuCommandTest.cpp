@@ -312,7 +312,7 @@ TEST_F (CommandsTest, WithoutAMakerServerHelpAndNewRecipesSayWhyNothingOpens)
     {
         ui.clear();
         commands.performCommand (command);
-        EXPECT_EQ (ui.get(), juce::StringArray ("setMainMessage(No maker server is configured, so there is no online page to open.\n"
+        EXPECT_EQ (ui.get(), juce::StringArray ("showNotice(No maker server is configured, so there is no online page to open.\n"
                                                 "The setting makerWebAddress names one.)")) << command;
     }
     EXPECT_TRUE (opener->calls.isEmpty());
@@ -411,7 +411,7 @@ TEST_F (CommandsTest, ShowOutputFolderNamesTheFolderWhenNoFileManagerShowsIt)
         commands.performCommand (15);
         SystemOpener::setInstance (&recorder);
 
-        EXPECT_EQ (ui.get(), juce::StringArray ("setMainMessage(" + juce::String (xdgOpenStarts ? "If no file manager opens, the output folder is:\n"
+        EXPECT_EQ (ui.get(), juce::StringArray ("showNotice(" + juce::String (xdgOpenStarts ? "If no file manager opens, the output folder is:\n"
                                                                                        : "No file manager could be started. The output folder is:\n")
                                                 + out.getFullPathName() + ")"));
     }

@@ -11,6 +11,7 @@
 #include "ui/look/SVLookAndFeel.h"
 #include "ui/main/InterfaceUser.h"
 #include "level/AudioTags.h"
+#include "ui/forms/FormRequest.h"
 #include "tests/level/ProgrammeSignals.h"
 #include "tests/level/TagFixtures.h"
 #include "tests/support/RecordingAppListener.h"
@@ -893,8 +894,9 @@ TEST (PackageRecipes, CancelStopsTheRunAndSaysSo)
         EXPECT_EQ (r.writtenFiles (folder).size(), 0);
 }
 
-// The form of "Loudness normalisation" checks what was typed and says what is wrong;
-// a valid answer lands in the global variables the settings panel shows.
+// The form of "Loudness normalisation" checks what was typed and says what is wrong and
+// what is allowed in a label of the form (a form with labels of its own shows no
+// message); a valid answer lands in the global variables the settings panel shows.
 TEST (PackageRecipes, TheConfigFormValidatesAndStoresTargetAndCeiling)
 {
     PackageRun r;
@@ -903,25 +905,77 @@ TEST (PackageRecipes, TheConfigFormValidatesAndStoresTargetAndCeiling)
     {
         ++shown;
         r.app.answerDialogsWith (juce::JSON::parse (shown == 1 ? R"({"returns":1,"target":"loud","ceiling":"-1","keep_lossy":false})"
-                                                   : shown == 2 ? R"({"returns":1,"target":"-18","ceiling":"3","keep_lossy":false})"
+                                                   : shown == 2 ? R"({"returns":1,"target":"-200","ceiling":"-1","keep_lossy":false})"
+                                                   : shown == 3 ? R"({"returns":1,"target":"-18","ceiling":"+5","keep_lossy":false})"
                                                                 : R"({"returns":1,"target":" -18 ","ceiling":"-1.5","keep_lossy":true})"));
     };
 
     ASSERT_TRUE (r.run (packageRecipe ("Loudness normalisation.recipe"), "{}", "onConfig"));
 
     const auto dialogs = r.app.dialogs();
-    ASSERT_EQ (dialogs.size(), 3u);
-    EXPECT_EQ (dialogs[1].message, "The target must be a number from -70 to -1 LUFS, for example -16.");
-    EXPECT_EQ (dialogs[2].message, "The ceiling must be a number from -20 to 0 dBTP, for example -1.");
-    EXPECT_EQ (dialogs[2].form["target"]["text"].toString(), "-18") << "the form forgets what was typed";
+    ASSERT_EQ (dialogs.size(), 4u);
+    const juce::String target ("Not saved. The target must be a number from -70 to -1 LUFS, for example -16.");
+    const juce::String ceiling ("Not saved. The ceiling must be a number from -20 to 0 dBTP, for example -1.");
+    const juce::StringArray notes { "Target from -70 to -1 LUFS, ceiling from -20 to 0 dBTP.", target, target, ceiling };
+    for (size_t i = 0; i < dialogs.size(); ++i)
+    {
+        // The note is the form's first item, shown as the form's label would show it.
+        const auto form = FormRequest::prepareDialogForm (dialogs[i].title, dialogs[i].message, dialogs[i].form);
+        auto* items = form.getDynamicObject();
+        ASSERT_NE (items, nullptr);
+        EXPECT_EQ (items->getProperties().getName (0).toString(), "note_label");
+        EXPECT_EQ (form["note_label"]["type"].toString(), "label");
+        EXPECT_EQ (form["note_label"]["label"].toString(), notes[(int) i]);
+    }
+    EXPECT_EQ (dialogs[3].form["target"]["text"].toString(), "-18") << "the form forgets what was typed";
 
-    juce::String target, ceiling, keep;
-    r.app.getStoreValue ("global_var", "loudness_target_lufs", target);
-    r.app.getStoreValue ("global_var", "loudness_ceiling_dbtp", ceiling);
+    juce::String savedTarget, savedCeiling, keep;
+    r.app.getStoreValue ("global_var", "loudness_target_lufs", savedTarget);
+    r.app.getStoreValue ("global_var", "loudness_ceiling_dbtp", savedCeiling);
     r.app.getStoreValue ("global_var", "loudness_keep_lossy_format", keep);
-    EXPECT_EQ (target, "-18.0");
-    EXPECT_EQ (ceiling, "-1.5");
+    EXPECT_EQ (savedTarget, "-18.0");
+    EXPECT_EQ (savedCeiling, "-1.5");
     EXPECT_EQ (keep, "1");
+}
+
+// The events of a package recipe's forms (the options form, the permission questions)
+// reach a callback the recipe defines: none of them logs a missing function, while a
+// call of a function the recipe lacks still does.
+TEST (PackageRecipes, FormEventsReachACallbackEveryPackageRecipeDefines)
+{
+    auto call = [] (PackageRun& r, const char* code)
+    {
+        juce::var result;
+        r.job->callScriptFunction (code, result);
+    };
+
+    struct Case { const char* recipe; const char* function; bool form; };
+    for (auto c : { Case { "Loudness normalisation.recipe", "onConfig", true }, Case { "Install sox.recipe", "onAbout", false },
+                    Case { "Convert to FLAC.recipe", "onAbout", false } })
+    {
+        SCOPED_TRACE (c.recipe);
+        PackageRun r;
+        int events = 0;
+        r.app.onDialog = [&]
+        {
+            // As the window sends a typed key and a click while the form shows.
+            call (r, R"(dialog_callback({"type":"textedit","name":"target","text":"-1"});)");
+            call (r, R"(dialog_callback({"type":"button","name":"cancel"});)");
+            events += 2;
+            r.app.answerDialogsWith (juce::JSON::parse (R"({"returns":0})"));
+        };
+
+        ASSERT_TRUE (r.run (packageRecipe (c.recipe), "{}", c.function));
+        EXPECT_EQ (events > 0, c.form);
+
+        call (r, R"(dialog_callback({"type":"button","name":"okay"});)");
+        call (r, R"(no_such_callback({"type":"button","name":"okay"});)");
+
+        const auto log = r.app.logLines();
+        EXPECT_TRUE (log.joinIntoString ("\n").contains ("no_such_callback does not exist")) << log.joinIntoString ("\n");
+        for (auto& line : log)
+            EXPECT_FALSE (line.contains ("dialog_callback")) << line;
+    }
 }
 
 // An installer finds its tool where Debian puts it and whitelists it with consent;

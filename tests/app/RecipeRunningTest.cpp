@@ -270,3 +270,29 @@ TEST_F (RecipeRunning, TheTextThatRunsIsTheTextThatWasVerified)
     ASSERT_EQ (session.getJobs().size(), 1);
     EXPECT_TRUE (session.getJobs()[0]->scriptText.startsWith (genuine));
 }
+
+// While a job runs (or waits to) its recipe stays selected: choosing another recipe, or
+// none, changes nothing the window names; once the job has ended the choice is taken.
+TEST_F (RecipeRunning, WhileAJobRunsItsRecipeStaysSelected)
+{
+    const auto slow = write ("Slow", builtInSigner().sign (recipeText ("", "function main() { while (! isCanceled()) sleepMs(10); }\n"), "maker"));
+    const auto other = write ("Other", builtInSigner().sign (recipeText ("", mainScript), "maker"));
+    session.setRecipe (slow.getFullPathName());
+    runReturned.reset();
+    session.runRecipeFunction ("main");
+    runReturned.signal();
+    ASSERT_TRUE (session.isBusy());
+
+    ui.clear();
+    session.setRecipe (other.getFullPathName());
+    session.setRecipe ({});
+    EXPECT_EQ (session.getRecipePath(), slow.getFullPathName());
+    EXPECT_TRUE (ui.get().isEmpty()) << ui.get().joinIntoString ("\n");
+    EXPECT_EQ (log()[log().size() - 1], "recipe not changed: a job is running");
+
+    session.stopRecipe();
+    waitForJobs();
+    session.setRecipe (other.getFullPathName());
+    EXPECT_EQ (session.getRecipePath(), other.getFullPathName());
+    EXPECT_TRUE (ui.get().contains ("hideCookbook"));
+}

@@ -68,6 +68,7 @@ struct RecordingUi : public InterfaceUserListener, public CallRecorder
     void setRecipeInfo (juce::String c, juce::String t, juce::String d, juce::String i) override { record (p ("setRecipeInfo(" + c + "," + t + "," + d + "," + i + ")")); }
     void setRecipeFunctions (juce::String f) override          { record (p ("setRecipeFunctions(" + f + ")")); }
     void setMainMessage (juce::String t) override              { record (p ("setMainMessage(" + t + ")")); }
+    void showNotice (juce::String t) override                  { record (p ("showNotice(" + t + ")")); }
     void clearFileProperties() override                        { record (p ("clearFileProperties")); }
     void getFileProperty (juce::String f, int i, juce::String k, juce::String& out) override { record (p ("getFileProperty(" + f + "," + juce::String (i) + "," + k + ")")); out = propertyAnswer; }
     void setFileProperty (juce::String f, const int& i, juce::String k, juce::String v) override { record (p ("setFileProperty(" + f + "," + juce::String (i) + "," + k + "," + v + ")")); }

@@ -65,11 +65,14 @@ SidePanelHeader::SidePanelHeader()
     addAndMakeVisible (*filterTextEditor);
     filterTextEditor->addListener (this);
     filterTextEditor->setBounds (232, 296, 88, 24);
+
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 SidePanelHeader::~SidePanelHeader()
 {
     masterReference.clear();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     filterTextEditor->removeListener (this);
     listListeners.clear();
     appListeners.clear();
@@ -110,8 +113,42 @@ void SidePanelHeader::setOfflineMode (bool offline)
 
 void SidePanelHeader::focusFilter()
 {
-    filterTextEditor->grabKeyboardFocus();
+    // JUCE gives a component the focus only while its window has it; until then the
+    // request waits for the window (globalFocusChanged).
+    if (filterTextEditor->isShowing())
+        filterTextEditor->grabKeyboardFocus();
     filterTextEditor->setCaretPosition (filterTextEditor->getTotalNumChars());
+    if (! filterFocusPending)
+        filterFocusAskedAt = juce::Time::getMillisecondCounter();
+    filterFocusPending = ! filterTextEditor->hasKeyboardFocus (false);
+}
+
+void SidePanelHeader::retryFilterFocus()
+{
+    if (! filterFocusPending)
+        return;
+
+    if (juce::Time::getMillisecondCounter() - filterFocusAskedAt > filterFocusRetryMs)
+    {
+        filterFocusPending = false;
+        return;
+    }
+
+    if (filterTextEditor->isShowing())
+        filterTextEditor->grabKeyboardFocus();
+    filterFocusPending = ! filterTextEditor->hasKeyboardFocus (false);
+}
+
+void SidePanelHeader::globalFocusChanged (juce::Component* focused)
+{
+    if (! filterFocusPending || focused == nullptr)
+        return;
+
+    // The window itself took the focus (its peer was focused): the filter asked first.
+    // Anything else that got it was chosen since, and the request lapses.
+    filterFocusPending = false;
+    if (focused == getTopLevelComponent() && filterTextEditor->isShowing())
+        filterTextEditor->grabKeyboardFocus();
 }
 
 void SidePanelHeader::setFilterSuggestions (const juce::StringArray& suggestions)

@@ -16,13 +16,20 @@
     window's key mappings. With no maker server configured, the switch's
     tooltip says that no catalogue is configured.
 
+    focusFilter asked before the window has the keyboard focus (the cookbook
+    opens at start-up, before the window is on screen) is kept: the window's
+    timer asks again for a short while, and when the window takes the focus
+    the filter gets it, unless something else of the window was given the
+    focus first.
+
     Message thread only; the suggestion menu answers asynchronously.
 */
 class SidePanelHeader : public juce::Component,
                         public juce::Button::Listener,
                         public juce::ComboBox::Listener,
                         public juce::TextEditor::Listener,
-                        public SidePanelHeaderListener
+                        public SidePanelHeaderListener,
+                        private juce::FocusChangeListener
 {
 public:
     SidePanelHeader();
@@ -44,6 +51,14 @@ public:
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
     void textEditorFocusLost (juce::TextEditor&) override {}
+
+    /** Whether a focusFilter waits for the window to take the keyboard focus. */
+    bool isFilterFocusPending() const noexcept      { return filterFocusPending; }
+
+    /** Asks again for a pending focusFilter, within filterFocusRetryMs of the request: a
+        window that was not yet on screen can be given the focus once it is (the window's timer). */
+    void retryFilterFocus();
+    static constexpr juce::uint32 filterFocusRetryMs = 10000;
 
     /** The suggestion menu as shown: one item per suggestion (ids from 1), a separator, "clear". */
     juce::PopupMenu createSuggestionMenu() const;
@@ -67,6 +82,12 @@ public:
 
 private:
     void sendFilterText (const juce::String& text);
+
+    // juce::FocusChangeListener: a pending focusFilter is made once the window has the focus.
+    void globalFocusChanged (juce::Component* focused) override;
+
+    bool filterFocusPending = false;
+    juce::uint32 filterFocusAskedAt = 0;
 
     juce::StringArray filterSuggestions;
 

@@ -42,6 +42,21 @@ SidePanelList::SidePanelList (CatalogueLoader::Source catalogue)
     catalogueStatus.setColour (juce::Label::backgroundColourId, juce::Colour (0xffeeeeee));
     addChildComponent (catalogueStatus);
 
+    runningNote.setName ("runningNote");
+    runningNote.setText (jobRunningNote, juce::dontSendNotification);
+    runningNote.setJustificationType (juce::Justification::centred);
+    runningNote.setColour (juce::Label::textColourId, juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+    runningNote.setColour (juce::Label::backgroundColourId, juce::Colour (0xffeeeeee));
+    addChildComponent (runningNote);
+
+    // Over the empty list box, which takes no clicks of its own there.
+    emptyListNote.setName ("emptyListNote");
+    emptyListNote.setText (noRecipeMatches, juce::dontSendNotification);
+    emptyListNote.setJustificationType (juce::Justification::centredTop);
+    emptyListNote.setColour (juce::Label::textColourId, juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+    emptyListNote.setInterceptsMouseClicks (false, false);
+    addChildComponent (emptyListNote);
+
     loader.onResult = [this] (std::optional<juce::String> text) { catalogueArrived (std::move (text)); };
 }
 
@@ -57,8 +72,13 @@ SidePanelList::~SidePanelList()
 void SidePanelList::setFilterText (juce::String text)
 {
     // A keystroke rebuilds with the catalogue kept so far, without asking the server.
+    const bool changed = text != filterText;
     filterText = text;
     rebuild (false);
+
+    // Rows matching the new filter are read from the first one.
+    if (changed)
+        listBox.getViewport()->setViewPosition (0, 0);
 }
 
 void SidePanelList::rebuildList()
@@ -78,6 +98,7 @@ void SidePanelList::rebuild (bool askServer)
     ListenerArray::call (headerListeners, [&] (SidePanelHeaderListener& l) { l.setFilterSuggestions (rows.suggestions); });
 
     updateCatalogueStatus();
+    updateEmptyListNote();
     listBox.updateContent();
     listBox.repaint();
     repaint();
@@ -115,6 +136,46 @@ void SidePanelList::updateCatalogueStatus()
         catalogueStatus.setVisible (show);
         resized();
     }
+}
+
+void SidePanelList::updateEmptyListNote()
+{
+    const bool show = items.isEmpty() && filterText.isNotEmpty();
+    if (show != emptyListNote.isVisible())
+        emptyListNote.setVisible (show);
+}
+
+juce::String SidePanelList::getEmptyListNote() const
+{
+    return emptyListNote.isVisible() ? emptyListNote.getText() : juce::String();
+}
+
+void SidePanelList::setJobRunning (bool running)
+{
+    if (running != runningNote.isVisible())
+    {
+        runningNote.setVisible (running);
+        resized();
+    }
+}
+
+juce::String SidePanelList::getRunningNote() const
+{
+    return runningNote.isVisible() ? runningNote.getText() : juce::String();
+}
+
+bool SidePanelList::isAnyJobRunning() const
+{
+    bool busy = false, running = false;
+    ListenerArray::call (appListeners, [&] (AppListener& l)
+    {
+        bool b = false, r = false;
+        l.isBusy (b);
+        l.isJobRunning (r);
+        busy = busy || b;
+        running = running || r;
+    });
+    return busy || running;
 }
 
 juce::String SidePanelList::rowText (int row, const char* key) const
@@ -186,9 +247,12 @@ void SidePanelList::paint (juce::Graphics& g)
 void SidePanelList::resized()
 {
     auto area = getLocalBounds();
+    if (runningNote.isVisible())
+        runningNote.setBounds (area.removeFromTop (juce::jmin (30, area.getHeight())));
     if (catalogueStatus.isVisible())
         catalogueStatus.setBounds (area.removeFromBottom (juce::jmin (30, area.getHeight())));
     listBox.setBounds (area);
+    emptyListNote.setBounds (area.withHeight (juce::jmin (60, area.getHeight())).reduced (10, 0).withTrimmedTop (20));
     iconArea = { 20, 38, 50, juce::jmax (0, listBox.getRowHeight() - 76) };
     listBox.getVerticalScrollBar().setSingleStepSize (0.001);
 }
@@ -351,6 +415,18 @@ void SidePanelList::itemClicked (int row, bool iconHit)
     if (iconHit && rowText (row, "url").isNotEmpty())
     {
         offerWebPage (row);
+        return;
+    }
+
+    // The running job's recipe stays chosen: nothing opens and no installer is offered.
+    if (isAnyJobRunning())
+    {
+        setJobRunning (true);
+        if (juce::isPositiveAndBelow (currentRow, items.size()))
+            listBox.selectRow (currentRow, true, true);
+        else
+            listBox.deselectAllRows();
+        ListenerArray::call (appListeners, [] (AppListener& l) { l.writeToLog ("cookbook: a job is running, no recipe chosen"); });
         return;
     }
 

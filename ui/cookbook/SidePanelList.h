@@ -27,6 +27,12 @@
     one); the answer rebuilds the list. With no maker server configured the
     line says "no catalogue is configured" and nothing is asked.
 
+    While a job runs the recipe it runs stays chosen: a click on a row opens
+    nothing and offers no installer (the list may still be browsed, and a
+    catalogue row's page still be offered), and a line over the list says
+    why. A filter that matches nothing says so in the empty list, and every
+    change of the filter shows the list from its top.
+
     Message thread only (the loader's own thread does nothing but fetch). The two prompts are modal (askOkCancel), so tests
     replace them.
 */
@@ -76,6 +82,18 @@ public:
     /** The line under the list; empty while it is hidden. */
     juce::String getCatalogueStatus() const;
 
+    /** Called by the window when a job starts or ends: shows or hides the line that says
+        a recipe runs. The click itself asks the application (isBusy, isJobRunning). */
+    void setJobRunning (bool running);
+
+    /** The line over the list while a job runs, and the word in an empty filtered list;
+        each empty while hidden. */
+    juce::String getRunningNote() const;
+    juce::String getEmptyListNote() const;
+
+    static constexpr const char* jobRunningNote = "A recipe is running: choose another when it ends";
+    static constexpr const char* noRecipeMatches = "no recipe matches";
+
     static constexpr const char* catalogueNotAvailable = "catalogue not available";
     static constexpr const char* noCatalogueConfigured = "no catalogue is configured";
     juce::Rectangle<int> getIconArea() const noexcept           { return iconArea; }
@@ -102,11 +120,13 @@ private:
     void rebuild (bool askServer);
     void catalogueArrived (std::optional<juce::String> text);
     void updateCatalogueStatus();
+    void updateEmptyListNote();
+    bool isAnyJobRunning() const;
     juce::String rowText (int row, const char* key) const;
 
     RecipeListing listing;
     CatalogueLoader loader;
-    juce::Label catalogueStatus;
+    juce::Label catalogueStatus, runningNote, emptyListNote;
     juce::Array<juce::var> items;
     juce::Font descriptionFont, titleFont;
     juce::ListBox listBox;

@@ -163,6 +163,15 @@ void SettingsActions::runInstaller (const juce::String& command, const char* pre
     if (path.isEmpty())
         return;
 
+    // The running job's recipe stays chosen; the installer would only queue behind it.
+    bool busy = false;
+    toApp ([&] (AppListener& l) { bool b = false; l.isBusy (b); busy = busy || b; });
+    if (busy)
+    {
+        prompts.showMessage (SettingsPrompts::Icon::info, "Tool installers", "A recipe is running: install the tool when it ends.");
+        return;
+    }
+
     toApp ([] (AppListener& l) { l.setMode (0, true); });
     toApp ([&] (AppListener& l) { l.setRecipe (path, true); });
     toApp ([&] (AppListener& l) { l.runRecipeFunction (functionName); });

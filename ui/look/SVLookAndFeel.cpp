@@ -1,4 +1,5 @@
 #include "ui/look/SVLookAndFeel.h"
+#include "ui/look/TextWrap.h"
 #include "ui/look/GlyphCache.h"
 #include "ui/look/EmbeddedTypeface.h"
 #include "BinaryData.h"
@@ -171,11 +172,10 @@ void SVLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
 {
     g.fillAll (alert.findColour (juce::AlertWindow::backgroundColourId));
 
-    auto iconSize = juce::jmin (alert.getHeight() + 20, 130);
-    if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
-        iconSize = juce::jmin (iconSize, textArea.getHeight() + 50);
-
-    const juce::Rectangle<int> iconRect (iconSize / -10, iconSize / -10, iconSize, iconSize);
+    // The icon sits whole inside the box, in the column the alert window keeps free
+    // for it left of the text.
+    const auto iconSize = juce::jmax (0, juce::jmin (alertIconSize, alert.getHeight() - 2 * textArea.getY()));
+    const juce::Rectangle<int> iconRect (textArea.getX() + 4, textArea.getY() + 4, iconSize, iconSize);
     int iconSpace = 0;
 
     if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
@@ -389,13 +389,24 @@ void SVLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     }
 
     const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
-    const auto text = label.getText();
-    const auto lines = text.retainCharacters ("\n").length() + 1;
+    auto text = label.getText();
+    auto lines = text.retainCharacters ("\n").length() + 1;
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    auto font = uiFont.withHeight (juce::jmin (20.0f, (float) label.getHeight() / (float) lines));
+
+    // One line too long for the label goes onto two, broken between words, when the
+    // label has room for two lines of a readable size.
+    if (lines == 1 && area.getHeight() >= 2 * minimumWrappedLineHeight
+        && ! TextWrap::fitsOnOneLine (text, font, (float) area.getWidth()))
+    {
+        lines = 2;
+        font = uiFont.withHeight (juce::jmin (20.0f, (float) area.getHeight() / 2.0f));
+        text = TextWrap::lines (text, font, (float) area.getWidth(), lines).joinIntoString ("\n");
+    }
 
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-    g.setFont (uiFont.withHeight (juce::jmin (20.0f, (float) label.getHeight() / (float) lines)));
-    g.drawFittedText (text, label.getBorderSize().subtractedFrom (label.getLocalBounds()),
-                      label.getJustificationType(), lines, 1.0f);
+    g.setFont (font);
+    g.drawFittedText (text, area, label.getJustificationType(), lines, 1.0f);
 
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     g.drawRect (label.getLocalBounds());

@@ -82,7 +82,13 @@ public:
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     juce::Font getPopupMenuFont() override;
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+    /** A label's text in the interface font; one line too long for the label wraps
+        between words onto two when the label is at least two minimumWrappedLineHeight high. */
     void drawLabel (juce::Graphics&, juce::Label&) override;
+    static constexpr int minimumWrappedLineHeight = 16;
+
+    /** The largest side of an alert box's icon, drawn whole inside the box. */
+    static constexpr int alertIconSize = 60;
     void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
                                      juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
                                      juce::TextEditor* filenameBox, juce::Button* goUpButton) override;

@@ -169,6 +169,19 @@ InterfaceUser::InterfaceUser()
     recipeList = std::make_unique<SidePanelList>();
     sidePanel->setContent (recipeList.get(), false);
 
+    // The notice goes last and stays in front, the cookbook and the settings included.
+    noticeLabel = std::make_unique<juce::Label> ("noticeLabel");
+    noticeLabel->setComponentID ("noticeLabel");   // a click on it does not close the cookbook
+    noticeLabel->setJustificationType (juce::Justification::centred);
+    noticeLabel->setBorderSize ({ 4, 12, 4, 12 });
+    noticeLabel->setColour (juce::Label::backgroundColourId, juce::Colour (0xf0303030));
+    noticeLabel->setColour (juce::Label::textColourId, juce::Colours::white);
+    noticeLabel->setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
+    noticeLabel->setTooltip ("Click to close");
+    noticeLabel->setAlwaysOnTop (true);
+    noticeLabel->addMouseListener (this, false);
+    addChildComponent (*noticeLabel);
+
     ListenerArray::add (recipeListListeners, static_cast<SidePanelListListener*> (recipeList.get()));
     ListenerArray::add (sidePanelHeader->listListeners, static_cast<SidePanelListListener*> (recipeList.get()));
     ListenerArray::add (recipeList->headerListeners, static_cast<SidePanelHeaderListener*> (sidePanelHeader));
@@ -223,6 +236,7 @@ InterfaceUser::~InterfaceUser()
     sidePanelHeader = nullptr;
     sidePanel.reset();
     cookbookButton.reset();
+    noticeLabel.reset();
     dialogShadow.reset();
     recipeList.reset();
 }
@@ -288,6 +302,11 @@ void InterfaceUser::resized()
     progressBar->setBounds (20, h - fh + cb + (max0 (fh - cb) - 8) / 2, w - 40, 8);
     nucleusFlavourTron->setBounds (0, hh, w, h - hh - fh - 10);
     dialogComponent->setBounds (dialogBounds());
+
+    // Above the footer, clear of the header: the footer's lines stay readable beside it.
+    const int noticeWidth = juce::jmin (max0 (w - 40), 620), noticeHeight = 64;
+    if (noticeLabel != nullptr)
+        noticeLabel->setBounds ((w - noticeWidth) / 2, max0 (h - fh - 18 - noticeHeight), noticeWidth, noticeHeight);
 }
 
 juce::Rectangle<int> InterfaceUser::dialogBounds() const
@@ -335,6 +354,12 @@ void InterfaceUser::mouseExit (const juce::MouseEvent&)
 
 void InterfaceUser::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.eventComponent == noticeLabel.get())
+    {
+        hideNotice();
+        return;
+    }
+
     if (sidePanel->isPanelShowing() && e.eventComponent != nullptr && e.eventComponent->getComponentID().isEmpty())
         sidePanel->showOrHide (false);
 }
@@ -354,16 +379,20 @@ void InterfaceUser::buttonClicked (juce::Button* button)
     }
     else if (button == startButton.get())
     {
+        // What the run says goes to the footer, which the cookbook would cover.
+        sidePanel->showOrHide (false);
         callApp ([] (AppListener& l) { l.runMainFunction(); });
         startButton->setEnabled (false);
     }
     else if (button == aboutButton.get())
     {
+        sidePanel->showOrHide (false);
         callApp ([] (AppListener& l) { l.runAboutFunction(); });
         aboutButton->setEnabled (false);
     }
     else if (button == configButton.get())
     {
+        sidePanel->showOrHide (false);
         callApp ([] (AppListener& l) { l.runConfigFunction(); });
         configButton->setEnabled (false);
     }
@@ -424,6 +453,13 @@ void InterfaceUser::timerCallback()
         updateColours();
     }
 
+    // A cookbook opened before the window was on screen gives its filter the focus once it is.
+    if (sidePanelHeader != nullptr && sidePanel->isPanelShowing())
+        sidePanelHeader->retryFilterFocus();
+
+    if (noticeLabel->isVisible() && (juce::int32) (juce::Time::getMillisecondCounter() - noticeEnd) >= 0)
+        hideNotice();
+
     // Files added in an earlier tick are reported once.
     if (fileList.consumeFileListChanged())
         ListenerArray::call (appListeners, [] (AppListener& l) { l.fileListChanged(); });
@@ -472,6 +508,24 @@ void InterfaceUser::setMainMessage (juce::String text)
 {
     if (! mainMessageQueue.tryPush (text) || mainMessageQueue.isFull())
         triggerAsyncUpdate();
+}
+
+void InterfaceUser::showNotice (juce::String text)
+{
+    noticeLabel->setText (text, juce::dontSendNotification);
+    noticeLabel->setVisible (text.isNotEmpty());
+    noticeLabel->toFront (false);
+    noticeEnd = juce::Time::getMillisecondCounter() + noticeMilliseconds;
+}
+
+void InterfaceUser::hideNotice()
+{
+    noticeLabel->setVisible (false);
+}
+
+juce::String InterfaceUser::getShownNotice() const
+{
+    return noticeLabel->isVisible() ? noticeLabel->getText() : juce::String();
 }
 
 void InterfaceUser::setProgress (double percent)
@@ -606,6 +660,7 @@ void InterfaceUser::setMode (int mode, bool force)
     {
         dialogComponent->toFront (true);
         dialogComponent->grabKeyboardFocus();
+        noticeLabel->toFront (false);
     }
 
     aboutButton->setVisible (shown && hasOnAbout);
@@ -633,6 +688,7 @@ void InterfaceUser::setMode (int mode, bool force)
 
     filesTreeView->setEnabled (idle);
     cookbookButton->setEnabled (idle);
+    recipeList->setJobRunning (isRunningNow);
 
     settingsComponent->setVisible (mode == WindowMode::settings);
     settingsComponent->setEnabled (mode == WindowMode::settings);

@@ -27,7 +27,11 @@
     It owns the file list and the three rings that carry log lines, main
     messages and file-list operations from the "Pool" thread, and drains them
     with its 100 ms timer on the message thread, which also keeps the start and
-    cancel buttons in line with whether a job runs. A ring that fills, or a
+    cancel buttons in line with whether a job runs. Messages of the application
+    itself (showNotice) show in a notice in front of every panel, never under
+    the cookbook or the settings, until clicked or for noticeMilliseconds;
+    Run, the recipe's help and its settings close the cookbook, so that what
+    they say in the footer is not under it. A ring that fills, or a
     file list with records waiting behind its ring, wakes the drain at once
     instead of waiting for the next tick; the file operations are applied for
     at most drainBudgetMs per turn, and a turn that leaves some behind asks for
@@ -121,6 +125,7 @@ public:
     void setRecipeInfo (juce::String chef, juce::String title, juce::String description, juce::String instructions) override;
     void setRecipeFunctions (juce::String functions) override;
     void setMainMessage (juce::String text) override;
+    void showNotice (juce::String text) override;
     void clearFileProperties() override                     { fileList.clearFileProperties(); }
     void getFileProperty (juce::String path, int index, juce::String key, juce::String& out) override;
     void setFileProperty (juce::String path, const int& index, juce::String key, juce::String value) override;
@@ -138,6 +143,13 @@ public:
     void getInstallerRecipes (juce::StringArray& paths, juce::StringArray& tools, juce::StringArray& titles) override;
 
     juce::String getShownMainMessage() const                { return statusTextLabel->getText(); }
+
+    /** The notice as shown; empty while none is. */
+    juce::String getShownNotice() const;
+    void hideNotice();
+
+    /** How long a notice stays unless clicked away. */
+    static constexpr juce::uint32 noticeMilliseconds = 20000;
 
     /** The stored progress (1.0 = complete, not clamped), and the copy the bar shows. */
     double getProgressValue() const noexcept                { return progressValue.load(); }
@@ -193,6 +205,7 @@ public:
     std::unique_ptr<juce::TextButton> aboutButton, configButton;
     std::unique_ptr<juce::SidePanel> sidePanel;
     std::unique_ptr<juce::TextButton> cookbookButton;
+    std::unique_ptr<juce::Label> noticeLabel;     // in front of the side panel and the settings
 
 protected:
     /** Whether the start/cancel buttons disagree with the running flag (the timer then applies the mode again). */
@@ -224,6 +237,7 @@ private:
     FileListModel fileList;                      // holds the file-operation ring, item cache and UI state
     std::unique_ptr<ValueTreeItem> rootItem;
     bool firstTickPending = true;
+    juce::uint32 noticeEnd = 0;
 
     juce::String recipeChef, recipeTitle, recipeDescription;
     int currentMode = WindowMode::none;

@@ -58,6 +58,8 @@ public:
     virtual void setRecipeInfo (juce::String chef, juce::String title, juce::String description, juce::String instructions) = 0;
     virtual void setRecipeFunctions (juce::String functions) = 0;
     virtual void setMainMessage (juce::String text) = 0;
+    /** A message of the application's own (not a recipe's) in front of every panel. Message thread. */
+    virtual void showNotice (juce::String text) = 0;
     virtual void clearFileProperties() = 0;
     virtual void getFileProperty (juce::String path, int index, juce::String key, juce::String& out) = 0;
     virtual void setFileProperty (juce::String path, const int& index, juce::String key, juce::String value) = 0;

@@ -1,4 +1,5 @@
 #include "ui/main/ValueTreeItem.h"
+#include "ui/look/TextWrap.h"
 #include "core/IconGlyphTable.h"
 #include "core/ListenerArray.h"
 #include "ui/look/GlyphCache.h"
@@ -146,30 +147,12 @@ juce::String ValueTreeItem::getAccessibilityName()
 
 juce::StringArray ValueTreeItem::statusLines (const juce::String& status, const juce::Font& font, float width)
 {
-    // One line while it fits squeezed as far as drawFittedText squeezes it.
-    if (font.getStringWidthFloat (status) * juce::Font::getDefaultMinimumHorizontalScaleFactor() <= width)
-        return { status };
+    return TextWrap::lines (status, font, width, maxStatusLines);
+}
 
-    // JUCE's own wrapping breaks after any hyphen-minus and inside a word that does not
-    // fit, so the row picks its break itself: the last space that fits, but never the
-    // one between a number and its unit.
-    auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
-    int best = -1, first = -1;
-    for (int i = 1; i + 1 < status.length(); ++i)
-    {
-        if (status[i] != ' ' || (isDigit (status[i - 1]) && (juce::CharacterFunctions::isLetter (status[i + 1]) || status[i + 1] == '%')))
-            continue;
-        if (first < 0)
-            first = i;
-        if (font.getStringWidthFloat (status.substring (0, i).trimEnd()) > width)
-            break;
-        best = i;
-    }
-
-    const int at = best >= 0 ? best : first;
-    if (at < 0)
-        return { status };
-    return { status.substring (0, at).trimEnd(), status.substring (at).trimStart() };
+int ValueTreeItem::statusWidth (int rowWidth)
+{
+    return juce::jmax (0, rowWidth - statusX - statusRightMargin);
 }
 
 int ValueTreeItem::getGroup (const juce::ValueTree& node)
@@ -418,8 +401,17 @@ void ValueTreeItem::TreeItemComponent::timerCallback()
 
 juce::String ValueTreeItem::TreeItemComponent::getTooltip()
 {
-    const auto tooltip = ownerItem->tree[propsKey][tooltipKey];
-    return tooltip.isString() ? tooltip.toString() : juce::String();
+    const auto props = ownerItem->tree[propsKey];
+    const auto tooltip = props[tooltipKey].isString() ? props[tooltipKey].toString() : juce::String();
+
+    // A status the row cannot show whole on one line is there in full.
+    const auto status = props[statusKey].toString();
+    auto* lf = dynamic_cast<SVLookAndFeel*> (&getLookAndFeel());
+    const auto font = (lf != nullptr ? lf->regularFont : juce::Font()).withHeight (statusFontHeight);
+    if (status.isEmpty() || TextWrap::fitsOnOneLine (status, font, (float) statusWidth (getWidth())))
+        return tooltip;
+
+    return tooltip.isEmpty() ? status : tooltip + "\n" + status;
 }
 
 void ValueTreeItem::TreeItemComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -620,15 +612,15 @@ void ValueTreeItem::TreeItemComponent::paint (juce::Graphics& g)
     if (t < 0.75f && status.isNotEmpty())
     {
         g.setColour (palette (1).withAlpha (1.0f - 4.0f * t / 3.0f));
-        g.setFont (regularFont.withHeight (20.0f));
-        const auto font = regularFont.withHeight (20.0f);
-        const int width = juce::jmax (0, w - 443);
+        const auto font = regularFont.withHeight (statusFontHeight);
+        g.setFont (font);
+        const int width = statusWidth (w);
         const auto lines = statusLines (status, font, (float) width);
         const int lineHeight = juce::roundToInt (font.getHeight());
         int y = (h - lineHeight * lines.size()) / 2;
         for (auto& line : lines)
         {
-            g.drawFittedText (line, 435, y, width, lineHeight, juce::Justification::centredLeft, 1);
+            g.drawFittedText (line, statusX, y, width, lineHeight, juce::Justification::centredLeft, 1);
             y += lineHeight;
         }
     }

@@ -111,11 +111,16 @@ public:
     /** The name a row shows: the file name, with " (n)" for the n-th entry of a path listed more than once. */
     static juce::String rowName (const juce::ValueTree& node);
 
-    /** The status as a row draws it in the given width: one line while it fits squeezed,
-        or two broken at a space.
-        A number keeps its sign and the word after it ("-1.1 dBTP") on one line; the second
-        line holds the rest and may be too wide (the row ends it with "..."). */
+    /** The status as a row draws it in the given width: wrapped at word boundaries onto
+        at most maxStatusLines lines, a number kept with its sign and unit; a longer status
+        ends with "..." and the row's tooltip holds it whole. */
     static juce::StringArray statusLines (const juce::String& status, const juce::Font& font, float width);
+
+    /** Where a row's status starts, the room it keeps from the row's right edge, its
+        font height and lines, and its width in a row of the given width. */
+    static constexpr int statusX = 435, statusRightMargin = 22, maxStatusLines = 3;
+    static constexpr float statusFontHeight = 20.0f;
+    static int statusWidth (int rowWidth);
 
     /** The node's group: "props" "group" as an integer, -1 when there is none. */
     static int getGroup (const juce::ValueTree& node);

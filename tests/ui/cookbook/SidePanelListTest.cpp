@@ -559,3 +559,80 @@ TEST (CookbookRowText, ANumbersSignIsTheMinusSignAndStaysWithItsNumber)
     const auto ends = lineEnds (SidePanelList::withMinusSigns (description));
     EXPECT_FALSE (ends.containsChar ('-') || ends.containsChar (0x2212)) << ends;
 }
+
+// While a job runs (queued or running) its recipe stays chosen: a click opens nothing,
+// offers no installer and keeps the selection where it was, and a line over the list
+// says why. Once the job has ended the same click opens the row again.
+TEST_F (CookbookListTest, WhileAJobRunsAClickChoosesNoRecipeAndOffersNoInstaller)
+{
+    recipe ("i.recipe", R"("title":"Install sox","type":"installer","cmds_install":"sox","os":"macos")");
+    const auto a = listed ("a", "A", "id-a", "1");
+    listed ("b", "B", "id-b", "1", R"("dependencies":"sox")");
+    app.setSetting ("show_more_recipes", "1");
+    list.rebuildList();
+    list.getListBox().selectRow (0);
+    list.itemClicked (0, false);
+    ASSERT_EQ (recipesSet(), juce::StringArray (a.getFullPathName()));
+
+    struct State { bool busy, running; };
+    for (auto state : { State { true, false }, State { false, true }, State { true, true } })
+    {
+        SCOPED_TRACE (juce::String ("busy ") + (state.busy ? "1" : "0") + ", running " + (state.running ? "1" : "0"));
+        app.clear();
+        app.busy = state.busy;
+        app.jobRunning = state.running;
+        list.answers = { true };
+
+        list.getListBox().selectRow (1);     // as the list box does before it reports the click
+        list.itemClicked (1, false);
+
+        EXPECT_TRUE (recipesSet().isEmpty());
+        EXPECT_FALSE (app.ops().contains ("runRecipeFunction"));
+        EXPECT_TRUE (list.questions.isEmpty());
+        EXPECT_EQ (list.getListBox().getSelectedRow(), 0);
+        EXPECT_EQ (list.getCurrentRow(), 0);
+        EXPECT_EQ (list.getRunningNote(), SidePanelList::jobRunningNote);
+        EXPECT_TRUE (app.logLines().contains ("cookbook: a job is running, no recipe chosen")) << app.logLines().joinIntoString ("\n");
+        list.setJobRunning (false);
+    }
+
+    // The window says when the job ends; the next click offers the installer again.
+    app.busy = false;
+    app.jobRunning = false;
+    list.setJobRunning (true);
+    EXPECT_EQ (list.getRunningNote(), SidePanelList::jobRunningNote);
+    list.setJobRunning (false);
+    EXPECT_EQ (list.getRunningNote(), "");
+    list.answers = { false };
+    list.itemClicked (1, false);
+    EXPECT_EQ (list.questions, juce::StringArray ("This recipe needs 'sox' to be installed.\nDo this now?"));
+    EXPECT_EQ (list.getCurrentRow(), 1);
+}
+
+TEST_F (CookbookListTest, AFilterMatchingNothingSaysSoAndEachNewFilterShowsTheListFromItsTop)
+{
+    for (int i = 0; i < 12; ++i)
+        listed ("r" + juce::String (i), "Recipe " + juce::String (i), "id-" + juce::String (i), "1");
+    app.setSetting ("show_more_recipes", "1");
+    list.rebuildList();
+    auto& view = *list.getListBox().getViewport();
+
+    struct Step { const char* filter; int rows; const char* note; };
+    for (auto step : { Step { "recipe", 12, "" }, Step { "Recipe 1", 3, "" }, Step { "zzz", 0, SidePanelList::noRecipeMatches },
+                       Step { "", 12, "" } })
+    {
+        SCOPED_TRACE (step.filter);
+        view.setViewPosition (0, 500);
+        list.setFilterText (step.filter);
+        EXPECT_EQ (list.getNumRows(), step.rows);
+        EXPECT_EQ (view.getViewPositionY(), 0);
+        EXPECT_EQ (list.getEmptyListNote(), step.note);
+    }
+
+    // The same text again (Return in the field) leaves the place in the list alone.
+    view.setViewPosition (0, 500);
+    const auto place = view.getViewPositionY();
+    ASSERT_GT (place, 0);
+    list.setFilterText ("");
+    EXPECT_EQ (view.getViewPositionY(), place);
+}

@@ -170,11 +170,19 @@ TEST_F (SettingsActionsTest, InstallerCommandsSelectTheInstallerAndRunItsFunctio
         app.clear();
         refreshes = 0;
         ASSERT_TRUE (run (command));
-        EXPECT_EQ (app.ops(), lines ({ "getToolInstallers", "setMode", "setRecipe", "runRecipeFunction" })) << command;
+        EXPECT_EQ (app.ops(), lines ({ "getToolInstallers", "isBusy", "setMode", "setRecipe", "runRecipeFunction" })) << command;
         EXPECT_EQ (app.trace ({ "setMode", "setRecipe", "runRecipeFunction" }),
                    lines ({ "setMode 0", "setRecipe /r/sox.recipe", juce::String ("runRecipeFunction ") + function }));
         EXPECT_EQ (refreshes, 1);
     }
+
+    // While a job runs the installer is neither chosen nor run: the user learns why.
+    app.clear();
+    app.busy = true;
+    ASSERT_TRUE (run ("INTERNAL_Install_sox"));
+    EXPECT_EQ (app.ops(), lines ({ "getToolInstallers", "isBusy" }));
+    EXPECT_TRUE (prompts.shown.contains ("message info|Tool installers|A recipe is running: install the tool when it ends.")) << prompts.shown.joinIntoString ("\n");
+    app.busy = false;
 
     // The tool is what follows the first prefix.
     app.clear();

@@ -5,6 +5,7 @@
 #include "ui/look/EmbeddedTypeface.h"
 #include "ui/look/GlyphCache.h"
 #include "ui/look/SVLookAndFeel.h"
+#include "ui/look/TextWrap.h"
 #include "tests/ui/main/RenderProbe.h"
 
 namespace
@@ -611,5 +612,73 @@ TEST_F (Theme, EveryFontRequestIsAnsweredFromTheEmbeddedFaces)
         EXPECT_EQ (face->getName(), c.family) << c.font.getTypefaceName();
         EXPECT_EQ (face->getStyle(), c.style) << c.font.getTypefaceName();
         EXPECT_GT (juce::Font (face).withHeight (20.0f).getStringWidthFloat ("Ab"), 0.0f) << c.font.getTypefaceName();
+    }
+}
+
+// A one-line text too long for its label goes onto two lines, broken between words as
+// TextWrap breaks it, when the label has room for two; a short label keeps one line.
+TEST_F (Theme, ALongLineWrapsBetweenWordsOntoTwoLinesWhenTheLabelHasRoomForThem)
+{
+    const juce::String text ("12 files written, 3 failed in \"Normalised 2026-12-31 2359 (12)\" of the output folder");
+    auto renderLabel = [&] (int height, const juce::String& name)
+    {
+        juce::Label label ("label", text);
+        label.setLookAndFeel (&lf);
+        label.setSize (400, height);
+        auto image = RenderProbe::render (label, name);
+        label.setLookAndFeel (nullptr);
+        return image;
+    };
+
+    EXPECT_EQ (inkBands (renderLabel (38, "label-long-two-lines")).size(), 2);
+    EXPECT_EQ (inkBands (renderLabel (24, "label-long-one-line")).size(), 1);
+
+    // The two lines as drawn: the whole text, each line within the label's width.
+    juce::Label label ("label", text);
+    label.setSize (400, 38);
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    const auto font = lf.uiFont.withHeight (19.0f);
+    const auto lines = TextWrap::lines (text, font, (float) area.getWidth(), 2);
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_EQ (lines.joinIntoString (" "), text);
+    for (auto& line : lines)
+        EXPECT_LE (font.getStringWidthFloat (line), (float) area.getWidth()) << line;
+}
+
+// The question box's icon is drawn whole inside the box, left of the text.
+TEST_F (Theme, AnAlertBoxsIconIsDrawnWholeInsideTheBox)
+{
+    for (auto type : { juce::MessageBoxIconType::QuestionIcon, juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::WarningIcon })
+    {
+        SCOPED_TRACE ((int) type);
+        juce::AlertWindow alert ("cuvantrel.app", "This recipe needs 'sox' to be installed.\nDo this now?", type);
+        alert.setLookAndFeel (&lf);
+        alert.addButton ("OK", 1);
+        alert.addButton ("Cancel", 0);
+        alert.setColour (juce::AlertWindow::backgroundColourId, juce::Colours::white);
+        alert.setColour (juce::AlertWindow::outlineColourId, juce::Colours::white);
+        alert.setColour (juce::AlertWindow::textColourId, juce::Colours::white);
+        auto image = RenderProbe::render (alert, "alert-icon-" + juce::String ((int) type));
+        alert.setLookAndFeel (nullptr);
+
+        // The icon's ink: everything not white left of the text column, above the buttons.
+        int bottom = image.getHeight();
+        for (auto* child : alert.getChildren())
+            if (dynamic_cast<juce::Button*> (child) != nullptr && child->getY() > 0)
+                bottom = juce::jmin (bottom, child->getY());
+
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < bottom; ++y)
+            for (int x = 0; x < 90; ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() < 240 || c.getGreen() < 240 || c.getBlue() < 240)
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+        ASSERT_FALSE (ink.isEmpty());
+        EXPECT_GT (ink.getX(), 0);
+        EXPECT_GT (ink.getY(), 0);
+        EXPECT_LT (ink.getRight(), 90);
+        // Whole: as tall as it is wide (a cut circle or triangle is not).
+        EXPECT_NEAR (ink.getWidth(), ink.getHeight(), 3) << ink.toString();
+        EXPECT_GE (ink.getWidth(), 40) << ink.toString();
     }
 }

@@ -8,6 +8,7 @@
 #include "tests/support/FocusedTestPeer.h"
 #include "tests/support/JucePrinters.h"
 #include "tests/support/RecordingAppListener.h"
+#include "tests/support/TestPeer.h"
 
 // The main window's controls: construction, layout, painting, modes, the
 // recipe controls, the buttons and the About box.
@@ -698,4 +699,138 @@ TEST (AboutText, TheWindowAsksTheApplicationWhetherItIsOffline)
     ui.appListeners.add (&app);
     ui.showAbout();
     EXPECT_EQ (ui.aboutMessage, AboutText::message (AboutText::buildTime(), true));
+}
+
+// At start-up the cookbook opens before the window is on screen, when JUCE can give
+// no component the keyboard focus: the filter asks for it then, and gets it as soon
+// as the window has the focus, so typing filters at once. A component given the focus
+// before that (a click) keeps it.
+TEST (InterfaceUserControls, TheCookbookOpenedBeforeTheWindowHasTheFocusGivesItsFilterTheFocusOnceItHasIt)
+{
+    for (int how : { 0, 1, 2 })
+    {
+        const bool clickedFirst = how == 1, mappedLater = how == 2;
+        SCOPED_TRACE (how);
+        PeerWindow window;
+        Window ui;
+        window.setSize (1000, 700);
+        ui.setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (ui);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        auto* peer = window.peer();
+        ASSERT_NE (peer, nullptr);
+
+        ui.showCookbook();
+        auto& filter = *ui.sidePanelHeader->filterTextEditor;
+        ASSERT_TRUE (filter.isShowing());
+        EXPECT_FALSE (filter.hasKeyboardFocus (false));
+        EXPECT_TRUE (ui.sidePanelHeader->isFilterFocusPending());
+
+        // The window comes on screen and the display focuses it, or the user clicks a control first.
+        // Or the window comes on screen without anyone focusing it: the window's timer asks again.
+        peer->focusable = true;
+        if (clickedFirst)
+            ui.filesTreeView->grabKeyboardFocus();
+        else if (mappedLater)
+            ui.timerCallback();
+        else
+            peer->gainFocus();
+
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (ui.sidePanelHeader->isFilterFocusPending() && juce::Time::getMillisecondCounter() < end)
+            pumpMessages (10);
+
+        EXPECT_FALSE (ui.sidePanelHeader->isFilterFocusPending());
+        EXPECT_EQ (filter.hasKeyboardFocus (false), ! clickedFirst);
+        if (clickedFirst)
+        {
+            EXPECT_TRUE (ui.filesTreeView->hasKeyboardFocus (true));
+        }
+
+        // Typing reaches the field through the window.
+        if (! clickedFirst)
+        {
+            peer->handleKeyPress (juce::KeyPress ('m', 0, 'm'));
+            EXPECT_EQ (filter.getText(), "m");
+        }
+
+        window.removeFromDesktop();
+        window.removeChildComponent (&ui);
+    }
+}
+
+// A message of the application itself shows in front of every panel (the cookbook, the
+// settings) and leaves the footer free; a click puts it away. Run, the recipe's help
+// and its settings close the cookbook, which would lie over what they say in the footer.
+TEST (InterfaceUserControls, NoticesShowInFrontOfEveryPanelAndRunClosesTheCookbook)
+{
+    Window ui;
+    RecordingAppListener app;
+    ui.appListeners.add (&app);
+    ui.setSize (650, 526);
+    ui.setMode (WindowMode::main, true);
+    auto& notice = *ui.noticeLabel;
+    const juce::String text ("No maker server is configured, so there is no online page to open.\nThe setting makerWebAddress names one.");
+
+    for (int mode : { (int) WindowMode::main, (int) WindowMode::settings })
+    {
+        SCOPED_TRACE (mode);
+        ui.setMode (mode, true);
+        if (mode == WindowMode::main)
+            ui.showCookbook();
+
+        ui.showNotice (text);
+        EXPECT_EQ (ui.getShownNotice(), text);
+        auto inFront = [&]
+        {
+            const auto at = ui.getIndexOfChildComponent (&notice);
+            for (juce::Component* panel : { (juce::Component*) ui.sidePanel.get(), (juce::Component*) ui.settingsComponent.get(),
+                                            (juce::Component*) ui.dialogComponent.get() })
+                if (ui.getIndexOfChildComponent (panel) > at)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE (inFront()) << "the notice is behind a panel";
+        EXPECT_TRUE (notice.isVisible());
+        EXPECT_TRUE (ui.getLocalBounds().contains (notice.getBounds()));
+        EXPECT_FALSE (notice.getBounds().intersects (ui.statusTextLabel->getBounds()));
+
+        // A panel that comes to the front later still stays behind it.
+        ui.settingsComponent->toFront (false);
+        ui.setMode (WindowMode::dialog, true);
+        EXPECT_TRUE (inFront());
+        ui.setMode (mode, true);
+
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f },
+                                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      &notice, &notice, now, { 10.0f, 10.0f }, now, 1, false);
+        ui.mouseDown (click);
+        EXPECT_EQ (ui.getShownNotice(), "");
+        EXPECT_EQ (ui.sidePanel->isPanelShowing(), mode == WindowMode::main) << "the click closed the cookbook";
+        ui.hideCookbook();
+    }
+
+    ui.setMode (WindowMode::main, true);
+    ui.setRecipeFunctions ("main,onAbout,onConfig");
+    for (auto* button : { ui.startButton.get(), ui.aboutButton.get(), ui.configButton.get() })
+    {
+        SCOPED_TRACE (button->getName());
+        ui.showCookbook();
+        ASSERT_TRUE (ui.sidePanel->isPanelShowing());
+        ui.buttonClicked (button);
+        EXPECT_FALSE (ui.sidePanel->isPanelShowing());
+        ui.setRecipeFunctions ("main,onAbout,onConfig");
+    }
+    EXPECT_TRUE (app.ops().contains ("runMainFunction"));
+
+    // The cookbook's list learns with the window that a job runs, and that it ended.
+    ui.setRunning (true);
+    ui.setMode (WindowMode::main, true);
+    EXPECT_EQ (ui.recipeList->getRunningNote(), SidePanelList::jobRunningNote);
+    ui.setRunning (false);
+    ui.setMode (WindowMode::main, true);
+    EXPECT_EQ (ui.recipeList->getRunningNote(), "");
+    ui.appListeners.clear();
 }

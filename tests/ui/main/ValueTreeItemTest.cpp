@@ -3,6 +3,7 @@
 #include "app/SharedIconTypeface.h"
 #include "ui/main/InterfaceUser.h"
 #include "ui/look/SVLookAndFeel.h"
+#include "ui/look/TextWrap.h"
 #include "tests/ui/main/FileListTestFolder.h"
 #include "tests/ui/main/RenderProbe.h"
 
@@ -289,41 +290,93 @@ TEST_F (FileTree, HoverCrossFadesTheNameIntoThePathAndFadesTheStatus)
     }
 }
 
-// A status wrapped onto two lines keeps each number with its sign and its unit,
-// at every width the row's status column can have.
-TEST (FileTreeStatus, WrappingNeverPartsANumberFromItsSignOrUnit)
+// A status wraps at spaces onto at most three lines, each as wide as the status column
+// allows, keeps each number with its sign and its unit, and a status longer than three
+// lines ends its last line with "..." after a whole word, at every width the column has.
+TEST (FileTreeStatus, WrappingBreaksBetweenWordsAndNeverPartsANumberFromItsSignOrUnit)
 {
     SVLookAndFeel lf { icons };
     lf.setupTheme();
-    const auto font = lf.regularFont.withHeight (20.0f);   // as the row draws it
+    const auto font = lf.regularFont.withHeight (ValueTreeItem::statusFontHeight);   // as the row draws it
     auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
 
     for (auto status : { juce::String ("-14.0 -> -16.0 LUFS, -1.1 dBTP"),
                          juce::String ("-23.4 -> -14.0 LUFS, -1.1 dBTP: Streaming copy.flac"),
                          juce::String ("limited to -1.0 dBTP, 3.2 dB short of -14 LUFS"),
+                         juce::String ("the copy stays 2.5 dB under its target: the ceiling of -1.0 dBTP leaves a shortfall of 2.5 dB at -16.0 LUFS\nsee the report"),
                          juce::String ("cannot read this format") })
     {
         for (int width = 60; width <= 460; width += 2)
         {
             const auto lines = ValueTreeItem::statusLines (status, font, (float) width);
-            ASSERT_TRUE (lines.size() == 1 || lines.size() == 2) << status;
-            EXPECT_EQ (lines.joinIntoString (" "), status) << "width " << width;
+            SCOPED_TRACE (status + " at width " + juce::String (width) + ": " + lines.joinIntoString (" / "));
+            ASSERT_TRUE (lines.size() >= 1 && lines.size() <= ValueTreeItem::maxStatusLines);
 
-            if (lines.size() == 2)
+            const auto shown = lines.joinIntoString (" ");
+            const auto words = juce::StringArray::fromTokens (status, " \n", {});
+            if (shown.endsWith (TextWrap::ellipsis))
             {
-                SCOPED_TRACE (status + " at width " + juce::String (width) + ": " + lines[0] + " / " + lines[1]);
-                const auto last = lines[0].getLastCharacter(), first = lines[1][0];
-                EXPECT_FALSE (last == '-' || last == '+');
-                EXPECT_FALSE (isDigit (last) && juce::CharacterFunctions::isLetter (first));
-                // The first line is as full as a break allows, and fits unless it is one piece.
-                if (lines[0].containsChar (' '))
+                // Cut after a whole word: what is shown is the start of the status, word by word.
+                const auto kept = juce::StringArray::fromTokens (shown.dropLastCharacters (3), " ", {});
+                for (int i = 0; i < kept.size(); ++i)
+                    EXPECT_EQ (kept[i], words[i]);
+            }
+            else
+            {
+                EXPECT_EQ (juce::StringArray::fromTokens (shown, " ", {}), words);
+            }
+
+            for (int i = 0; i < lines.size(); ++i)
+            {
+                // A line fits unless it is one piece that cannot be broken (a number and its unit).
+                bool onePiece = true;
+                for (int k = 1; k + 1 < lines[i].length(); ++k)
+                    if (lines[i][k] == ' ' && ! (isDigit (lines[i][k - 1]) && (juce::CharacterFunctions::isLetter (lines[i][k + 1]) || lines[i][k + 1] == '%')))
+                        onePiece = false;
+                if (! onePiece && ! lines[i].endsWith (TextWrap::ellipsis))
                 {
-                    EXPECT_LE (font.getStringWidthFloat (lines[0]), (float) width);
+                    EXPECT_LE (font.getStringWidthFloat (lines[i]), (float) width);
                 }
-                EXPECT_GT (font.getStringWidthFloat (status) * 0.7f, (float) width);
+
+                if (i + 1 < lines.size())
+                {
+                    const auto last = lines[i].getLastCharacter(), first = lines[i + 1][0];
+                    EXPECT_FALSE (last == '-' || last == '+');
+                    EXPECT_FALSE (isDigit (last) && (juce::CharacterFunctions::isLetter (first) || first == '%'));
+                }
             }
         }
     }
+}
+
+// The status ends well inside the row's card, drawn on as many lines as it needs, and
+// the tooltip holds a status that the row cannot show whole on one line.
+TEST_F (FileTree, ALongStatusWrapsInsideTheRowAndIsWholeInTheTooltip)
+{
+    add ({ "a.wav", "b.wav" });
+    const auto longStatus = juce::String ("-23.4 -> -16.0 LUFS, -1.0 dBTP: limited by the ceiling, 2.5 dB short of the target "
+                                          "because the true-peak ceiling of -1.0 dBTP held the shortfall at 2.5 dB");
+    user.setFileProperty (folder.dir.getChildFile ("a.wav").getFullPathName(), 0, "file_status", "done");
+    user.setFileProperty (folder.dir.getChildFile ("b.wav").getFullPathName(), 0, "file_status", longStatus);
+    user.setFileProperty (folder.dir.getChildFile ("b.wav").getFullPathName(), 0, "file_tooltip", "tip of b");
+    settle();
+
+    EXPECT_EQ (row (0).getTooltip(), "");
+    EXPECT_EQ (row (1).getTooltip(), "tip of b\n" + longStatus);
+
+    const int w = row (1).getWidth();
+    const auto lines = ValueTreeItem::statusLines (longStatus, lf.regularFont.withHeight (ValueTreeItem::statusFontHeight),
+                                                   (float) ValueTreeItem::statusWidth (w));
+    ASSERT_EQ (lines.size(), ValueTreeItem::maxStatusLines);
+
+    // Ink of the status on three lines, none within the margin at the card's right edge.
+    const auto image = RenderProbe::render (row (1), "file-row-long-status");
+    const int h = image.getHeight();
+    const int x0 = ValueTreeItem::statusX, x1 = w - ValueTreeItem::statusRightMargin;
+    EXPECT_GT (countInk (image, { x0, h / 2 - 30, x1 - x0, 18 }), 20);
+    EXPECT_GT (countInk (image, { x0, h / 2 - 8, x1 - x0, 16 }), 20);
+    EXPECT_GT (countInk (image, { x0, h / 2 + 12, x1 - x0, 18 }), 20);
+    EXPECT_EQ (countInk (image, { x1 + 1, 8, ValueTreeItem::statusRightMargin - 10, h - 16 }), 0);
 }
 
 TEST (FileTreeGroups, FirstFreeGroupIsTheLowestUnusedFromOne)
