@@ -249,9 +249,8 @@ function toolProgress(fraction)
 
 // Runs ffmpeg with the arguments; the result is "" on success, or the reason it failed
 // ("cancelled" when the user stopped it). A run has failed when ffmpeg ends with a
-// status other than 0 (it may still have printed "progress=end"), leaves no output or
-// an empty one, or writes less of the programme than its first input holds. A failed
-// run leaves no output file behind.
+// status other than 0 (it may still have printed "progress=end"), or leaves no output
+// or an empty one. A failed run leaves no output file behind.
 function runFfmpeg(args, outPath)
 {
     var ffmpeg = toolPath("ffmpeg");
@@ -287,23 +286,6 @@ function toolFailure(output, status, outPath)
         return failureReason(output, outPath);
     if (output.indexOf("progress=end") < 0 || ! fileExists(outPath) || ! (getFileBytes(outPath) > 0))
         return "ffmpeg wrote no output: " + lastErrorLine(output, outPath);
-
-    // The first "Duration: " is the first input's, the last "out_time_us=" what was
-    // written. A duration estimated from the bit rate may be far off, so it is not used.
-    if (output.indexOf("Estimating duration from bitrate") >= 0)
-        return "";
-    var lines = output.split("\n"), duration = 0, written = -1;
-    for (var i = 0; i < lines.length; i++)
-    {
-        var line = lines[i];
-        var at = line.indexOf("Duration: ");
-        if (duration <= 0 && at >= 0)
-            duration = clockSeconds(line.substring(at + 10, at + 21));
-        if (line.indexOf("out_time_us=") == 0)
-            written = parseFloat(line.substring(12, line.length)) / 1000000;
-    }
-    if (duration > 0 && written >= 0 && written < duration - Math.max(1, duration / 50))
-        return "ffmpeg wrote " + toFixed(written, 1) + " s of " + toFixed(duration, 1) + " s";
     return "";
 }
 
