@@ -396,7 +396,7 @@ bool CoreJS::runNativeHook (const juce::var::NativeFunctionArgs& args, juce::var
 ToolRunContext CoreJS::toolRunContext()
 {
     return { appListeners, natives.scriptListeners, ToolOutputRing (toolOutput, toolOutputFifo), toolFingerprints,
-             [this] { return shouldExit() || isAborted(); }, toolTiming };
+             [this] { return shouldExit() || isAborted(); }, toolTiming, {} };
 }
 
 //==============================================================================

@@ -132,6 +132,7 @@ std::vector<Entry> makeEntries()
     { "checkDependencies", 1, Fewer::falseValue, SystemNatives::checkDependencies },
     { "getStringTokens", 1, Fewer::falseValue, StringNatives::getStringTokens },
     { "getFormDialog", 1, Fewer::falseValue, DialogNatives::getFormDialog },
+    { "cmdExitCode", -1, Fewer::none, ToolRunner::cmdExitCodeNative },
     { "isCanceled", -1, Fewer::none, DispatcherNatives::isCanceled },
     { "cmd", -1, Fewer::none, ToolRunner::cmdNative },
     };

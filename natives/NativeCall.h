@@ -23,6 +23,7 @@ struct Helpers
     juce::Array<AppListener*> appListeners;         // holds the application
     JobContext* job = nullptr;                      // the owning job
     LevelEngineState* level = nullptr;              // the owning job's level state (level natives)
+    juce::var lastToolExitStatus { false };         // "cmdExitCode": the last tool's exit status
 
     /** The native "downloadFile" (natives/DownloadNatives.cpp). */
     juce::var DownloadFile (const juce::var::NativeFunctionArgs& args);

@@ -101,7 +101,7 @@ namespace
     }
 
     // The table runs "levelFileAnalyse", "levelFileProcess", then the helper
-    // natives "echo" .. "getFormDialog", then "isCanceled" and "cmd".
+    // natives "echo" .. "cmdExitCode", then "isCanceled" and "cmd".
     bool isHelperNative (const NativeApi::Entry& entry)
     {
         const auto& table = NativeApi::table();

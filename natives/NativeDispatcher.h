@@ -20,7 +20,7 @@ void nativeCallEntry (juce::var& result, JobContext* job, const juce::var::Nativ
 /** Dispatches one call of a job's script; an unknown name or a call without a name answers void. */
 juce::var dispatchNativeCall (JobContext& job, const juce::var::NativeFunctionArgs& args);
 
-/** Runs the natives from "echo" to "getFormDialog"; false (result untouched) when none takes the name. */
+/** Runs the natives from "echo" to "cmdExitCode"; false (result untouched) when none takes the name. */
 bool dispatchHelperCall (Helpers& helpers, const juce::var::NativeFunctionArgs& args, juce::var& result);
 
 /** The natives that live in the dispatcher itself. */

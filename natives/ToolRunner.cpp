@@ -185,7 +185,13 @@ juce::var cmdNative (Helpers& helpers, const juce::var::NativeFunctionArgs& args
     juce::var result;
     auto context = helpers.job->toolRunContext();
     runExternalTool (result, context, args);
+    helpers.lastToolExitStatus = context.exitStatus.isVoid() ? juce::var (false) : context.exitStatus;
     return result;
+}
+
+juce::var cmdExitCodeNative (Helpers& helpers, const juce::var::NativeFunctionArgs&)
+{
+    return helpers.lastToolExitStatus;
 }
 
 juce::String callbackText (const juce::String& callName, const juce::String& chunk)
@@ -308,6 +314,7 @@ void runExternalTool (juce::var& result, ToolRunContext& job, const juce::var::N
     callBack (job, callName);
 
     log (job, "exitcode " + juce::String (process.getExitStatus()));
+    job.exitStatus = process.getExitStatus();
 
     if (process.failed)
         log (job, "error: " + decodeUtf8Lenient (static_cast<const char*> (output.getData()), output.getSize()));

@@ -31,6 +31,10 @@ struct ToolRunContext
     juce::HashMap<juce::String, juce::String>& toolFingerprints;
     std::function<bool()> shouldExit;
     ToolRunTiming timing {};
+
+    // Written by the runner: the ended tool's exit status (the signal number when a
+    // signal ended it), as its "exitcode" log line gives it; void when no tool ran.
+    juce::var exitStatus;
 };
 
 /**
@@ -65,6 +69,10 @@ namespace ToolRunner
 
     /** The handler of "cmd" in the script API table: false without a job. */
     juce::var cmdNative (Helpers& helpers, const juce::var::NativeFunctionArgs& args);
+
+    /** The handler of "cmdExitCode": the exit status of the last tool "cmd" ran in
+        this job (0 for success), or false when no tool was started by the last call. */
+    juce::var cmdExitCodeNative (Helpers& helpers, const juce::var::NativeFunctionArgs& args);
 
     /** The text that calls cmd_callback with the call name and a chunk of output, both
         escaped (backslashes doubled, then quotes escaped) so they stay string literals. */

@@ -41,6 +41,14 @@ function cmd(app, args)
         return api.call(callptr, apiptr, "cmd", app, args);
 }
 
+// The exit status of the tool the last cmd() ran (0: it succeeded), or false when
+// that call started no tool.
+function cmdExitCode()
+{
+    if (callptr && apiptr)
+        return api.call(callptr, apiptr, "cmdExitCode");
+}
+
 function shellExecute(path, args)
 {
     if (callptr && apiptr)

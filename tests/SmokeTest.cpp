@@ -1,3 +1,3 @@
 #include <gtest/gtest.h>
 #include "natives/NativeApiTable.h"
-TEST (NativeApiTable, HoldsEveryName) { EXPECT_EQ ((int) NativeApi::table().size(), 112); }
+TEST (NativeApiTable, HoldsEveryName) { EXPECT_EQ ((int) NativeApi::table().size(), 113); }

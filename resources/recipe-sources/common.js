@@ -94,6 +94,37 @@ function collectFiles(accepts)
     return found;
 }
 
+// What the files found in each listed folder came to, by the folder row's path.
+var folderResults = {};
+
+// Shows one file's result on the row of its listed folder: how many of the folder's
+// files were written, how many failed with the first by its path inside the folder
+// and its reason, and in the row's tooltip every failed file with its reason.
+function showFolderResult(f, error)
+{
+    var key = f.row.path;
+    if (folderResults[key] == undefined)
+        folderResults[key] = { "written": 0, "failed": [] };
+    var counts = folderResults[key];
+    if (error == undefined)
+        counts.written = counts.written + 1;
+    else if (error != "cancelled")
+    {
+        var name = f.relative.substring(getPathInfo(f.row.path).filename.length + 1, f.relative.length);
+        counts.failed.push(name + ": " + error);
+    }
+
+    var text = counts.written + " of " + f.row.count + " written";
+    var failed = counts.failed.length;
+    if (failed > 0)
+        text = text + ", " + failed + " failed (" + counts.failed[0] + (failed > 1 ? "; " + (failed - 1) + " more" : "") + ")";
+    if (error == "cancelled")
+        text = text + ", cancelled";
+    setFileStatus(f.row.path, f.row.index, text);
+    if (failed > 0)
+        setFileTooltip(f.row.path, f.row.index, counts.failed.join("\n"));
+}
+
 // A new folder for this run's outputs inside the recipe's output folder, so an
 // earlier run's files are never replaced.
 function makeRunFolder(name)
@@ -232,7 +263,9 @@ function toolProgress(fraction)
 }
 
 // Runs ffmpeg with the arguments; the result is "" on success, or the reason it failed
-// ("cancelled" when the user stopped it). A failed run leaves no output file behind.
+// ("cancelled" when the user stopped it). A run has failed when ffmpeg ends with a
+// status other than 0 (it may still have printed "progress=end"), or leaves no output
+// or an empty one. A failed run leaves no output file behind.
 function runFfmpeg(args, outPath)
 {
     var ffmpeg = toolPath("ffmpeg");
@@ -247,33 +280,63 @@ function runFfmpeg(args, outPath)
     full.push(outPath);
 
     var output = cmd("ffmpeg", full);
+    var status = cmdExitCode();
     if (toolCancelled || isCanceled())
     {
         deleteFile(outPath);
         return "cancelled";
     }
-    if (typeof output != "string")
-    {
+    var failed = toolFailure(output, status, outPath);
+    if (failed != "")
         deleteFile(outPath);
+    return failed;
+}
+
+// Why a finished ffmpeg run did not give a whole output, or "" when it did.
+function toolFailure(output, status, outPath)
+{
+    if (typeof output != "string" || typeof status != "number")
         return "ffmpeg could not be started";
-    }
-    if (output.indexOf("progress=end") < 0 || ! fileExists(outPath))
-    {
-        deleteFile(outPath);
-        return "ffmpeg failed: " + lastLine(output);
-    }
+    if (status != 0)
+        return failureReason(output, outPath);
+    if (output.indexOf("progress=end") < 0 || ! fileExists(outPath) || ! (getFileBytes(outPath) > 0))
+        return "ffmpeg wrote no output: " + lastErrorLine(output, outPath);
     return "";
 }
 
-// The last non-empty line of a tool's output, short enough for a row.
-function lastLine(text)
+// The reason a failed tool gives: a full disk or a file-size limit in words, else
+// its last error line.
+function failureReason(output, outPath)
 {
-    var lines = trimString("" + text).split("\n");
+    if (output.indexOf("No space left on device") >= 0)
+        return "no space left on device";
+    if (output.indexOf("File too large") >= 0)
+        return "file too large for the output folder";
+    return "ffmpeg failed: " + lastErrorLine(output, outPath);
+}
+
+// The last line of a tool's output that reports an error, else its last line of text,
+// with the output's path shortened to its name; short enough for a row.
+function lastErrorLine(text, outPath)
+{
+    var lines = trimString("" + text).split("\n"), last = "";
     for (var i = lines.length - 1; i >= 0; i--)
     {
         var line = trimString(lines[i]);
-        if (line != "" && line.indexOf("=") < 0)
-            return line.length > 80 ? line.substring(0, 80) : line;
+        if (line == "" || line.indexOf("=") >= 0 || line == "Conversion failed!")
+            continue;
+        if (last == "")
+            last = line;
+        var lower = toLowerCase(line);
+        if (lower.indexOf("error") >= 0 || lower.indexOf("invalid") >= 0)
+        {
+            last = line;
+            break;
+        }
     }
-    return "no output";
+    if (last == "")
+        return "no output";
+    if (outPath != "")
+        last = replaceInString(last, outPath, getPathInfo(outPath).filename);
+    return last.length > 80 ? last.substring(0, 80) : last;
 }

@@ -131,7 +131,7 @@ function normaliseVideo(path, outPath)
 
     stage(0.9, 0.1);
     var m = measureTrack(outPath);
-    return { "input": r.input, "lufs": m.LUFS, "peak": m.TruePeak };
+    return { "input": r.input, "lufs": m.LUFS, "peak": m.TruePeak, "limited": r.limited, "noSpeech": r.noSpeech };
 }
 
 function convertFile(path, outPath)
@@ -197,11 +197,15 @@ function main()
         else
         {
             written++;
+            var notes = preset.normalise ? copyNotes(r) : [];
             status = (preset.normalise ? level(r.input) + " -> " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP: " : "written: ")
-                     + getPathInfo(outPath).filename;
+                     + getPathInfo(outPath).filename + (notes.length > 0 ? "; " + notes.join("; ") : "");
             echo(preset.verb + " " + f.path + " to " + outPath);
         }
-        setFileStatus(f.row.path, f.row.index, f.inFolder ? f.relative + ": " + status : status);
+        if (f.inFolder)
+            showFolderResult(f, r.error);
+        else
+            setFileStatus(f.row.path, f.row.index, status);
     }
 
     if (written == 0)

@@ -18,7 +18,6 @@ function main()
 
     fileCount = files.length;
     var written = 0, failed = 0, cancelled = false;
-    var folderCounts = {};
     setProgress(0);
 
     for (var i = 0; i < files.length; i++)
@@ -56,31 +55,21 @@ function main()
             written++;
             // The copy's name is shown when it differs from the source's.
             var name = getPathInfo(outPath).filename;
+            var notes = copyNotes(r);
             // Tags over the engine's cap (16 MB) are not read at all.
-            var tagsNote = r.tags == "left out" ? "tags left out (over 16 MB)" : "";
+            if (r.tags == "left out")
+                notes.push("tags left out (over 16 MB)");
             status = level(r.input) + " -> " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP"
-                     + (name != getPathInfo(f.path).filename ? ": " + name : "") + (tagsNote != "" ? "; " + tagsNote : "");
+                     + (name != getPathInfo(f.path).filename ? ": " + name : "") + (notes.length > 0 ? "; " + notes.join("; ") : "");
             report.push(f.path + "\t" + outPath.substring(runFolder.length + 1, outPath.length) + "\t" + level(r.input) + "\t"
-                        + level(r.lufs) + "\t" + level(r.peak) + "\twritten" + (tagsNote != "" ? ", " + tagsNote : ""));
+                        + level(r.lufs) + "\t" + level(r.peak) + "\twritten" + (notes.length > 0 ? "; " + notes.join("; ") : ""));
             echo("normalised " + f.path + " to " + outPath + " at " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP");
         }
 
-        if (! f.inFolder)
-            setFileStatus(f.row.path, f.row.index, status);
+        if (f.inFolder)
+            showFolderResult(f, r.error);
         else
-        {
-            var key = f.row.path;
-            if (folderCounts[key] == undefined)
-                folderCounts[key] = { "written": 0, "failed": 0 };
-            var counts = folderCounts[key];
-            if (r.error == undefined)
-                counts.written = counts.written + 1;
-            else if (r.error != "cancelled")
-                counts.failed = counts.failed + 1;
-            setFileStatus(f.row.path, f.row.index, counts.written + " of " + f.row.count + " written"
-                          + (counts.failed > 0 ? ", " + counts.failed + " failed (see the report)" : "")
-                          + (r.error == "cancelled" ? ", cancelled" : ""));
-        }
+            setFileStatus(f.row.path, f.row.index, status);
 
         if (cancelled)
             break;

@@ -67,6 +67,46 @@ function aimedLoudness(m)
     return targetLevel() - m.AdjustLevel_NoLimit;
 }
 
+// Whether the dialogue gate found enough speech to go by in an analysis made with
+// analysisSettings(): the engine then aims from the dialogue-gated loudness, else
+// from the integrated loudness.
+function dialogueUsed(m)
+{
+    if (typeof m != "object" || typeof m.LUFS_Dialog != "number" || typeof m.LUFS != "number" || ! (m.LUFS_Dialog > -70))
+        return false;
+    if (Math.abs(m.LUFS_Dialog - m.LUFS) < 0.05)
+        return m.Dialog_percentage > 10;
+    var aimed = aimedLoudness(m);
+    return Math.abs(aimed - m.LUFS_Dialog) < Math.abs(aimed - m.LUFS);
+}
+
+// A level in dB as short as it reads: "-1" for -1, "-1.5" for -1.5.
+function shortLevel(v)
+{
+    var text = level(v);
+    return text.length > 2 && text.substring(text.length - 2, text.length) == ".0" ? text.substring(0, text.length - 2) : text;
+}
+
+// What a row and the report add to a copy's figures, in words: how far the copy is
+// from its target and, when the limiter held it back, that it did; and when the
+// dialogue gate had too little speech to go by.
+function copyNotes(r)
+{
+    var notes = [];
+    if (typeof r.lufs == "number")
+    {
+        var off = targetLevel() - r.lufs;
+        if (off >= 0.25)
+            notes.push(toFixed(off, 1) + " LU under target"
+                       + (r.limited ? ": limited at the " + shortLevel(ceilingLevel()) + " dBTP ceiling" : ""));
+        else if (off <= -0.25)
+            notes.push(toFixed(-off, 1) + " LU over target");
+    }
+    if (r.noSpeech)
+        notes.push("too little speech: programme loudness used");
+    return notes;
+}
+
 // Lossy sources are written as 24-bit FLAC unless the user chose to keep their format.
 function keepsLossyFormat()
 {
@@ -285,6 +325,7 @@ function normaliseFile(path, outPath)
     }
 
     return { "input": inputLufs, "lufs": lufs, "peak": peak, "lra": result.Output_LRA, "passes": result.Output_Passes,
+             "limited": r.NeedLimiting == true, "noSpeech": preset.dialog == true && ! dialogueUsed(r),
              "tags": result.Output_Tags };
 }
 

@@ -174,6 +174,16 @@ namespace
 
         void allow (const juce::String& tool)      { app.setStoreValue ("allowed_apps", tool, "/usr/bin/" + tool); }
 
+        // Whitelists a shell script as ffmpeg: it stands in for the real one, or wraps it.
+        void fakeFfmpeg (const juce::String& body)
+        {
+            const auto script = files.file ("tools/ffmpeg");
+            script.getParentDirectory().createDirectory();
+            script.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
+            ASSERT_TRUE (script.setExecutePermission (true));
+            app.setStoreValue ("allowed_apps", "ffmpeg", script.getFullPathName());
+        }
+
         // Runs a function of a recipe as a verified package recipe. A permission of 1 is
         // the system permission granted earlier in the session; -1 asks the question.
         bool run (const juce::File& recipe, const juce::String& gvarJson = "{}",
@@ -403,10 +413,11 @@ TEST (PackageRecipes, LoudnessPresetsWriteCopiesAtTheirTargetAndRowsShowTheCopy)
 // true peak stays under each preset's ceiling, and the row says what the copy reached.
 TEST (PackageRecipes, CeilingsHoldOnPeakyMaterialAndRowsSayWhatWasReached)
 {
-    struct Case { const char* file; const char* gvar; double ceiling; };
-    for (const auto& c : std::vector<Case> { { "Loudness streaming music.recipe", "{}", -1.0 },
-                                             { "Loudness ATSC A85.recipe", "{}", -2.0 },
-                                             { "Loudness normalisation.recipe", R"({"loudness_target_lufs":"-12","loudness_ceiling_dbtp":"-3"})", -3.0 } })
+    struct Case { const char* file; const char* gvar; double target, ceiling; const char* limited; };
+    for (const auto& c : std::vector<Case> { { "Loudness streaming music.recipe", "{}", -14.0, -1.0, nullptr },
+                                             { "Loudness ATSC A85.recipe", "{}", -24.0, -2.0, nullptr },
+                                             { "Loudness normalisation.recipe", R"({"loudness_target_lufs":"-5","loudness_ceiling_dbtp":"-3.5"})",
+                                               -5.0, -3.5, "limited at the -3.5 dBTP ceiling" } })
     {
         SCOPED_TRACE (c.file);
         PackageRun r;
@@ -430,6 +441,21 @@ TEST (PackageRecipes, CeilingsHoldOnPeakyMaterialAndRowsSayWhatWasReached)
         const auto row = r.status (source);
         EXPECT_NEAR (numberAfter (row, "->"), (double) m["LUFS"], 0.051) << row;
         EXPECT_NEAR (numberAfter (row, "LUFS,"), (double) m["TruePeak"], 0.051) << row;
+
+        // "-31.4 -> -17.9 LUFS, -1.0 dBTP; 3.9 LU under target: limited at the -1 dBTP ceiling",
+        // and the report's result says the same.
+        const double shortfall = c.target - (double) m["LUFS"];
+        if (c.limited == nullptr)
+        {
+            EXPECT_FALSE (row.contains ("target")) << row;
+            continue;
+        }
+        ASSERT_GT (shortfall, 0.5) << "the fixture needs no limiting";
+        const auto note = "; " + row.fromFirstOccurrenceOf ("; ", false, false);
+        EXPECT_NEAR (note.substring (2).getDoubleValue(), shortfall, 0.051) << row;
+        EXPECT_TRUE (row.endsWith (" LU under target: " + juce::String (c.limited))) << row;
+        const auto report = r.runFolders()[0].getChildFile ("normalisation-report.txt").loadFileAsString();
+        EXPECT_TRUE (report.trimEnd().endsWith ("\twritten" + note)) << report;
     }
 }
 
@@ -481,6 +507,7 @@ TEST (PackageRecipes, DialoguePresetLevelsSpeechAmongMusicAndRowsSayTheDialogueL
     EXPECT_LE ((double) after["TruePeak"], -1.0 + 0.05);
 
     const auto row = r.status (source);
+    EXPECT_FALSE (row.contains ("speech")) << row;
     EXPECT_NEAR (row.getDoubleValue(), (double) before["LUFS_Dialog"], 0.051) << row;
     EXPECT_NEAR (numberAfter (row, "->"), (double) after["LUFS_Dialog"], 0.051) << row;
     EXPECT_NEAR (numberAfter (row, "LUFS,"), (double) after["TruePeak"], 0.051) << row;
@@ -495,6 +522,7 @@ TEST (PackageRecipes, NormalisationKeepsFoldersNeverCollidesAndNeverReplacesEarl
     r.tone ("music/y/a.flac", -30.0, 4.0, false);
     r.tone ("music/b.wav", -25.0, 4.0, false);
     r.files.file ("music/notes.txt").replaceWithText ("not audio");
+    r.files.file ("music/y/cut.wav").replaceWithText ("RIFF and nothing else");
     const auto music = r.files.file ("music");
     r.ui.addFile (music.getFullPathName(), -1, -1);
     const auto flac = r.tone ("a.flac", -20.0, 4.0);
@@ -535,11 +563,11 @@ TEST (PackageRecipes, NormalisationKeepsFoldersNeverCollidesAndNeverReplacesEarl
     for (auto& name : r.writtenFiles (first))
         EXPECT_NEAR (r.loudnessOf (first.getChildFile (name)), -18.0, 0.3) << name;
 
-    EXPECT_EQ (r.status (music), "3 of 3 written");
+    EXPECT_EQ (r.status (music), "3 of 4 written, 1 failed (y/cut.wav: not an audio file)");
     EXPECT_EQ (r.status (broken), "not an audio file");
     EXPECT_TRUE (r.status (ogg).endsWith (": a (ogg).flac")) << r.status (ogg);
     EXPECT_TRUE (r.status (flac).endsWith (" dBTP")) << r.status (flac);
-    EXPECT_EQ (r.message(), "6 files written, 1 failed\nin \"" + first.getFileName() + "\"");
+    EXPECT_EQ (r.message(), "6 files written, 2 failed\nin \"" + first.getFileName() + "\"");
 
     juce::StringArray report;
     report.addLines (first.getChildFile ("normalisation-report.txt").loadFileAsString());
@@ -810,7 +838,7 @@ TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
     EXPECT_TRUE (r.status (mp3).endsWith ("; tags left out (over 16 MB)")) << r.status (mp3);
     EXPECT_TRUE (AudioTags::read (copy).getAllKeys().isEmpty());
     EXPECT_TRUE (r.runFolders()[0].getChildFile ("normalisation-report.txt").loadFileAsString()
-                  .contains ("\twritten, tags left out (over 16 MB)"));
+                  .contains ("\twritten; tags left out (over 16 MB)"));
 }
 
 // A dropped folder's links add no file: one back up to its parent, one to a folder
@@ -1035,6 +1063,78 @@ TEST (PackageRecipes, ConvertersWriteEachFormatThroughFfmpeg)
     EXPECT_EQ (missing.status (source), "needs ffmpeg: run \"Install ffmpeg\" (cookbook or settings)");
     EXPECT_EQ (missing.message(), "Needs ffmpeg: run \"Install ffmpeg\" first");
     EXPECT_TRUE (missing.runFolders().isEmpty());
+}
+
+// A tool run that failed is a failed file, whatever the tool printed: a non-zero exit
+// after "progress=end", or no output at all. The row says why, and
+// no part of the output is left behind.
+TEST (PackageRecipes, AFailedToolRunIsAFailedFileAndItsRowSaysWhy)
+{
+    struct Case { const char* recipe; const char* source; const char* tool; juce::String status; };
+    const juce::String realRun = "/usr/bin/ffmpeg \"$@\"; echo progress=end; ";
+    for (const auto& c : std::vector<Case> {
+             { "Convert to WAV.recipe", "tone.wav", "exit 1 after a full disk",
+               "no space left on device" },
+             { "Convert to FLAC.recipe", "tone.wav", "exit 1 after another error",
+               "ffmpeg failed: Error while filtering: Cannot allocate memory" },
+             { "Video extract audio.recipe", "clip.mkv", "exit 1 after another error",
+               "ffmpeg failed: Error while filtering: Cannot allocate memory" },
+             { "Convert to MP3.recipe", "tone.wav", "exit 0 without an output",
+               "ffmpeg wrote no output: no output" } })
+    {
+        SCOPED_TRACE (juce::String (c.recipe) + ", " + c.tool);
+        PackageRun r;
+        auto source = r.tone ("tone.wav", -20.0, 3.0, juce::String (c.source) == "tone.wav");
+        if (juce::String (c.source) == "clip.mkv")
+        {
+            const auto video = r.files.file (c.source);
+            ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3",
+                                    "-i", source.getFullPathName(), "-c:v", "ffv1", "-c:a", "flac", "-shortest",
+                                    video.getFullPathName() }));
+            r.ui.addFile (video.getFullPathName(), -1, -1);
+            source = video;
+        }
+
+        const juce::String tool (c.tool);
+        if (tool.contains ("full disk"))
+            r.fakeFfmpeg (realRun + "echo 'av_interleaved_write_frame(): No space left on device' >&2; exit 1");
+        else if (tool.contains ("another error"))
+            r.fakeFfmpeg (realRun + "echo 'Error while filtering: Cannot allocate memory' >&2; echo 'Conversion failed!' >&2; exit 1");
+        else
+            r.fakeFfmpeg ("exit 0");
+
+        ASSERT_TRUE (r.run (packageRecipe (c.recipe)));
+        EXPECT_EQ (r.status (source), c.status);
+        EXPECT_EQ (r.message(), "No file written; the list says why");
+        EXPECT_TRUE (r.runFolders().isEmpty()) << "a failed output is left";
+        EXPECT_EQ (r.temp.findChildFiles (juce::File::findFiles, true).size(), 0) << "temporary files are left";
+    }
+}
+
+// Convert to WAV with a file-size limit on ffmpeg (as a nearly full disk leaves room
+// for small files only): the folder's row says how many of its files were written and
+// names the one that failed with its reason; only whole files are kept.
+TEST (PackageRecipes, ConverterFolderRowsSumUpAndNameTheFilesThatFailed)
+{
+    PackageRun r;
+    r.tone ("album/a.wav", -20.0, 0.2, false);
+    r.tone ("album/disc 2/b.wav", -20.0, 4.0, false);
+    r.tone ("album/c.wav", -20.0, 0.2, false);
+    const auto album = r.files.file ("album");
+    r.ui.addFile (album.getFullPathName(), -1, -1);
+    // 200 blocks (100 or 200 KB, as the shell counts them) hold 0.2 s of 24-bit stereo,
+    // not 4 s; with the signal ignored, ffmpeg sees the write fail and ends with status 1.
+    r.fakeFfmpeg ("ulimit -f 200\ntrap '' XFSZ\nexec /usr/bin/ffmpeg \"$@\"");
+
+    ASSERT_TRUE (r.run (packageRecipe ("Convert to WAV.recipe")));
+
+    EXPECT_EQ (r.status (album), "2 of 3 written, 1 failed (disc 2/b.wav: file too large for the output folder)");
+    juce::String tooltip;
+    r.ui.getFileProperty (album.getFullPathName(), 0, "file_tooltip", tooltip);
+    EXPECT_EQ (tooltip, "disc 2/b.wav: file too large for the output folder");
+    ASSERT_EQ (r.runFolders().size(), 1);
+    EXPECT_EQ (r.writtenFiles (r.runFolders()[0]).joinIntoString ("|"), "album/a.wav|album/c.wav");
+    EXPECT_EQ (r.message(), "2 files written, 1 failed\nin \"" + r.runFolders()[0].getFileName() + "\"");
 }
 
 // The video tools copy the video stream untouched and work on the audio alone. The

@@ -30,6 +30,7 @@ namespace
         { "setProgress", 1, "setProgress", nullptr, Result::dropped, Gate::none, nullptr, nullptr, Refusal::undef },
         { "setMainMessage", 1, "setMainMessage", nullptr, Result::dropped, Gate::none, nullptr, nullptr, Refusal::undef },
         { "cmd", 2, "cmd", nullptr, Result::native, Gate::system, "cmd", "Do you want to run : {1} ?", Refusal::undef },
+        { "cmdExitCode", 0, "cmdExitCode", nullptr, Result::native, Gate::none, nullptr, nullptr, Refusal::undef },
         { "shellExecute", 2, "shellExecute", nullptr, Result::native, Gate::system, "Shell execute", "Do you want to run : {1d} ?", Refusal::undef },
         { "isCanceled", 0, "isCanceled", nullptr, Result::native, Gate::none, nullptr, nullptr, Refusal::undef },
         { "abort", 1, "abort", nullptr, Result::native, Gate::none, nullptr, nullptr, Refusal::undef },

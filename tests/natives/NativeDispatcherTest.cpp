@@ -180,7 +180,7 @@ TEST (NativeDispatcher, EntryAndDispatchWithoutAJobOrAName)
     CoreJS job ("", "{}", "{}", "{}", 0, false, "");
     EXPECT_TRUE (dispatchNativeCall (job, { {}, args, 2 }).isVoid());
 
-    // the helper dispatch takes only the names from "echo" to "getFormDialog"
+    // the helper dispatch takes only the names from "echo" to "cmdExitCode"
     juce::var levelArgs[] = { "1a", "1a", "levelFileAnalyse", "a", "b" };
     juce::var cmdArgs[] = { "1a", "1a", "cmd" };
     juce::var echoArgs[] = { "1a", "1a", "echo", "x" };

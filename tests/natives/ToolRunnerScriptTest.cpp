@@ -98,6 +98,33 @@ TEST_F (ToolScriptTest, UnknownToolAnswersFalseToTheScript)
     EXPECT_TRUE (app.logLines().contains ("cmd app not recognized"));
 }
 
+// cmd answers the output whatever the tool's end; cmdExitCode tells the script how the
+// last tool ended, and false when the last call started none.
+TEST_F (ToolScriptTest, ScriptReadsHowTheLastToolEnded)
+{
+    tool ("ok", "echo fine");
+    tool ("fails", "echo 'progress=end'; echo 'disk full' >&2; exit 3");
+
+    auto job = makeJob (R"(
+        var before, failedOutput, failedCode, okCode, unknownCode;
+        function main()
+        {
+            before = cmdExitCode();
+            failedOutput = cmd ("fails", []);
+            failedCode = cmdExitCode();
+            cmd ("ok", []);
+            okCode = cmdExitCode();
+            cmd ("nothing", []);
+            unknownCode = cmdExitCode();
+        }
+    )");
+    pool.addJob (job.get(), false);
+    waitUntilDone (*job);
+
+    EXPECT_EQ (global (*job, "[before, failedOutput, failedCode, okCode, unknownCode]"),
+               R"([false, "progress=end\ndisk full\n", 3, 0, false])");
+}
+
 TEST_F (ToolScriptTest, CancelStopsARunningToolPromptly)
 {
     const auto started = app.folder.getChildFile ("started");

@@ -122,7 +122,7 @@ struct ToolFixture : public ::testing::Test
         all.addArray (arguments);
 
         ToolRunContext context { { &app }, { &script }, ToolOutputRing (slots, fifo), fingerprints,
-                                 [this] { return exitRequested.load(); }, timing };
+                                 [this] { return exitRequested.load(); }, timing, {} };
 
         juce::var result;
         runExternalTool (result, context, juce::var::NativeFunctionArgs ({}, all.getRawDataPointer(), all.size()));
