@@ -9,6 +9,9 @@
 //   dialogue detection: ours with DialogGate vs ours without
 //   processing (gain, dither, FLAC): ours in process vs sox in.wav out.flac gain -n -3
 //   MP3 analysis: ours in process and level_tool vs ffmpeg -af ebur128=peak=true
+//   the whole job (analysis, then the metered copy), for both files at -23 LUFS
+//   and for the programme at a target that needs the limiter: vs analysis
+//   and a plain write pass
 //
 // All measurements of one round run one after the other, and the rounds are
 // repeated (5 by default, `level_bench ROUNDS [MP3_MINUTES]`), so a load that comes and goes
@@ -472,6 +475,14 @@ int main (int argc, char** argv)
     processProps.getDynamicObject()->setProperty ("AdjustLevel_NoLimit", -3.0);
     processProps.getDynamicObject()->setProperty ("NeedLimiting", false);
 
+    // The targets of the whole job: two that need no limiting, and one that
+    // needs the limiter on the programme's peaks but leaves the copy within
+    // half a loudness unit of its target (no second pass).
+    struct JobCase { const char* name; size_t input; double target; bool limited; };
+    const JobCase jobCases[] { { "pink noise", 0, -23.0, false }, { "programme", 1, -23.0, false },
+                               { "programme, limited", 1, -14.0, true } };
+    double jobReduction[std::size (jobCases)] {};
+
     std::vector<Series> series (inputs.size());
     Series processing, job;
     std::vector<juce::var> ours (inputs.size());
@@ -506,23 +517,27 @@ int main (int argc, char** argv)
         }
 
         // The whole job for one file that needs no second pass: analysis and
-        // the metered write, against analysis and the plain write pass.
-        for (size_t k = 0; k < inputs.size(); ++k)
+        // the metered copy (limited where the target asks for it), against
+        // analysis and the plain write pass.
+        for (size_t j = 0; j < std::size (jobCases); ++j)
         {
-            const auto& in = inputs[k].file;
+            const auto& c = jobCases[j];
+            const auto& in = inputs[c.input].file;
             auto target = juce::var (new juce::DynamicObject());
             target.getDynamicObject()->setProperty ("AdjustTargetType", "LUFS");
-            target.getDynamicObject()->setProperty ("AdjustTargetLevel", -23.0);
-            juce::var passes;
-            job.times["job " + juce::String ((int) k)].push_back (timeOf ([&] {
+            target.getDynamicObject()->setProperty ("AdjustTargetLevel", c.target);
+            target.getDynamicObject()->setProperty ("LimitThresholddB", -1.0);
+            juce::var result;
+            job.times["job " + juce::String ((int) j)].push_back (timeOf ([&] {
                 auto analysis = LevelEngine::levelFileAnalyse (*state, in, target);
-                passes = LevelEngine::levelFileProcess (*state, in, folder.getChildFile ("job.flac"), analysis)["Output_Passes"];
-                return analysis.isObject(); }, ok));
-            job.times["today " + juce::String ((int) k)].push_back (timeOf ([&] {
+                result = LevelEngine::levelFileProcess (*state, in, folder.getChildFile ("job.flac"), analysis);
+                return analysis.isObject() && (bool) analysis["NeedLimiting"] == c.limited; }, ok));
+            job.times["today " + juce::String ((int) j)].push_back (timeOf ([&] {
                 auto analysis = LevelEngine::levelFileAnalyse (*state, in, target);
                 return plainPass (*state, in, folder.getChildFile ("plain.flac"), analysis); }, ok));
-            if ((int) passes != 1)
-                std::printf ("  (%s needed %d passes)\n", inputs[k].name, (int) passes);
+            if ((int) result["Output_Passes"] != 1)
+                std::printf ("  (%s needed %d passes)\n", c.name, (int) result["Output_Passes"]);
+            jobReduction[j] = result["Output_GainReduction"];
         }
 
         const auto& in = inputs[0].file;
@@ -558,18 +573,21 @@ int main (int argc, char** argv)
         s.ratio ("ours dialogue", "ours", "with DialogGate / without");
     }
 
-    std::printf ("\nthe whole job (analysis, then the metered copy to FLAC at -23 LUFS) against analysis and a plain write pass\n");
-    for (size_t k = 0; k < inputs.size(); ++k)
+    std::printf ("\nthe whole job (analysis, then the metered copy to FLAC, limited under -1 dBTP where the target asks for it)\n"
+                 "against analysis and a plain write pass (gain, dither and the limiter)\n");
+    for (size_t j = 0; j < std::size (jobCases); ++j)
     {
-        const auto wholeJob = job.times["job " + juce::String ((int) k)], today = job.times["today " + juce::String ((int) k)];
+        const auto wholeJob = job.times["job " + juce::String ((int) j)], today = job.times["today " + juce::String ((int) j)];
         if (wholeJob.empty() || wholeJob.size() != today.size())
             continue;
         std::vector<double> perRound;
         for (size_t i = 0; i < wholeJob.size(); ++i)
             perRound.push_back (wholeJob[i] / today[i]);
-        std::printf ("  %s: %.3f s against %.3f s\n", inputs[k].name, median (wholeJob), median (today));
-        std::printf ("  a file that needs no second pass costs at most 1.3x today's analysis plus processing: %.2fx"
-                     " (rounds %.2f .. %.2f)\n", median (wholeJob) / median (today),
+        std::printf ("  %s at %.0f LUFS%s: %.3f s against %.3f s\n", jobCases[j].name, jobCases[j].target,
+                     jobCases[j].limited ? (" (limiter takes off up to " + juce::String (jobReduction[j], 1) + " dB)").toRawUTF8() : "",
+                     median (wholeJob), median (today));
+        std::printf ("  the whole job costs at most 1.3x analysis plus a plain write: %.2fx (rounds %.2f .. %.2f)\n",
+                     median (wholeJob) / median (today),
                      *std::min_element (perRound.begin(), perRound.end()), *std::max_element (perRound.begin(), perRound.end()));
     }
 

@@ -1,5 +1,7 @@
 #include "level/LevelFileOperations.h"
 #include "level/AudioTags.h"
+#include "level/CheckedFileStream.h"
+#include "level/CopyMeter.h"
 #include "core/PathUtils.h"
 
 #include <cmath>
@@ -153,8 +155,8 @@ namespace
         set ("LRA_High", processor.lraHigh);
         set ("LRA_Min", processor.lraMinLU);
         set ("LRA_Max", processor.lraMaxLU);
-        set ("Peak", processor.getPeakValue (15));
-        set ("TruePeak", processor.getPeakValue (17));
+        set ("Peak", processor.getPeakValue (LevelProcessor::samplePeakType));
+        set ("TruePeak", processor.getPeakValue (LevelProcessor::truePeakType));
         set ("PPM_Max", processor.ppmMax);
         set ("PSR_Min", processor.psrMin);
         set ("RMS_Max", processor.rmsMax);
@@ -171,8 +173,6 @@ namespace
         result.getDynamicObject()->setProperty ("error", "cancelled");
         return result;
     }
-
-    const float limiterMargin = 0.99426f;     // -0.05 dB
 
     void interleave (const juce::AudioBuffer<float>& source, int frames, float* destination)
     {
@@ -318,8 +318,8 @@ juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, c
 
     processor.targetType = has (props, "AdjustTargetType")
                                ? findTargetType (state, props["AdjustTargetType"].toString()) : 0;
-    processor.truePeakMode = 2;
-    meter.setTruePeakMode (2);
+    processor.truePeakMode = LoudnessMeter::eightTimesTruePeak;
+    meter.setTruePeakMode (LoudnessMeter::eightTimesTruePeak);
     processor.prepare (processor.getChannels(), meter.getSampleRate(), processor.getBits());
 
     applyAnalysisSettings (processor, props);
@@ -385,126 +385,45 @@ juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, c
 
 namespace
 {
-    /*  Meters the written copy block by block with the engine's own meter
-        (same weights, gate and channel order as the analysis, eight-times
-        true peak), so the result keys tell what the copy holds.             */
-    struct CopyMeter
+    constexpr int ditherBits = 24;
+
+    // The limiter aims a little under the ceiling: its own true-peak estimate
+    // and the meter's oversampling differ by a few thousandths of a dB.
+    constexpr float limiterMargin = 0.99426f;             // -0.05 dB
+
+    // A limited copy that reads more than the tolerance over its ceiling is
+    // written again, its limiter aimed the excess and the margin lower.
+    constexpr double ceilingTolerance = 0.001;            // dB
+    constexpr double ceilingPassMargin = 0.02;            // dB
+
+    // A limited copy left more than the smallest shortfall under its intended
+    // loudness is written again with the shortfall added, as long as the
+    // limiter then takes off no more than the largest reduction.
+    constexpr double smallestShortfall = 0.5;             // LU
+    constexpr double largestShortfallReduction = 6.0;     // dB
+
+    // Loudness at or under the absolute gate measures nothing.
+    constexpr double absoluteGate = -70.0;                // LUFS
+
+    double decibels (double linear)    { return 20.0 * std::log10 (linear); }
+    double linear (double decibels)    { return std::pow (10.0, decibels / 20.0); }
+
+    /** What one pass of a copy applies. */
+    struct PassSettings
     {
-        LevelProcessor& meterOwner;
-        int channels;
-        std::vector<float> pending;
-        int fill = 0;
-
-        CopyMeter (LevelProcessor& owner, LevelProcessor& settings, int numChannels, int rate)
-            : meterOwner (owner), channels (numChannels),
-              pending ((size_t) numChannels * blockFrames, 0.0f)
-        {
-            auto& from = settings.getMeter();
-            auto& to = meterOwner.getMeter();
-            to.channelWeights = from.channelWeights;
-            to.relativeGate = from.relativeGate;
-            to.surroundOrder = from.surroundOrder;
-            to.dialogueEnabled = false;
-            meterOwner.calibrationLU = settings.calibrationLU;
-            meterOwner.calibrationPeak = 0.0f;
-            meterOwner.truePeakMode = 2;
-            meterOwner.targetType = 5;
-            meterOwner.prepare (channels, rate, 24);
-        }
-
-        void add (const float* interleaved, int frames)
-        {
-            while (frames > 0)
-            {
-                const int n = juce::jmin (frames, blockFrames - fill);
-                std::copy (interleaved, interleaved + (size_t) n * (size_t) channels,
-                           pending.data() + (size_t) fill * (size_t) channels);
-                fill += n;
-                frames -= n;
-                interleaved += (size_t) n * (size_t) channels;
-
-                if (fill == blockFrames)
-                {
-                    meterOwner.getMeter().processBlock (pending.data());
-                    fill = 0;
-                }
-            }
-        }
-
-        // The last block is completed with silence, as the analysis does.
-        void finish()
-        {
-            if (fill > 0)
-            {
-                std::fill (pending.begin() + (std::ptrdiff_t) fill * channels, pending.end(), 0.0f);
-                meterOwner.getMeter().processBlock (pending.data());
-                fill = 0;
-            }
-            meterOwner.getMeter().finish();
-            meterOwner.resultsDirty = true;
-            meterOwner.computeResults();
-        }
+        float gain = 1.0f;          // linear
+        bool limiting = false;
+        float threshold = 1.0f;     // linear: what the limiter holds the true peak under
     };
 
-    /** The file a pass writes, remembering whether every byte reached it.
-        JUCE's Ogg writer ignores the results of its writes, and a buffered
-        file stream drops the failure of its last write when it closes, so a
-        full disk would otherwise pass for a written copy. */
-    class CheckedFileStream : public juce::OutputStream
+    void apply (LevelProcessor& processor, const PassSettings& settings)
     {
-    public:
-        CheckedFileStream (const juce::File& f, bool& allWrittenFlag)
-            : file (f, 0), allWritten (allWrittenFlag)
-        {
-            allWritten = file.openedOk();
-        }
+        processor.gainLinear = settings.gain;
+        processor.needLimiting = settings.limiting;
+        processor.limiterThreshold = settings.threshold;
+    }
 
-        ~CheckedFileStream() override   { flushBuffer(); }
-
-        bool openedOk() const noexcept  { return file.openedOk(); }
-        void flush() override           { flushBuffer(); }
-
-        juce::int64 getPosition() override                 { return file.getPosition() + (juce::int64) used; }
-        bool setPosition (juce::int64 position) override   { return flushBuffer() && file.setPosition (position); }
-
-        bool write (const void* data, size_t numBytes) override
-        {
-            if (used + numBytes > bufferSize && ! flushBuffer())
-                return false;
-
-            if (numBytes >= bufferSize)
-                return record (file.write (data, numBytes));
-
-            std::memcpy (static_cast<char*> (buffer.getData()) + used, data, numBytes);
-            used += numBytes;
-            return true;
-        }
-
-    private:
-        bool flushBuffer()
-        {
-            if (used == 0)
-                return true;
-
-            const auto written = file.write (buffer.getData(), used);
-            used = 0;
-            return record (written);
-        }
-
-        bool record (bool written)
-        {
-            if (! written)
-                allWritten = false;
-            return written;
-        }
-
-        static constexpr size_t bufferSize = 32768;
-        juce::FileOutputStream file;   // unbuffered: every write reports its own result
-        juce::MemoryBlock buffer { bufferSize };
-        size_t used = 0;
-        bool& allWritten;
-    };
-
+    /** What a pass wrote, as the copy's meter read it. */
     struct PassResult
     {
         bool ok = true, cancelled = false;
@@ -521,9 +440,9 @@ namespace
 
     void takeMeasurement (PassResult& result, LevelProcessor& meterOwner)
     {
-        result.lufs = meterOwner.lufs > -70.0 ? meterOwner.lufs : LevelProcessor::notComputed;
-        result.truePeak = orNotComputed (meterOwner.getPeakValue (17));
-        result.peak = orNotComputed (meterOwner.getPeakValue (15));
+        result.lufs = meterOwner.lufs > absoluteGate ? meterOwner.lufs : LevelProcessor::notComputed;
+        result.truePeak = orNotComputed (meterOwner.getPeakValue (LevelProcessor::truePeakType));
+        result.peak = orNotComputed (meterOwner.getPeakValue (LevelProcessor::samplePeakType));
         result.lra = result.lufs > LevelProcessor::notComputed ? orNotComputed (meterOwner.lraHigh - meterOwner.lraLow)
                                                                : LevelProcessor::notComputed;
     }
@@ -533,18 +452,19 @@ namespace
         and metered on the way out.                                          */
     PassResult runPass (LevelEngineState& state, const juce::File& infile, juce::AudioFormatReader& reader,
                         juce::AudioFormatWriter& writer, LevelProcessor& meterOwner, bool meterWhileWriting,
-                        double passStart, double passShare)
+                        const PassSettings& settings)
     {
         auto& processor = *state.processor;
         const int channels = (int) reader.numChannels;
         const int rate = (int) reader.sampleRate;
         PassResult result;
 
-        processor.prepare (channels, rate, 24);
+        processor.prepare (channels, rate, ditherBits);
+        apply (processor, settings);
         CopyMeter meter (meterOwner, processor, channels, rate);
         FrameSource source (reader);
 
-        const bool limiting = processor.needLimiting;
+        const bool limiting = settings.limiting;
         const int latency = limiting ? processor.getLatency() : 0;
         int skip = latency;
 
@@ -588,8 +508,8 @@ namespace
             skip -= skipped;
             emit (n - skipped, skipped);
 
-            reportLevelFileProcessProgress (state, infile, (float) juce::jmin (1.0, passStart + passShare
-                                                          * (double) position / (double) source.expected()));
+            reportLevelFileProcessProgress (state, infile, (float) juce::jmin (1.0, (double) position
+                                                                                    / (double) source.expected()));
             position += n;
             inputFrames += n;
             if (! result.ok)
@@ -659,8 +579,8 @@ namespace
 
         if (! isLossy (reader) && depths.contains (source))
             return source;
-        if (depths.contains (24))
-            return 24;
+        if (depths.contains (ditherBits))
+            return ditherBits;
         return depths.isEmpty() ? source : depths.getLast();
     }
 
@@ -679,6 +599,225 @@ namespace
             if (options[i].getDoubleValue() >= kbps)
                 return i;
         return options.size() - 1;
+    }
+
+    /*  Where the passes of one copy go: a temporary file beside the output,
+        in the output's format with the source's rate and channels. Each pass
+        replaces what the one before wrote; the last one written replaces the
+        output file.                                                          */
+    class CopyWriter
+    {
+    public:
+        CopyWriter (LevelEngineState& s, const juce::File& in, const juce::File& out,
+                    juce::AudioFormatReader& r, juce::AudioFormat& f)
+            : state (s), infile (in), outfile (out), reader (r), format (f), temporary (out),
+              bits (outputBitDepth (f, r)), quality (outputQuality (f, r, in)),
+              lossy (f.getFormatName() == "Ogg-Vorbis file")
+        {}
+
+        // One pass into the temporary file; false when it was not written
+        // whole (error says why) or the job asked to stop.
+        bool write (const PassSettings& settings, PassResult& result)
+        {
+            temporary.getFile().deleteFile();
+            bool allWritten = false;
+            auto stream = std::make_unique<CheckedFileStream> (temporary.getFile(), allWritten);
+            if (! stream->openedOk())
+                return fail ("cannot write output file " + outfile.getFullPathName());
+
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), reader.sampleRate,
+                                                             reader.numChannels, bits, {}, quality));
+            if (writer == nullptr)
+                return fail ("no write codec match found for file extension " + outfile.getFileExtension());
+            stream.release();   // the writer owns it now
+
+            result = runPass (state, infile, reader, *writer, meterOwner(), ! lossy, settings);
+            writer.reset();     // finishes the file and closes the stream
+
+            if (result.cancelled)
+                return false;
+            if (! result.ok || ! allWritten || ! temporary.getFile().existsAsFile())
+                return fail ("cannot write output file " + outfile.getFullPathName());
+            if (lossy && ! measureDecoded (state, temporary.getFile(), meterOwner(), result))
+                return result.cancelled ? false : fail ("cannot read back the written file " + outfile.getFullPathName());
+            return true;
+        }
+
+        // The written copy, with the input's tags, takes the output's place;
+        // on every other path the output is left as it was.
+        // The tags' outcome goes into props as "Output_Tags".
+        bool replaceOutput (bool written, const juce::var& props)
+        {
+            // A copy that cannot take the tags is still the audio asked for.
+            if (written)
+                AudioTags::copy (infile, temporary.getFile(), props);
+
+            if (written && ! temporary.overwriteTargetFileWithTemporary())
+                written = fail ("cannot write output file " + outfile.getFullPathName());
+
+            temporary.deleteTemporaryFile();
+            return written;
+        }
+
+        juce::String error;
+
+    private:
+        bool fail (const juce::String& text)
+        {
+            error = text;
+            return false;
+        }
+
+        LevelProcessor& meterOwner()
+        {
+            if (state.copyMeter == nullptr)
+                state.copyMeter = std::make_unique<LevelProcessor>();
+            return *state.copyMeter;
+        }
+
+        LevelEngineState& state;
+        const juce::File& infile;
+        const juce::File& outfile;
+        juce::AudioFormatReader& reader;
+        juce::AudioFormat& format;
+        juce::TemporaryFile temporary;
+        const int bits, quality;
+        const bool lossy;   // measured from its decoded file
+    };
+
+    /** A copy after its passes: the kept pass's settings and result. */
+    struct Copy
+    {
+        PassSettings settings;
+        PassResult result;
+        int passes = 0;
+        bool written = false;
+    };
+
+    bool isOverCeiling (const PassResult& result, double ceilingDb)
+    {
+        return result.truePeak > ceilingDb + ceilingTolerance;
+    }
+
+    // The ceiling's pass: the same gain, the limiter aimed lower by the copy's excess.
+    PassSettings ceilingPass (const PassSettings& previous, const PassResult& result, double ceilingDb)
+    {
+        const double excess = result.truePeak - ceilingDb + ceilingPassMargin;
+        return { previous.gain, true, (float) ((double) previous.threshold * linear (-excess)) };
+    }
+
+    // What a limited copy lacks of the input's loudness plus the first gain,
+    // when one more pass can add it; 0 otherwise.
+    double closableShortfall (const PassResult& result, double inputLufs, const PassSettings& first)
+    {
+        if (! (inputLufs > absoluteGate && result.lufs > absoluteGate))
+            return 0.0;
+
+        const double shortfall = inputLufs + decibels (first.gain) - result.lufs;
+        return shortfall > smallestShortfall && result.gainReduction + shortfall <= largestShortfallReduction
+                   ? shortfall : 0.0;
+    }
+
+    // The shortfall's pass: the first gain raised by the shortfall, limited.
+    PassSettings shortfallPass (const PassSettings& first, double shortfall)
+    {
+        return { first.gain * (float) linear (shortfall), true, first.threshold };
+    }
+
+    /*  The passes of a copy. Without the limiter a copy is its gain and
+        nothing more: one pass. A limited copy whose true peak still passes
+        the ceiling gets the ceiling's pass; one that limiting left short of
+        its loudness gets the shortfall's pass, and after it the ceiling's
+        when that one passes the ceiling in turn.                            */
+    Copy writeCopy (CopyWriter& writer, const PassSettings& first, double ceilingDb, double inputLufs)
+    {
+        Copy copy;
+        auto pass = [&copy, &writer] (const PassSettings& settings)
+        {
+            ++copy.passes;
+            copy.settings = settings;
+            copy.written = writer.write (settings, copy.result);
+            return copy.written;
+        };
+
+        if (! pass (first) || ! first.limiting)
+            return copy;
+
+        if (isOverCeiling (copy.result, ceilingDb))
+        {
+            pass (ceilingPass (first, copy.result, ceilingDb));
+            return copy;
+        }
+
+        const double shortfall = closableShortfall (copy.result, inputLufs, first);
+        if (shortfall > 0.0 && pass (shortfallPass (first, shortfall)) && isOverCeiling (copy.result, ceilingDb))
+            pass (ceilingPass (copy.settings, copy.result, ceilingDb));
+        return copy;
+    }
+
+    // The four keys of the props that set the job's processing.
+    void applyProcessSettings (LevelProcessor& processor, const juce::var& props)
+    {
+        if (has (props, "AdjustLevel_NoLimit"))
+        {
+            // A gain that is not a finite number is never applied.
+            const auto gain = (float) linear ((double) (float) (double) props["AdjustLevel_NoLimit"]);
+            processor.gainLinear = std::isfinite (gain) ? gain : 1.0f;
+        }
+
+        if (has (props, "NeedLimiting"))
+            processor.needLimiting = (bool) props["NeedLimiting"];
+
+        // The ceiling is a true-peak value: the limiter holds the copy's
+        // inter-sample peaks, not only its samples, under it.
+        if (has (props, "LimitThresholddB"))
+        {
+            const auto ceiling = (double) props["LimitThresholddB"];
+            if (std::isfinite (ceiling))
+            {
+                processor.limitThresholdDb = (float) ceiling;
+                processor.limiterThreshold = (float) juce::jlimit (1.0e-5, 1.0, linear (ceiling));
+            }
+        }
+
+        if (has (props, "LimiterThresholdEffective"))
+        {
+            // A linear amplitude; anything outside (0, 1] (a dB value, say) is no threshold.
+            const auto threshold = (float) (double) props["LimiterThresholdEffective"];
+            if (threshold > 0.0f && threshold <= 1.0f)
+                processor.limiterThreshold = threshold;
+        }
+    }
+
+    // What the copy holds, measured on the processed, dithered blocks as they
+    // were written (an Ogg copy from its decoded file); -999 where silence
+    // leaves nothing to read:
+    //
+    //   key                    unit   value
+    //   Output_LUFS            LUFS   integrated loudness of the copy
+    //   Output_TruePeak        dBTP   true peak (eight-times oversampling)
+    //   Output_Peak            dBFS   sample peak
+    //   Output_LRA             LU     loudness range
+    //   Output_Frames          frames frames written (the input's decoded length)
+    //   Output_Passes          -      passes written: 1; 2 when the limited copy
+    //                                 passed the ceiling or fell short of its
+    //                                 loudness; 3 when the shortfall's pass then
+    //                                 passed the ceiling
+    //   Output_GainReduction   dB     largest gain reduction of the limiter (>= 0)
+    //   Output_Gain            dB     gain applied in the pass that was kept
+    void setOutputKeys (const juce::var& props, const Copy& copy)
+    {
+        if (auto* object = props.getDynamicObject())
+        {
+            object->setProperty ("Output_LUFS", copy.result.lufs);
+            object->setProperty ("Output_TruePeak", copy.result.truePeak);
+            object->setProperty ("Output_Peak", copy.result.peak);
+            object->setProperty ("Output_LRA", copy.result.lra);
+            object->setProperty ("Output_Frames", (double) copy.result.frames);
+            object->setProperty ("Output_Passes", copy.passes);
+            object->setProperty ("Output_GainReduction", copy.result.gainReduction);
+            object->setProperty ("Output_Gain", decibels (copy.settings.gain));
+        }
     }
 }
 
@@ -709,38 +848,8 @@ juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, c
         return false;
 
     auto& processor = *state.processor;
-    const int channels = (int) reader->numChannels;
-    processor.prepare (channels, (int) reader->sampleRate, 24);
-
-    if (has (props, "AdjustLevel_NoLimit"))
-    {
-        // A gain that is not a finite number is never applied.
-        const auto gain = (float) std::pow (10.0, (double) (float) (double) props["AdjustLevel_NoLimit"] / 20.0);
-        processor.gainLinear = std::isfinite (gain) ? gain : 1.0f;
-    }
-
-    if (has (props, "NeedLimiting"))
-        processor.needLimiting = (bool) props["NeedLimiting"];
-
-    // The ceiling is a true-peak value: the limiter holds the copy's
-    // inter-sample peaks, not only its samples, under it.
-    if (has (props, "LimitThresholddB"))
-    {
-        const auto ceiling = (double) props["LimitThresholddB"];
-        if (std::isfinite (ceiling))
-        {
-            processor.limitThresholdDb = (float) ceiling;
-            processor.limiterThreshold = (float) juce::jlimit (1.0e-5, 1.0, std::pow (10.0, ceiling / 20.0));
-        }
-    }
-
-    if (has (props, "LimiterThresholdEffective"))
-    {
-        // A linear amplitude; anything outside (0, 1] (a dB value, say) is no threshold.
-        const auto threshold = (float) (double) props["LimiterThresholdEffective"];
-        if (threshold > 0.0f && threshold <= 1.0f)
-            processor.limiterThreshold = threshold;
-    }
+    processor.prepare ((int) reader->numChannels, (int) reader->sampleRate, ditherBits);
+    applyProcessSettings (processor, props);
 
     const auto extension = outfile.getFileExtension();
     auto* format = state.formatManager.findFormatForFileExtension (extension);
@@ -753,154 +862,26 @@ juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, c
         return props;
     }
 
-    if (state.copyMeter == nullptr)
-        state.copyMeter = std::make_unique<LevelProcessor>();
-
-    const int bits = outputBitDepth (*format, *reader);
-    const int quality = outputQuality (*format, *reader, infile);
-    const bool lossyOutput = format->getFormatName() == "Ogg-Vorbis file";
-    // The limiter aims a little under the ceiling: its own true-peak estimate
-    // and the meter's oversampling differ by a few thousandths of a dB.
+    // The job keeps the settings the props gave it; the passes work on copies.
     const float ceiling = processor.limiterThreshold;
-    processor.limiterThreshold = ceiling * limiterMargin;
-    const float firstGain = processor.gainLinear;
-    const bool firstLimiting = processor.needLimiting;
-
-    juce::TemporaryFile temporary (outfile);
-    juce::String error;
-
-    // One pass into the temporary file; false when it was not written whole.
-    auto writePass = [&] (PassResult& result, double start, double share) -> bool
-    {
-        temporary.getFile().deleteFile();
-        bool allWritten = false;
-        auto stream = std::make_unique<CheckedFileStream> (temporary.getFile(), allWritten);
-        if (! stream->openedOk())
-        {
-            error = "cannot write output file " + outfile.getFullPathName();
-            return false;
-        }
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), reader->sampleRate,
-                                                         (unsigned int) channels, bits, {}, quality));
-        if (writer == nullptr)
-        {
-            error = "no write codec match found for file extension " + extension;
-            return false;
-        }
-        stream.release();   // the writer owns it now
-
-        result = runPass (state, infile, *reader, *writer, *state.copyMeter, ! lossyOutput, start, share);
-        writer.reset();     // finishes the file and closes the stream
-
-        if (result.cancelled)
-            return false;
-        if (! result.ok || ! allWritten || ! temporary.getFile().existsAsFile())
-        {
-            error = "cannot write output file " + outfile.getFullPathName();
-            return false;
-        }
-        if (lossyOutput && ! measureDecoded (state, temporary.getFile(), *state.copyMeter, result))
-        {
-            if (! result.cancelled)
-                error = "cannot read back the written file " + outfile.getFullPathName();
-            return false;
-        }
-        return true;
-    };
-
-    PassResult result;
-    int passes = 1;
-    bool written = writePass (result, 0.0, 1.0);
-
-    // A copy whose true peak still passes the ceiling (the limiter was off,
-    // or its estimate fell short) is written once more, limited by the excess.
-    const double ceilingDb = 20.0 * std::log10 ((double) ceiling);
-    auto holdCeiling = [&]
-    {
-        if (written && result.truePeak > ceilingDb + 0.001)
-        {
-            processor.needLimiting = true;
-            const auto aim = processor.limiterThreshold;
-            processor.limiterThreshold = (float) ((double) aim * std::pow (10.0, -(result.truePeak - ceilingDb + 0.02) / 20.0));
-            ++passes;
-            written = writePass (result, 0.0, 1.0);
-            processor.limiterThreshold = aim;
-        }
-    };
-    holdCeiling();
-
-    // Limiting can leave the copy short of the loudness it was meant to have
-    // (input loudness plus gain): one more pass adds the shortfall, as long as
-    // the limiter then takes off no more than 6 dB.
+    const PassSettings first { processor.gainLinear, processor.needLimiting, ceiling * limiterMargin };
     const double inputLufs = has (props, "LUFS") ? (double) props["LUFS"] : LevelProcessor::notComputed;
-    const double intended = inputLufs + 20.0 * std::log10 ((double) firstGain);
 
-    if (written && passes == 1 && inputLufs > -70.0 && result.lufs > -70.0)
-    {
-        const double shortfall = intended - result.lufs;
-        if (shortfall > 0.5 && result.gainReduction + shortfall <= 6.0)
-        {
-            processor.gainLinear = firstGain * (float) std::pow (10.0, shortfall / 20.0);
-            processor.needLimiting = true;
-            ++passes;
-            written = writePass (result, 0.0, 1.0);
-            holdCeiling();
-        }
-    }
-
-    const double appliedGain = 20.0 * std::log10 ((double) processor.gainLinear);
-    processor.gainLinear = firstGain;
-    processor.needLimiting = firstLimiting;
-    processor.limiterThreshold = ceiling;
+    CopyWriter writer (state, infile, outfile, *reader, *format);
+    auto copy = writeCopy (writer, first, decibels (ceiling), inputLufs);
+    apply (processor, { first.gain, first.limiting, ceiling });
     reader.reset();
 
-    // A copy that cannot take the tags is still the audio asked for.
-    if (written)
-        AudioTags::copy (infile, temporary.getFile(), props);
+    copy.written = writer.replaceOutput (copy.written, props);
 
-    if (written && ! temporary.overwriteTargetFileWithTemporary())
-    {
-        written = false;
-        error = "cannot write output file " + outfile.getFullPathName();
-    }
-
-    // Every path that did not replace the output leaves it as it was.
-    temporary.deleteTemporaryFile();
-
-    if (result.cancelled)
+    if (copy.result.cancelled)
         return cancelledResult (props);
 
-    if (error.isNotEmpty())
-        setError (error);
+    if (writer.error.isNotEmpty())
+        setError (writer.error);
 
-    // What the copy holds, measured on the processed, dithered blocks as they
-    // were written (an Ogg copy from its decoded file); -999 where silence
-    // leaves nothing to read:
-    //
-    //   key                    unit   value
-    //   Output_LUFS            LUFS   integrated loudness of the copy
-    //   Output_TruePeak        dBTP   true peak (eight-times oversampling)
-    //   Output_Peak            dBFS   sample peak
-    //   Output_LRA             LU     loudness range
-    //   Output_Frames          frames frames written (the input's decoded length)
-    //   Output_Passes          -      passes written: 1; 2 when the ceiling or a
-    //                                 loudness shortfall asked for one more; 3 when
-    //                                 the shortfall's pass then passed the ceiling
-    //   Output_GainReduction   dB     largest gain reduction of the limiter (>= 0)
-    //   Output_Gain            dB     gain applied in the pass that was kept
-    if (written)
-        if (auto* object = props.getDynamicObject())
-        {
-            object->setProperty ("Output_LUFS", result.lufs);
-            object->setProperty ("Output_TruePeak", result.truePeak);
-            object->setProperty ("Output_Peak", result.peak);
-            object->setProperty ("Output_LRA", result.lra);
-            object->setProperty ("Output_Frames", (double) result.frames);
-            object->setProperty ("Output_Passes", passes);
-            object->setProperty ("Output_GainReduction", result.gainReduction);
-            object->setProperty ("Output_Gain", appliedGain);
-        }
+    if (copy.written)
+        setOutputKeys (props, copy);
 
     reportLevelFileProcessProgress (state, infile, 1.0f);
     return props;

@@ -25,11 +25,13 @@ namespace LevelEngine
     /**
         Writes a copy of infile to outfile with the gain, limiter and dither
         settings of the job (changed by props), exactly as long as the input,
-        with its tags, and measures the copy on the way out. LimitThresholddB
-        is a true-peak ceiling the copy never passes. A copy that limiting left
-        more than 0.5 LU short of the input's loudness plus the gain is written
-        once more with the shortfall added (while the limiter takes off at most
-        6 dB). Answers props with the Output_ keys of the copy, or with an
+        with its tags, and measures the copy on the way out. Without the
+        limiter the copy is written once, with the gain and dither alone
+        (clipped at full scale). With it, LimitThresholddB is a true-peak
+        ceiling the copy never passes, and a copy that limiting left more than
+        0.5 LU short of the input's loudness plus the gain is written once more
+        with the shortfall added (while the limiter takes off at most 6 dB).
+        Answers props with the Output_ keys of the copy, or with an
         "error" entry ("cancelled" when the job asked to stop; the output is
         then left as it was); false for an empty or missing input path, a
         folder or more than 6 channels.

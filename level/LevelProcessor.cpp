@@ -46,6 +46,8 @@ LevelProcessor::LevelProcessor()
             const auto h = (float) (sinc * window);
             interpolation[(size_t) (j * interpolationPhases + k)] = h;
             sum += std::abs (h);
+            if (j < nearFirst || j >= nearEnd)
+                farTapsGain[(size_t) k] += std::abs (h);
         }
         interpolationGainBound = std::max (interpolationGainBound, (float) sum);
     }
@@ -115,8 +117,12 @@ double LevelProcessor::getLargestGainReduction() const
 }
 
 // The peak of the frame peakDelay frames back: its samples and what lies
-// between them and the next frame's. Stretches too quiet to reach the
-// threshold even through the interpolation's largest gain are not interpolated.
+// between them and the next frame's, where that can pass both the threshold
+// and the peak found so far (the caller takes the larger of the estimate and
+// the threshold, so nothing else changes its outcome). Stretches too quiet to
+// reach the threshold even through the interpolation's largest gain are not
+// interpolated; elsewhere the taps nearest the gap go first, and the rest only
+// where the most they can add could still pass.
 float LevelProcessor::framePeakEstimate()
 {
     const int nch = limiterChannels;
@@ -130,16 +136,39 @@ float LevelProcessor::framePeakEstimate()
 
     // All phases side by side, one tap at a time: independent sums that the
     // compiler can keep in one vector register.
-    for (int c = 0; c < nch; ++c)
+    auto addTaps = [this] (float* v, const float* s, int from, int to)
     {
-        const float* s = recentInput.data() + c * 2 * interpolationTaps + recentPos;
-        float v[interpolationPhases] = {};
-        for (int j = 0; j < interpolationTaps; ++j)
+        for (int j = from; j < to; ++j)
         {
             const float* h = interpolation.data() + j * interpolationPhases;
             for (int k = 0; k < interpolationPhases; ++k)
                 v[k] += h[k] * s[j];
         }
+    };
+
+    for (int c = 0; c < nch; ++c)
+    {
+        const float* s = recentInput.data() + c * 2 * interpolationTaps + recentPos;
+        float v[interpolationPhases] = {};
+        addTaps (v, s, nearFirst, nearEnd);
+
+        // The largest magnitude among the taps, in independent lanes that
+        // the compiler keeps in vector registers.
+        float lanes[interpolationPhases] = {};
+        for (int j = 0; j < interpolationTaps; j += interpolationPhases)
+            for (int k = 0; k < interpolationPhases; ++k)
+                lanes[k] = std::max (lanes[k], std::abs (s[j + k]));
+        const float far = *std::max_element (lanes, lanes + interpolationPhases);
+
+        float most = 0.0f;
+        for (int k = 1; k < interpolationPhases; ++k)
+            most = std::max (most, std::abs (v[k]) + farTapsGain[(size_t) k] * far);
+
+        if (most * boundRounding <= std::max (p, limiterThreshold))
+            continue;
+
+        addTaps (v, s, 0, nearFirst);
+        addTaps (v, s, nearEnd, interpolationTaps);
         for (int k = 1; k < interpolationPhases; ++k)
             p = std::max (p, std::abs (v[k]));
     }

@@ -25,6 +25,12 @@ public:
     static constexpr int maxLookahead = 3840;           // 20 ms at 192 kHz
     static constexpr double notComputed = -999.0;
 
+    // Numbers of the target-type table that the engine asks for itself; the
+    // peak types are also getPeakValue's readings.
+    static constexpr int lufsTarget = 5;
+    static constexpr int samplePeakType = 15;
+    static constexpr int truePeakType = 17;
+
     LevelProcessor();
     ~LevelProcessor();
 
@@ -124,6 +130,12 @@ private:
     int sinceLoud = interpolationTaps;
     std::array<float, interpolationPhases * interpolationTaps> interpolation {};   // tap-major, phase 0 unused (0)
     float interpolationGainBound = 1.0f;
+
+    // The 16 taps around the gap, and per phase the largest gain of the others.
+    static constexpr int nearFirst = peakDelay - 8, nearEnd = peakDelay + 8;
+    std::array<float, interpolationPhases> farTapsGain {};
+    // Covers the rounding of the sums against their bound.
+    static constexpr float boundRounding = 1.0001f;
 
     int channels = 1;
     float fullScale = 2147483648.0f;

@@ -34,6 +34,7 @@ public:
     void setSampleRate (int rate);
 
     /** 0 none, 1 four-times oversampling, 2 eight-times. */
+    static constexpr int eightTimesTruePeak = 2;
     void setTruePeakMode (int mode);
     int getTruePeakMode() const noexcept       { return truePeakMode; }
 

@@ -563,3 +563,47 @@ TEST (LevelFileProcess, OneExtraPassClosesALimitingShortfall)
             EXPECT_NEAR ((double) result["Output_Gain"], firstGain, 0.01);
     }
 }
+
+// With the limiter off a copy is its gain and nothing more: no limiter, no
+// ceiling pass and no shortfall pass, even where the analysis asked for the
+// limiter and the copy passes the ceiling or clips.
+TEST (LevelFileProcess, LimiterOffWritesOnePassWithTheGainAlone)
+{
+    struct Case { const char* name; double gain; double samplePeak; };
+    const Case cases[] {
+        { "0.5 dB over the ceiling", 5.5, -0.5 },
+        { "clipped, 4 LU short", 12.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture fixture;
+        Signal s (2, 48000.0);
+        s.appendSine (997.0, 4.0, same (2, -6.0));
+        const auto in = fixture.file ("in.wav");
+        const auto out = fixture.file ("out.flac");
+        ASSERT_TRUE (writeFile (in, s));
+
+        auto props = fixture.analyse (in, object ({ { "AdjustTargetType", "LUFS" }, { "AdjustTargetLevel", 0.0 },
+                                                    { "LimitThresholddB", -1.0 } }));
+        ASSERT_TRUE ((bool) props["NeedLimiting"]);
+        props.getDynamicObject()->setProperty ("NeedLimiting", false);
+        props.getDynamicObject()->setProperty ("AdjustLevel_NoLimit", c.gain);
+
+        const auto result = fixture.process (in, out, props);
+        ASSERT_FALSE (result.getDynamicObject()->hasProperty ("error"));
+        EXPECT_EQ ((int) result["Output_Passes"], 1);
+        EXPECT_DOUBLE_EQ ((double) result["Output_GainReduction"], 0.0);
+        EXPECT_NEAR ((double) result["Output_Gain"], c.gain, 1e-4);
+        EXPECT_NEAR ((double) result["Output_Peak"], c.samplePeak, 0.01);
+        EXPECT_GT ((double) result["Output_TruePeak"], -1.0);
+
+        // Sample for sample the input times the gain, clipped to full scale.
+        const auto written = readFile (out);
+        ASSERT_EQ (written.length(), s.length());
+        const auto g = (float) std::pow (10.0, c.gain / 20.0);
+        for (size_t i = 0; i < s.length(); i += 13)
+            ASSERT_NEAR (written.channels[0][i], juce::jlimit (-1.0f, 1.0f, s.channels[0][i] * g), 1e-5f) << i;
+    }
+}
