@@ -345,7 +345,8 @@ TEST_F (CommandsTest, AddFilesAsksForFilesAndFoldersTogetherAndRemembersWhereItW
 
     const juce::String title ("Select file/folders... | ");
     EXPECT_EQ (chooser.asked, juce::StringArray (title + documents + " |  | 29", title + folder.getFullPathName() + " |  | 29"));
-    EXPECT_EQ (app.ops(), juce::StringArray ({ "setSetting", "getSetting", "addFiles" }));
+    // The pick's folder is stored as it changes, so a quit by the watchdog keeps it too.
+    EXPECT_EQ (app.ops(), juce::StringArray ({ "setSetting", "getSetting", "addFiles", "setSetting" }));
     EXPECT_EQ (app.calls()[2].args, juce::StringArray (folder.getChildFile ("a.wav").getFullPathName(),
                                                        folder.getChildFile ("inner").getFullPathName()));
 
