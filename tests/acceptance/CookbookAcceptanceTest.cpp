@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/JsonStore.h"
+#include "engine/BuiltInKeys.h"
 #include "tests/support/GuiRig.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSigner.h"
@@ -213,7 +214,7 @@ TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRec
 // The first start opens the cookbook with its filter ready for typing; a filter that
 // matches nothing says so. With no maker server, Help says why nothing opens in a
 // notice in front of the cookbook (not in the footer under it), which a click puts away.
-TEST (CookbookAcceptance, DISABLED_AtFirstStartTypingFiltersAndHelpsNoticeShowsInFrontOfTheCookbook)
+TEST (CookbookAcceptance, AtFirstStartTypingFiltersAndHelpsNoticeShowsInFrontOfTheCookbook)
 {
     GuiRig rig (GuiRig::Options {});
     ASSERT_TRUE (rig.start());
@@ -247,9 +248,10 @@ TEST (CookbookAcceptance, DISABLED_AtFirstStartTypingFiltersAndHelpsNoticeShowsI
 
 // While a recipe runs, the cookbook opens to browse, but a click on a row chooses no
 // recipe and asks no install question: the footer keeps naming the running recipe.
-TEST (CookbookAcceptance, DISABLED_WhileARecipeRunsTheCookbookChoosesNoRecipe)
+TEST (CookbookAcceptance, WhileARecipeRunsTheCookbookChoosesNoRecipe)
 {
     GuiRig::Options o;
+    o.settings.set (BuiltInKeys::settingKey, BuiltInKeys::defaultSpices);   // the package's rows stay trusted
     o.recipes.push_back ({ "wait for cancel.recipe", GuiRig::recipeText ("Wait for cancel", "main", R"(function main()
 {
     echo("waiting for cancel");
@@ -284,7 +286,7 @@ TEST (CookbookAcceptance, DISABLED_WhileARecipeRunsTheCookbookChoosesNoRecipe)
                 if (text.startsWith (juce::String (filter) == "FLAC" ? "Convert to FLAC" : "Loudness report"))
                     row = text;
             return row.isNotEmpty();
-        }));
+        })) << mapTexts (rig).joinIntoString (" | ");
         const int before = rig.log().length();
         ASSERT_TRUE (rig.clickText (row));
         EXPECT_TRUE (rig.waitForLog ("cookbook: a job is running, no recipe chosen", 30000, before)) << rig.log().substring (before);

@@ -341,9 +341,11 @@ bool GuiRig::start()
     auto settings = options.settings;
     if (! options.recipes.empty())
     {
-        // Recipes are signed with a throw-away key the application is told to trust.
+        // Recipes are signed with a throw-away key the application is told to trust,
+        // besides any built-in keys the options keep (the package's, for one).
         TestSigner maker;
-        settings.set ("builtInSpices", maker.spice);
+        const auto kept = settings["builtInSpices"];
+        settings.set ("builtInSpices", kept.isNotEmpty() ? kept + "," + maker.spice : maker.spice);
         for (auto& [name, text] : options.recipes)
         {
             const auto signedText = maker.sign (text.replace ("\r\n", "\n").replace ("\n", "\r\n"), "cuvantrel");

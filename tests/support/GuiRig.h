@@ -43,7 +43,7 @@ public:
     struct Options
     {
         int screenWidth = 1280, screenHeight = 800;
-        juce::StringPairArray settings;          // settings.xml values, as an earlier session left them
+        juce::StringPairArray settings;          // settings.xml values, as an earlier session left them ("builtInSpices" gets the recipes' key added)
         juce::StringArray files;                 // names made (with a little content) in workFolder(), on the command line
         std::vector<std::pair<juce::String, juce::String>> recipes;   // file name, text: signed, on the command line after the files
         juce::StringPairArray environment;       // extra variables for the application

@@ -4,23 +4,32 @@
 
 /**
     A window peer of the test's own: nothing reaches the display, and whether
-    the window has the keyboard focus is what the test says. JUCE decides
-    focus through the peer (isFocused, grabFocus, handleFocusGain), so a test
-    sees what JUCE would do without owning the shared display's focus.
+    the window has the keyboard focus is what the test says. JUCE moves the
+    focus between components only while their window's peer says it is
+    focused (isFocused, grabFocus, handleFocusGain); on a display shared with
+    other programs the real peer asks the X server, whose one input focus any
+    of them may take. With this peer the focus is decided inside JUCE alone,
+    and no pointer or focus event of the display reaches the window: a test
+    feeds it events through the peer's handleKeyPress and handleMouseEvent,
+    as the display would.
 
-    PeerWindow is a top-level component that gets such a peer when it is put
-    on the desktop. Message thread.
+    WithTestPeer<C> is a component class C whose desktop window gets such a
+    peer; it starts focused (a window that always holds the focus) unless
+    made with startsFocused false. PeerWindow is a plain top-level component,
+    keen on the focus as the main window is, whose peer starts unfocused.
+    Message thread.
 */
 class TestPeer : public juce::ComponentPeer
 {
 public:
-    TestPeer (juce::Component& c, int flags) : juce::ComponentPeer (c, flags) {}
+    TestPeer (juce::Component& c, int flags, bool startsFocused = false)
+        : juce::ComponentPeer (c, flags), focused (startsFocused), focusable (startsFocused), bounds (c.getBounds()) {}
 
     /** The display hands the window the keyboard focus, as it does once the window is on screen. */
     void gainFocus()                { focused = true; handleFocusGain(); }
 
-    bool focused = false;
-    bool focusable = false;         // whether a grab succeeds at once (a window already on screen)
+    bool focused;
+    bool focusable;                 // whether a grab succeeds at once (a window already on screen)
 
     void* getNativeHandle() const override                                  { return nullptr; }
     void setVisible (bool) override {}
@@ -35,7 +44,7 @@ public:
     bool isFullScreen() const override                                      { return false; }
     void setIcon (const juce::Image&) override {}
     bool contains (juce::Point<int> p, bool) const override                 { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override               { return {}; }
+    OptionalBorderSize getFrameSizeIfPresent() const override               { return OptionalBorderSize (juce::BorderSize<int>()); }
     juce::BorderSize<int> getFrameSize() const override                     { return {}; }
     bool setAlwaysOnTop (bool) override                                     { return true; }
     void toFront (bool) override {}
@@ -45,20 +54,32 @@ public:
     void repaint (const juce::Rectangle<int>&) override {}
     void performAnyPendingRepaintsNow() override {}
     void setAlpha (float) override {}
-    juce::StringArray getAvailableRenderingEngines() override               { return {}; }
+    juce::StringArray getAvailableRenderingEngines() override               { return { "Software Renderer" }; }
     void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
 
 private:
     juce::Rectangle<int> bounds;
 };
 
-class PeerWindow : public juce::Component
+/** A component class whose desktop window is a TestPeer, focused from the start. */
+template <typename ComponentClass>
+struct WithTestPeer : public ComponentClass
+{
+    using ComponentClass::ComponentClass;
+
+    TestPeer* peer() const          { return dynamic_cast<TestPeer*> (this->getPeer()); }
+
+    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override
+    {
+        return new TestPeer (*this, styleFlags, startsFocused);
+    }
+
+    bool startsFocused = true;
+};
+
+class PeerWindow : public WithTestPeer<juce::Component>
 {
 public:
-    PeerWindow()                    { setWantsKeyboardFocus (true); }   // as the main window
+    PeerWindow()                    { startsFocused = false; setWantsKeyboardFocus (true); }   // as the main window
     ~PeerWindow() override          { removeFromDesktop(); }
-
-    TestPeer* peer() const          { return dynamic_cast<TestPeer*> (getPeer()); }
-
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new TestPeer (*this, styleFlags); }
 };

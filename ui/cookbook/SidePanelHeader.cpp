@@ -35,6 +35,17 @@ namespace
 
             return juce::TextEditor::keyPressed (key);
         }
+
+        // The window itself taking the focus chooses no control: JUCE does that when the
+        // display's focus event comes in after the field took the focus, and on a click on
+        // no control. The field keeps it then.
+        void focusLost (FocusChangeType cause) override
+        {
+            juce::TextEditor::focusLost (cause);
+            if (juce::Component::getCurrentlyFocusedComponent() == getTopLevelComponent()
+                 && getTopLevelComponent() != this && isShowing())
+                grabKeyboardFocus();
+        }
     };
 }
 

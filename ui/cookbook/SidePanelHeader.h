@@ -18,9 +18,11 @@
 
     focusFilter asked before the window has the keyboard focus (the cookbook
     opens at start-up, before the window is on screen) is kept: the window's
-    timer asks again for a short while, and when the window takes the focus
+    timer asks again for a short while (with no window manager nobody else
+    focuses the window on the display), and when the window takes the focus
     the filter gets it, unless something else of the window was given the
-    focus first.
+    focus first. Once the filter has the focus, the window itself taking it
+    (the display's late focus event, a click on no control) leaves it there.
 
     Message thread only; the suggestion menu answers asynchronously.
 */

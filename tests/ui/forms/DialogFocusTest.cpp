@@ -1,5 +1,5 @@
 #include "tests/ui/forms/DialogFormFixture.h"
-#include "tests/support/FocusedTestPeer.h"
+#include "tests/support/TestPeer.h"
 #include "tests/support/TestTime.h"
 
 namespace
@@ -23,7 +23,7 @@ namespace
 TEST_F (DialogFormTest, GrabfocusTakesEffectOnceTheFormShowsAndReturnClicksTheButton)
 {
     // A window that holds the focus whatever else happens on the display.
-    WithFocusedPeer<juce::Component> window;
+    WithTestPeer<juce::Component> window;
     window.setSize (700, 500);
     window.addChildComponent (dialog);
     dialog.setBounds (window.getLocalBounds());

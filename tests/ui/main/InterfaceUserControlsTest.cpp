@@ -5,10 +5,9 @@
 
 #include "ui/main/AboutText.h"
 #include "ui/main/InterfaceUser.h"
-#include "tests/support/FocusedTestPeer.h"
+#include "tests/support/TestPeer.h"
 #include "tests/support/JucePrinters.h"
 #include "tests/support/RecordingAppListener.h"
-#include "tests/support/TestPeer.h"
 
 // The main window's controls: construction, layout, painting, modes, the
 // recipe controls, the buttons and the About box.
@@ -21,7 +20,7 @@ namespace
 
     // A window whose timer is driven by hand. On the desktop it holds the
     // keyboard focus and takes only the events a test gives its peer.
-    struct Window : public WithFocusedPeer<InterfaceUser>
+    struct Window : public WithTestPeer<InterfaceUser>
     {
         Window()    { stopTimer(); }
 
@@ -728,12 +727,19 @@ TEST (InterfaceUserControls, TheCookbookOpenedBeforeTheWindowHasTheFocusGivesIts
         EXPECT_TRUE (ui.sidePanelHeader->isFilterFocusPending());
 
         // The window comes on screen and the display focuses it, or the user clicks a control first.
-        // Or the window comes on screen without anyone focusing it: the window's timer asks again.
+        // Or the window comes on screen without anyone focusing it (no window manager): the
+        // window's timer asks again, which focuses the window on the display, and the display's
+        // focus event comes in after the field took the focus (JUCE then gives the focus to the
+        // window itself).
         peer->focusable = true;
         if (clickedFirst)
             ui.filesTreeView->grabKeyboardFocus();
         else if (mappedLater)
+        {
             ui.timerCallback();
+            EXPECT_TRUE (filter.hasKeyboardFocus (false));
+            peer->gainFocus();
+        }
         else
             peer->gainFocus();
 
