@@ -50,8 +50,8 @@ function main()
     ASSERT_TRUE (rig.click ("startButton"));
     ASSERT_TRUE (rig.waitForLog ("asking", 60000, from)) << rig.log().substring (from);
     ASSERT_TRUE (rig.find ("e").found());
-    EXPECT_TRUE (rig.waitForLog ("form: a text editor keeps at most 100000 characters, the rest is left out", 20000, from));
-    EXPECT_TRUE (rig.waitForLog ("editor holds 100000", 20000, from)) << rig.log().substring (from);
+    EXPECT_TRUE (rig.waitForLog ("form: a text editor keeps at most 65535 characters, the rest is left out", 20000, from));
+    EXPECT_TRUE (rig.waitForLog ("editor holds 65535", 20000, from)) << rig.log().substring (from);
     rig.screenshot ("form-million-character-word", rig.mainWindow());
 
     // Quit is disabled while the job runs. The window's close button asks the

@@ -217,20 +217,36 @@ TEST (ScriptGuards, ACancelEndsTheScriptAtANativeThatWasCutShort)
 // arrays that share their elements has a budget of its own.
 TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
 {
+    // Form code runs while the script's own run waits (here in echo): a job
+    // that has finished would have its natives give up at once.
     ScriptJobRunner r;
-    auto job = r.runRecipe (ScriptJobRunner::recipe (
+    auto job = r.make (ScriptJobRunner::recipe (
         "function mk(n) { var x = []; for (var i = 0; i < n; i++) x = [x, x]; return x; }\n"
         "function big() { var t = \"a\"; while (t.length < 2000000) t = t + t; return t; }\n"
-        "function backtrack() { return getFirstMatchRegEx(\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!\", \"^(a|aa)+$\"); }\n"
+        "function backtrack() { return api.call(callptr, apiptr, \"getFirstMatchRegEx\", \"^(a|aa)+$\", \""
+            + juce::String::repeatedString ("a", 60) + "!\"); }\n"
         "function search() { return findFile(\"/\", \"*\"); }\n"
         "function copy() { return copyFile(\"/etc/hostname\", \"/tmp/never-copied\"); }\n"
         "function unzip() { return unzipFile(\"/nowhere.zip\", \"/tmp\"); }\n"
         "function replace() { var t = big(); return replaceInString(t.substring(0, 1000), \"a\", t.substring(0, 100000)); }\n"
         "function shared() { return [mk(40) == mk(40), mk(8) == mk(8)]; }\n"
         "function written() { return JSON.stringify(mk(40)); }\n"
-        "function spin() { while (1) {} }\n"),
-        ScriptJobRunner::Options { "" });
-    ASSERT_EQ (r.listener.logLines().size(), 3) << r.listener.logLines().joinIntoString ("\n");
+        "function spin() { while (1) {} }\n"
+        "function main()\n{\n    echo(\"wait here\");\n    echo(\"run goes on\");\n}\n"));
+
+    juce::WaitableEvent waiting, resume;
+    job->nativeHook = [&] (const juce::var::NativeFunctionArgs& a, juce::var&)
+    {
+        if (a.arguments[2] == "echo" && a.arguments[3] == "wait here")
+        {
+            waiting.signal();
+            resume.wait (120000);
+        }
+        return false;
+    };
+
+    r.pool.addJob (job.get(), false);
+    ASSERT_TRUE (waiting.wait (60000));
     ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
 
     struct Case { const char* call; const char* logLine; const char* result; bool stopped; };
@@ -243,7 +259,7 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
         { "replace()",   "replaceInString was refused: script code run from a form may hand a native at most 1000000 characters or elements",
                          "false", false },
         { "shared()",    nullptr, "[false, true]", false },
-        { "written()",   "JSON.stringify: the value contains itself or nests too deep", "undefined", false },
+        { "written()",   "JSON.stringify: the value contains itself or nests too deep :\nwritten()", "undefined", false },
     };
 
     for (auto& c : cases)
@@ -262,5 +278,8 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
         EXPECT_FALSE (job->isAborted()) << "the script's own run goes on";
     }
 
+    resume.signal();
+    r.waitUntilDone (*job);
+    EXPECT_TRUE (r.listener.logLines().contains ("run goes on")) << r.listener.logLines().joinIntoString ("\n");
     EXPECT_FALSE (juce::File ("/tmp/never-copied").exists());
 }

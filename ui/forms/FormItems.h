@@ -25,8 +25,10 @@ namespace FormItems
     /** A text editor keeps at most this many characters, however they came (the
         description, an update, typing or a paste); the rest is left out. JUCE draws
         a line's glyphs at fixed-point positions that overflow past about eight
-        million pixels, and lays the whole text out again at every change. */
-    constexpr int maxEditorChars = 100000;
+        million pixels, lays the whole text out again at every change, and counts
+        the characters of one word in 16 bits (a longer word breaks its caret,
+        selection and count). */
+    constexpr int maxEditorChars = 65535;
 
     /** The text of a label, button, toggle box or tooltip keeps at most this many characters. */
     constexpr int maxShownChars = 10000;

@@ -167,7 +167,7 @@ TEST_F (DialogFormTest, LongTextsAreCutToTheirLimitsAndTheFormDraws)
     EXPECT_EQ (find (dialog.comboBoxes, "c")->getItemText (0).length(), FormItems::maxEntryChars);
     EXPECT_EQ (find (dialog.comboBoxes, "c")->getItemText (1), "short");
     EXPECT_EQ (views.log, juce::StringArray ({
-        "form: a text editor keeps at most 100000 characters, the rest is left out",
+        "form: a text editor keeps at most 65535 characters, the rest is left out",
         "form: a label, button or tooltip text keeps at most 10000 characters, the rest is left out",
         "form: a combo box entry, menu entry or file selector text keeps at most 1000 characters, the rest is left out" }));
 
