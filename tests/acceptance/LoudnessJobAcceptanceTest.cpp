@@ -219,13 +219,19 @@ TEST (LoudnessJobAcceptance, AMixedFolderIsNormalisedAsTheRowsSayAndACancelledRu
     for (auto& l : lines)
     {
         SCOPED_TRACE (l.source.getFullPathName() + " -> " + l.copy.getFullPathName());
-        EXPECT_EQ (l.result, "written");
         copies.addIfNotAlreadyThere (l.copy.getFullPathName());
 
-        // The bursts' line says the level they reached, short of the target.
+        // The bursts' line says the level they reached, short of the target,
+        // and says in words why; a copy at its target has nothing to add.
         if (l.source.getFileName() == "bursts.wav")
         {
             EXPECT_LT (l.statedLufs, -14.5);
+            EXPECT_TRUE (l.result.startsWith ("written; ") && l.result.contains ("LU under target: limited at the -1 dBTP ceiling"))
+                << l.result;
+        }
+        else
+        {
+            EXPECT_EQ (l.result, "written");
         }
 
         // The loose file's row says what its report line says.
