@@ -193,8 +193,8 @@ void LoudnessHistory::updateWindows (int index, bool filingAllowed)
         return;
     }
 
-    // Gating blocks end every 100 ms from the start: the first is records 0 .. 39.
-    const bool filing = filingAllowed && (index + 1) % subBlocksPerStep == 0;
+    // Gating blocks end every 100 ms from the first record.
+    const bool filing = filingAllowed && (index - firstIndex + 1) % subBlocksPerStep == 0;
 
     if (filing)
     {

@@ -173,8 +173,7 @@ void LoudnessMeter::processBlock (const float* interleaved)
         dialogueSampleCount = dialogueDetector->getSampleCount();
 
         for (const auto& span : spans)
-            for (int index = span.first + LoudnessHistory::subBlocksPerStep - 1; index < span.end;
-                 index += LoudnessHistory::subBlocksPerStep)
+            for (int index = span.first; index < span.end; index += LoudnessHistory::subBlocksPerStep)
                 history->clearDialogueFlag (index);
     }
 }
