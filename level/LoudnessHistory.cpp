@@ -193,7 +193,8 @@ void LoudnessHistory::updateWindows (int index, bool filingAllowed)
         return;
     }
 
-    const bool filing = filingAllowed && index % subBlocksPerStep == 0;
+    // Gating blocks end every 100 ms from the first record.
+    const bool filing = filingAllowed && (index - firstIndex + 1) % subBlocksPerStep == 0;
 
     if (filing)
     {

@@ -54,7 +54,8 @@ TEST (DialogueDetector, AbsentOrOffKeepsEveryRecordFlagged)
     EXPECT_DOUBLE_EQ ((double) off.analyseSignal (whiteNoise (48000.0, 10.0), object ({ { "DialogGate", false } }))["Dialog_percentage"], 100.0);
 }
 
-// With the detector on, record indices start at 1 and filing happens at sub-blocks 10, 20, ...
+// With the detector on, record indices start at 1; either way a gating block is filed
+// every 10 records counted from the first (sub-blocks 10, 20, ... with the detector on).
 TEST (DialogueDetector, DialogueGatingShiftsRecordIndicesByOne)
 {
     for (bool gate : { false, true })
@@ -69,10 +70,11 @@ TEST (DialogueDetector, DialogueGatingShiftsRecordIndicesByOne)
 
         EXPECT_NE (meter.getHistory().find (gate ? 1 : 0), nullptr);
         EXPECT_EQ (meter.getHistory().find (gate ? 0 : -1), nullptr);
-        const auto* filed = meter.getHistory().find (50);
+        const int last = gate ? 50 : 49;
+        const auto* filed = meter.getHistory().find (last);
         ASSERT_NE (filed, nullptr);
         EXPECT_NE (filed->momentaryBin, SubBlockRecord::noBin);
-        EXPECT_EQ (meter.getHistory().find (51)->momentaryBin, SubBlockRecord::noBin);
+        EXPECT_EQ (meter.getHistory().find (last + 1)->momentaryBin, SubBlockRecord::noBin);
     }
 }
 

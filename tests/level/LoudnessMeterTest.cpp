@@ -56,6 +56,32 @@ TEST (LoudnessMeter, Tech3341IntegratedLoudnessMatchesTheStandardAndLibebur128)
     }
 }
 
+// Gating blocks start at the file's first sample and step by 100 ms. Short bursts
+// between quieter tones put some blocks close to the relative gate, so a grid a few
+// milliseconds off moves the integrated figure by tenths of a dB.
+TEST (LoudnessMeter, GatingBlocksOfShortBurstsLineUpWithLibebur128)
+{
+    Fixture fixture;
+
+    for (double lead : { 0.0, 0.01, 0.025 })
+    {
+        SCOPED_TRACE (lead);
+        Signal s (2, 44100.0);
+        if (lead > 0.0)
+            s.appendSine (1000.0, lead, same (2, -90.0));
+        for (int i = 0; i < 6; ++i)
+        {
+            s.appendSine (220.0 * (i + 1), 0.8, same (2, -26.0 + 3.0 * (i % 3)));
+            s.appendSine (5000.0, 0.2, same (2, -8.0));
+        }
+        s.fadeEdges (0.05);
+
+        const auto result = fixture.analyseSignal (s);
+        ASSERT_TRUE (result.isObject());
+        EXPECT_NEAR ((double) result["LUFS"], measureWithLibebur128 (s).integrated, 0.02);
+    }
+}
+
 // EBU Tech 3342 cases 1-4: loudness range.
 TEST (LoudnessMeter, Tech3342LoudnessRangeMatchesTheStandardAndLibebur128)
 {
