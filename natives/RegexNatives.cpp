@@ -19,7 +19,23 @@ namespace
        check them against what a run really takes). The compiler recurses once
        per term of the pattern; the matcher once per state it passes, and a
        repeat passes its body's states again for every character it consumes. */
-   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__) || ! defined (NDEBUG)
+    // GCC names its sanitizers with macros, clang through __has_feature.
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    #define CUVANTREL_REGEX_SANITIZED 1
+   #elif defined (__has_feature)
+    #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+     #define CUVANTREL_REGEX_SANITIZED 1
+    #endif
+   #endif
+   #if defined (__SANITIZE_THREAD__)
+    #define CUVANTREL_REGEX_THREAD_SANITIZED 1
+   #elif defined (__has_feature)
+    #if __has_feature (thread_sanitizer)
+     #define CUVANTREL_REGEX_THREAD_SANITIZED 1
+    #endif
+   #endif
+
+   #if defined (CUVANTREL_REGEX_SANITIZED) || ! defined (NDEBUG)
     constexpr size_t compileBytesPerPatternByte = 1536;
     constexpr size_t matchBytesPerState = 1920;
     constexpr size_t loopBytesPerCharacter = 2304;
@@ -31,7 +47,7 @@ namespace
 
     // Left for the frames around the match (this code, JUCE's text conversions;
     // under ThreadSanitizer also its run-time's own frames).
-   #if defined (__SANITIZE_THREAD__)
+   #if defined (CUVANTREL_REGEX_THREAD_SANITIZED)
     constexpr size_t stackReserve = 1024 * 1024;
    #else
     constexpr size_t stackReserve = 256 * 1024;
