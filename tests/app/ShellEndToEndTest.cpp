@@ -132,19 +132,27 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     // Moved as a user would, once the window has settled: while the first start
     // still lays the window out (slowly on an instrumented build), the
     // application sets its bounds from what it knew before the move, and the
-    // window goes back. So the move is made again until it has held for a second.
+    // window goes back. So the move is made again until it has held, looked at
+    // every tenth of a second, for two seconds.
     const juce::Point<int> moved (213, 131);
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000); juce::Time::getMillisecondCounter() < end;)
+    auto heldThere = [&window, moved]
+    {
+        for (int i = 0; i < 20; ++i, juce::Thread::sleep (100))
+            if (windowPosition (window) != moved)
+                return false;
+        return true;
+    };
+    bool held = false;
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (60000);
+         ! held && juce::Time::getMillisecondCounter() < end;)
     {
         run ({ "xdotool", "windowmove", window, "213", "131" });
         for (const auto shown = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (5000);
              windowPosition (window) != moved && juce::Time::getMillisecondCounter() < shown;)
             juce::Thread::sleep (50);
-        juce::Thread::sleep (1000);
-        if (windowPosition (window) == moved)
-            break;
+        held = heldThere();
     }
-    ASSERT_EQ (windowPosition (window), moved);
+    ASSERT_TRUE (held) << "the window did not stay where it was moved: " << windowPosition (window).toString();
 
     // Sent to the window as an event: keys pressed on the display itself (XTEST) stay
     // down when the window vanishes on the press, and would quit the next window.
