@@ -86,6 +86,8 @@ if(CUVANTREL_ACCEPTANCE)
     add_executable(cuvantrel_acceptance ${CUVANTREL_ACCEPTANCE_SOURCES}
         ${CMAKE_SOURCE_DIR}/tests/support/GuiRig.cpp
         ${CMAKE_SOURCE_DIR}/tests/support/AppProcess.cpp
+        ${CMAKE_SOURCE_DIR}/tests/support/OwnXServer.cpp
+        ${CMAKE_SOURCE_DIR}/tests/support/XWindowTools.cpp
         ${CMAKE_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp)
     target_link_libraries(cuvantrel_acceptance PRIVATE cuvantrel_all cuvantrel_warnings GTest::gtest X11::X11
         PkgConfig::CUVANTREL_EBUR128)

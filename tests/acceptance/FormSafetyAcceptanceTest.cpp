@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "tests/support/GuiRig.h"
+#include "tests/support/XWindowTools.h"
 
 // Hostile forms in the real window: texts far past the controls' limits, and
 // form code that would hold the window (a timer that never returns, a search
@@ -153,14 +154,13 @@ TEST (FormSafety, TheWatchdogsSaveKeepsTheWindowsNewPlace)
     GuiRig rig ({});
     ASSERT_TRUE (rig.start());
 
-    const auto before = rig.find ("filesTreeView").bounds().getPosition();
-    GuiRig::run ({ "xdotool", "windowmove", rig.mainWindow(), "37", "41" });
-    ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("filesTreeView").bounds().getPosition() != before; }))
-        << "the window did not move";
+    // The settings file's own save comes 3 s after the last move; the move holds after 2.
+    ASSERT_TRUE (XWindowTools::moveWindow (rig.mainWindow(), { 37, 41 }))
+        << "the window did not stay where it was moved: " << XWindowTools::windowPosition (rig.mainWindow()).toString();
     const auto geometry = GuiRig::run ({ "xdotool", "getwindowgeometry", rig.mainWindow() });
 
-    // With the X server stopped the message thread hangs in its next round trip;
-    // the settings file's own save comes 3 s after a change, on that thread.
+    // With the X server stopped the message thread hangs in its next round trip,
+    // and with it the settings file's own save, which runs on that thread.
     rig.freezeServer (true);
     ::kill (rig.process().processId(), SIGINT);
     const bool ended = rig.process().waitForExit (40000);

@@ -13,6 +13,7 @@
 #include "tests/support/AppProcess.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/TestTime.h"
+#include "tests/support/XWindowTools.h"
 
 // The real application under Xvfb: the hand-over between two launches, the
 // quit key and the window's place across starts.
@@ -20,16 +21,7 @@ namespace
 {
     juce::String run (const juce::StringArray& command)
     {
-        // Bounded: a helper that waits for the display forever must not hang the test.
-        juce::ChildProcess p;
-        if (! p.start (command))
-            return {};
-        if (! p.waitForProcessToFinish (5000))
-        {
-            p.kill();
-            return {};
-        }
-        return p.readAllProcessOutput();
+        return XWindowTools::run (command, 5000);
     }
 
     /** The application's shown top-level window id, waiting until it shows. Other tests
@@ -48,13 +40,6 @@ namespace
                     return id;
         }
         return {};
-    }
-
-    juce::Point<int> windowPosition (const juce::String& id)
-    {
-        const auto info = run ({ "xwininfo", "-id", id });
-        auto value = [&] (const char* key) { return info.fromFirstOccurrenceOf (key, false, false).trim().getIntValue(); };
-        return { value ("Absolute upper-left X:"), value ("Absolute upper-left Y:") };
     }
 
     void requireDisplay()
@@ -129,30 +114,9 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     auto window = findWindow (first);
     ASSERT_NE (window, "") << first.log();
 
-    // Moved as a user would, once the window has settled: while the first start
-    // still lays the window out (slowly on an instrumented build), the
-    // application sets its bounds from what it knew before the move, and the
-    // window goes back. So the move is made again until it has held, looked at
-    // every tenth of a second, for two seconds.
     const juce::Point<int> moved (213, 131);
-    auto heldThere = [&window, moved]
-    {
-        for (int i = 0; i < 20; ++i, juce::Thread::sleep (100))
-            if (windowPosition (window) != moved)
-                return false;
-        return true;
-    };
-    bool held = false;
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (60000);
-         ! held && juce::Time::getMillisecondCounter() < end;)
-    {
-        run ({ "xdotool", "windowmove", window, "213", "131" });
-        for (const auto shown = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (5000);
-             windowPosition (window) != moved && juce::Time::getMillisecondCounter() < shown;)
-            juce::Thread::sleep (50);
-        held = heldThere();
-    }
-    ASSERT_TRUE (held) << "the window did not stay where it was moved: " << windowPosition (window).toString();
+    ASSERT_TRUE (XWindowTools::moveWindow (window, moved))
+        << "the window did not stay where it was moved: " << XWindowTools::windowPosition (window).toString();
 
     // Sent to the window as an event: keys pressed on the display itself (XTEST) stay
     // down when the window vanishes on the press, and would quit the next window.
@@ -169,10 +133,10 @@ TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)
     ASSERT_TRUE (again.waitForLog (" ready"));
     window = findWindow (again);
     ASSERT_NE (window, "") << again.log();
-    auto position = windowPosition (window);
+    auto position = XWindowTools::windowPosition (window);
     for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (10000);
          position != juce::Point<int> (213, 131) && juce::Time::getMillisecondCounter() < end; juce::Thread::sleep (100))
-        position = windowPosition (findWindow (again));
+        position = XWindowTools::windowPosition (findWindow (again));
     EXPECT_EQ (position, juce::Point<int> (213, 131))
         << again.dataFolder().getChildFile ("settings.xml").loadFileAsString();
     ASSERT_TRUE (again.stop (SIGINT, 30000));

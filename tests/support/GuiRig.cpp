@@ -1,5 +1,6 @@
 #include "tests/support/GuiRig.h"
 #include "tests/support/TestTime.h"
+#include "tests/support/XWindowTools.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -25,9 +26,7 @@ extern char** environ;
 #endif
 
 //==============================================================================
-// The rig's own connection to its server: it creates the window-manager atoms
-// a desktop would have (JUCE looks them up without creating them, and a bare
-// server has none), and it is the source window of XDND drops.
+// The rig's own connection to its server: the source window of XDND drops.
 struct GuiRig::Xlib
 {
     ::Display* display = nullptr;
@@ -35,13 +34,6 @@ struct GuiRig::Xlib
     explicit Xlib (const juce::String& name)
     {
         display = XOpenDisplay (name.toRawUTF8());
-        if (display == nullptr)
-            return;
-
-        for (auto* atom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-            XInternAtom (display, atom, False);
-        XSync (display, False);
     }
 
     ~Xlib()
@@ -212,7 +204,7 @@ GuiRig::~GuiRig()
 {
     app.reset();
     xlib.reset();
-    stopServer();
+    server.reset();
     root.deleteRecursively();
 }
 
@@ -235,56 +227,13 @@ void GuiRig::fail (const juce::String& what) const
 
 bool GuiRig::startServer()
 {
-    int fds[2];
-    if (::pipe (fds) != 0)
-        return false;
-
-    const auto size = juce::String (options.screenWidth) + "x" + juce::String (options.screenHeight) + "x24";
-    juce::StringArray argv { "Xvfb", "-displayfd", juce::String (fds[1]), "-noreset", "-nolisten", "tcp", "-screen", "0", size };
-    std::vector<char*> cArgs;
-    for (auto& a : argv)
-        cArgs.push_back (const_cast<char*> (a.toRawUTF8()));
-    cArgs.push_back (nullptr);
-
-    // Xvfb writes the display number it chose (a free one) to the pipe once it listens.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addclose (&actions, fds[0]);
-    // It reports each display number it finds taken; that goes to its own log.
-    const auto serverLog = root.getChildFile ("xvfb.log");
-    posix_spawn_file_actions_addopen (&actions, 2, serverLog.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const bool spawned = ::posix_spawnp (&serverPid, "Xvfb", &actions, nullptr, cArgs.data(), environ) == 0;
-    posix_spawn_file_actions_destroy (&actions);
-    ::close (fds[1]);
-
-    juce::String number;
-    if (spawned)
+    server = std::make_unique<OwnXServer>();
+    if (! server->start (options.screenWidth, options.screenHeight))
     {
-        pollfd p { fds[0], POLLIN, 0 };
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
-        char c = 0;
-        while (juce::Time::getMillisecondCounter() < end && ::poll (&p, 1, 1000) >= 0)
-        {
-            if ((p.revents & (POLLIN | POLLHUP)) == 0)
-                continue;
-            if (::read (fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number << c;
-        }
-    }
-    ::close (fds[0]);
-
-    if (number.trim().isEmpty())
-    {
-        ADD_FAILURE() << "Xvfb did not start (is the xvfb package installed?)\n" << serverLog.loadFileAsString();
+        ADD_FAILURE() << "Xvfb did not start (is the xvfb package installed?)\n" << server->serverLog();
         return false;
     }
-
-    display = ":" + number.trim();
-    const auto current = std::getenv ("DISPLAY");
-    hadDisplay = current != nullptr;
-    previousDisplay = hadDisplay ? juce::String (current) : juce::String();
-    ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+    display = server->displayName();
 
     xlib = std::make_unique<Xlib> (display);
     if (xlib->display == nullptr)
@@ -297,26 +246,8 @@ bool GuiRig::startServer()
 
 void GuiRig::freezeServer (bool frozen)
 {
-    if (serverPid > 0)
-        ::kill (serverPid, frozen ? SIGSTOP : SIGCONT);
-}
-
-void GuiRig::stopServer()
-{
-    if (serverPid > 0)
-    {
-        ::kill (serverPid, SIGCONT);   // a frozen server could not end
-        ::kill (serverPid, SIGTERM);
-        ::waitpid (serverPid, nullptr, 0);
-        serverPid = -1;
-    }
-    if (display.isNotEmpty())
-    {
-        if (hadDisplay)
-            ::setenv ("DISPLAY", previousDisplay.toRawUTF8(), 1);
-        else
-            ::unsetenv ("DISPLAY");
-    }
+    if (server != nullptr)
+        server->freeze (frozen);
 }
 
 bool GuiRig::start()
@@ -399,17 +330,7 @@ bool GuiRig::start()
 //==============================================================================
 juce::String GuiRig::run (const juce::StringArray& command, int timeoutMs)
 {
-    // Reading the output blocks until the command ends, so the bound is kept by
-    // timeout(1). Only standard output is read: X errors on standard error
-    // would otherwise pass for results.
-    juce::StringArray bounded { "timeout", "--kill-after=2", juce::String (juce::jmax (1, TestTime::ms (timeoutMs) / 1000)) };
-    bounded.addArray (command);
-    juce::ChildProcess p;
-    if (! p.start (bounded, juce::ChildProcess::wantStdOut))
-        return {};
-    const auto output = p.readAllProcessOutput();
-    p.waitForProcessToFinish (5000);
-    return output;
+    return XWindowTools::run (command, timeoutMs);
 }
 
 bool GuiRig::waitFor (const std::function<bool()>& condition, int timeoutMs, int pollMs)

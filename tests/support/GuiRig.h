@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "tests/support/AppProcess.h"
+#include "tests/support/OwnXServer.h"
 
 /**
     Drives the real application as a user would: its own X server, its own
@@ -244,15 +245,13 @@ public:
 private:
     void fail (const juce::String& what) const;   // adds a failure with the map, the log and a screenshot
     bool startServer();
-    void stopServer();
     void pressButton (int button, const juce::String& modifiers);   // where the mouse is, modifiers held ("shift+ctrl")
 
     Options options;
     juce::File root, work, program, uiMapFile;
     std::unique_ptr<AppProcess> app;
-    juce::String display, previousDisplay, mainWindowId;
-    bool hadDisplay = false;
-    pid_t serverPid = -1;
+    std::unique_ptr<OwnXServer> server;
+    juce::String display, mainWindowId;
 
     struct Xlib;
     std::unique_ptr<Xlib> xlib;

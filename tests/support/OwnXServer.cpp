@@ -45,6 +45,7 @@ OwnXServer::~OwnXServer()
 {
     if (pid > 0)
     {
+        ::kill (pid, SIGCONT);   // a frozen server could not end
         ::kill (pid, SIGTERM);
         ::waitpid (pid, nullptr, 0);
     }
@@ -56,6 +57,12 @@ OwnXServer::~OwnXServer()
             ::unsetenv ("DISPLAY");
     }
     log.deleteFile();
+}
+
+void OwnXServer::freeze (bool frozen)
+{
+    if (pid > 0)
+        ::kill (pid, frozen ? SIGSTOP : SIGCONT);
 }
 
 bool OwnXServer::start (int width, int height)

@@ -23,6 +23,13 @@ public:
 
     juce::String displayName() const     { return display; }
 
+    /** Stops or continues the server. While it is stopped a client hangs in its
+        next round trip to it, as with a server that stalls. */
+    void freeze (bool frozen);
+
+    /** What the server wrote to its standard error (why it did not start). */
+    juce::String serverLog() const       { return log.loadFileAsString(); }
+
 private:
     pid_t pid = -1;
     juce::String display, previousDisplay;
