@@ -55,10 +55,8 @@ function main()
     EXPECT_TRUE (rig.waitForLog ("editor holds 65535", 20000, from)) << rig.log().substring (from);
     rig.screenshot ("form-million-character-word", rig.mainWindow());
 
-    // Quit is disabled while the job runs. The window's close button asks the
-    // system to quit, as SIGTERM does; the rig's bare X server has no window
-    // manager to draw that button.
-    EXPECT_TRUE (rig.stop());
+    // Quit is disabled while the job runs; the window's close button still quits.
+    EXPECT_TRUE (rig.pressCloseButton());
     const auto log = rig.log().substring (from);
     EXPECT_TRUE (log.contains ("long word form ended")) << log;
     EXPECT_FALSE (log.contains (watchdogLine)) << log;

@@ -934,6 +934,15 @@ bool GuiRig::quit (int timeoutMs)
     return quitCleanly (timeoutMs);
 }
 
+bool GuiRig::pressCloseButton (int timeoutMs)
+{
+    if (app == nullptr || xlib == nullptr || xlib->display == nullptr)
+        return false;
+    const auto window = (::Window) mainWindowId.getLargeIntValue();
+    xlib->send (window, xlib->atom ("WM_PROTOCOLS"), (long) xlib->atom ("WM_DELETE_WINDOW"), CurrentTime, 0, 0, 0);
+    return quitCleanly (timeoutMs);
+}
+
 bool GuiRig::stop (int timeoutMs)
 {
     if (app == nullptr || ! app->stop (SIGTERM, timeoutMs))

@@ -235,6 +235,11 @@ public:
     /** Ends the application with SIGTERM and checks it quit cleanly. */
     bool stop (int timeoutMs = 30000);
 
+    /** Presses the main window's close button: the rig's bare server has no window
+        manager to draw it, so the rig sends what a window manager sends on that
+        press (WM_DELETE_WINDOW); then checks the application quit cleanly. */
+    bool pressCloseButton (int timeoutMs = 30000);
+
     /** Stops or continues the rig's X server. While it is stopped the application
         hangs in its next round trip to the server, as with a server that stalls. */
     void freezeServer (bool frozen);
