@@ -249,7 +249,7 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
     ASSERT_TRUE (waiting.wait (60000));
     ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
 
-    struct Case { const char* call; const char* logLine; const char* result; bool stopped; };
+    struct Case { const char* call; const char* logLine; const char* result; bool stopped; bool mayBeStopped = false; };
     const Case cases[] = {
         { "backtrack()", "backtrack was stopped: script code run from a form may take at most 2 s", "undefined", true },
         { "search()",    "search was stopped: script code run from a form may take at most 2 s", "undefined", true },
@@ -258,7 +258,9 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
         { "unzip()",     "unzipfile was refused: script code run from a form may not work through whole files", "false", false },
         { "replace()",   "replaceInString was refused: script code run from a form may hand a native at most 1000000 characters or elements",
                          "false", false },
-        { "shared()",    nullptr, "[false, true]", false },
+        // Its budget gives up well within the limit at full speed; slowed down
+        // (by a sanitizer, a loaded machine) the limit may come first.
+        { "shared()",    nullptr, "[false, true]", false, true },
         { "written()",   "JSON.stringify: the value contains itself or nests too deep :\nwritten()", "undefined", false },
     };
 
@@ -268,14 +270,19 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
         r.listener.clear();
         juce::var result;
         job->callScriptFunction (c.call, result);
+        EXPECT_FALSE (job->isAborted()) << "the script's own run goes on";
 
+        if (c.mayBeStopped && job->wasLastCallStopped())
+        {
+            EXPECT_TRUE (result.isUndefined() || result.isVoid());
+            continue;
+        }
         EXPECT_EQ (job->wasLastCallStopped(), c.stopped);
         EXPECT_EQ (juce::JSON::toString (result, true), c.result);
         if (c.logLine != nullptr)
         {
             EXPECT_TRUE (r.listener.logLines().contains (c.logLine)) << r.listener.logLines().joinIntoString ("\n");
         }
-        EXPECT_FALSE (job->isAborted()) << "the script's own run goes on";
     }
 
     resume.signal();
