@@ -522,16 +522,18 @@ void DialogComponent::textEditorEscapeKeyPressed (juce::TextEditor& editor)
 }
 
 //==============================================================================
-juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::var& item, const juce::String& name, bool& rebuilt)
+juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::var& item, const juce::String& name, bool& rebuilt,
+                                                                   bool& labelCut, bool& pathLeftOut)
 {
     rebuilt = false;
     const auto& keys = FormItems::fileSelectorKeys();
 
-    auto construct = [this, &name] (const juce::File& file, const juce::var& props)
+    auto construct = [this, &name, &labelCut] (const juce::File& file, const juce::var& props)
     {
+        const auto label = FormItems::cutText (props["label"].toString(), FormItems::maxEntryChars, labelCut);
         auto* selector = new FormFileSelector (name, file, (bool) props["editable"], (bool) props["dir"],
                                                       (bool) props["saving"], props["wildcard"].toString(),
-                                                      props["suffix"].toString(), props["label"].toString());
+                                                      props["suffix"].toString(), label);
         selector->setName (name);
         componentsView.addAndMakeVisible (selector);
         fileSelectors.add (selector);
@@ -541,7 +543,12 @@ juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::v
     };
 
     juce::String path;
-    const bool hasPath = FormItems::readStringOnly (item, pathKey, path);
+    bool hasPath = FormItems::readStringOnly (item, pathKey, path);
+    if (hasPath && path.length() > FormItems::maxPathChars)
+    {
+        hasPath = false;
+        pathLeftOut = true;
+    }
 
     // The construction properties: the item's where it has them, else the fallback's, typed
     // as stored (booleans as booleans, texts as texts).
@@ -637,7 +644,7 @@ void DialogComponent::buildForm (bool update)
     juce::Component::SafePointer<juce::Component> focusTarget;
     bool boundsSeen = false;
     int controlCount = countControls(), controlsLeftOut = 0, comboEntriesLeftOut = 0;
-    bool shownCut = false, entryCut = false;
+    bool shownCut = false, entryCut = false, pathLeftOut = false;
 
     // Texts past their limit are cut; one line per form names each limit.
     auto shown = [&shownCut] (const juce::String& text) { return FormItems::cutText (text, FormItems::maxShownChars, shownCut); };
@@ -952,7 +959,7 @@ void DialogComponent::buildForm (bool update)
             case Type::fileselect:
             {
                 bool rebuilt = false;
-                auto* selector = getOrCreateFileSelector (item, name, rebuilt);
+                auto* selector = getOrCreateFileSelector (item, name, rebuilt, entryCut, pathLeftOut);
                 setCommon (*selector);
 
                 bool flag = false;
@@ -965,7 +972,7 @@ void DialogComponent::buildForm (bool update)
                 }
 
                 juce::String path;
-                if (FormItems::readStringOnly (item, pathKey, path))
+                if (FormItems::readStringOnly (item, pathKey, path) && path.length() <= FormItems::maxPathChars)
                 {
                     const auto file = FormItems::fileFromPath (path);
                     const bool changed = selectorPath (*selector) != file.getFullPathName();
@@ -1009,6 +1016,9 @@ void DialogComponent::buildForm (bool update)
     if (entryCut)
         report ("form: a combo box entry, menu entry or file selector text keeps at most "
                 + juce::String (FormItems::maxEntryChars) + " characters, the rest is left out");
+    if (pathLeftOut)
+        report ("form: a file selector path has at most " + juce::String (FormItems::maxPathChars)
+                + " characters, a longer one is left out");
 
     const auto size = contentExtent.contentSize();
     componentsView.setSize (juce::jmax (0, size.x), juce::jmax (0, size.y));

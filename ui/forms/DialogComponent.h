@@ -154,7 +154,8 @@ public:
 
 private:
     /** The selector to configure for a "fileselect" item; rebuilt when a construction key changed. */
-    juce::FilenameComponent* getOrCreateFileSelector (const juce::var& item, const juce::String& name, bool& rebuilt);
+    juce::FilenameComponent* getOrCreateFileSelector (const juce::var& item, const juce::String& name, bool& rebuilt,
+                                                      bool& labelCut, bool& pathLeftOut);
 
     // Controls by list and name, so a form of any size is built in linear time.
     template <typename Control>

@@ -33,9 +33,13 @@ namespace FormItems
     /** The text of a label, button, toggle box or tooltip keeps at most this many characters. */
     constexpr int maxShownChars = 10000;
 
-    /** A combo box entry, a button menu entry and a file selector's path or label
-        keep at most this many characters (a list measures every entry it shows). */
+    /** A combo box entry, a button menu entry and a file selector's label keep at
+        most this many characters (a list measures every entry it shows). */
     constexpr int maxEntryChars = 1000;
+
+    /** A file selector's path has at most this many characters, the system's longest
+        path; a longer one is left out whole, as a cut path would name another file. */
+    constexpr int maxPathChars = 4096;
 
     /** The first `limit` characters of a text; `cut` is set when more were left out.
         Linear in the kept part. */

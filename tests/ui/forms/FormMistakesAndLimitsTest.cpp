@@ -154,6 +154,10 @@ TEST_F (DialogFormTest, LongTextsAreCutToTheirLimitsAndTheFormDraws)
     o->setProperty ("b", item (R"({"type":"button"})", "label", million));
     o->setProperty ("c", item (R"({"type":"combobox"})", "items", juce::Array<juce::var> { million, "short" }));
     o->setProperty ("p", juce::JSON::parse (R"({"type":"textedit","multiline":true,"wordwrap":true})"));
+    // A cut path would name another file: a path too long for the system is left out whole.
+    auto selector = item (R"({"type":"fileselect","path":"/tmp/kept.wav"})", "label", sixteenMegabytes);
+    o->setProperty ("f", selector);
+    o->setProperty ("g", item (R"({"type":"fileselect"})", "path", "/" + sixteenMegabytes));
 
     ASSERT_TRUE (dialog.requestDialog ({}, {}, {}, form, {}));
     dialog.timerCallback();
@@ -166,20 +170,28 @@ TEST_F (DialogFormTest, LongTextsAreCutToTheirLimitsAndTheFormDraws)
     EXPECT_EQ (find (dialog.buttons, "b")->getButtonText().length(), FormItems::maxShownChars);
     EXPECT_EQ (find (dialog.comboBoxes, "c")->getItemText (0).length(), FormItems::maxEntryChars);
     EXPECT_EQ (find (dialog.comboBoxes, "c")->getItemText (1), "short");
+    EXPECT_EQ (find (dialog.fileSelectors, "f")->getCurrentFile(), juce::File ("/tmp/kept.wav"));
+    auto* box = dynamic_cast<juce::ComboBox*> (find (dialog.fileSelectors, "f")->getChildComponent (0));
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getTextWhenNothingSelected().length(), FormItems::maxEntryChars);
+    EXPECT_EQ (find (dialog.fileSelectors, "g")->getCurrentFileText(), "");
     EXPECT_EQ (views.log, juce::StringArray ({
         "form: a text editor keeps at most 65535 characters, the rest is left out",
         "form: a label, button or tooltip text keeps at most 10000 characters, the rest is left out",
-        "form: a combo box entry, menu entry or file selector text keeps at most 1000 characters, the rest is left out" }));
+        "form: a combo box entry, menu entry or file selector text keeps at most 1000 characters, the rest is left out",
+        "form: a file selector path has at most 4096 characters, a longer one is left out" }));
 
     // Drawn as the window draws it, scrolled to the caret at the end of each text.
     auto snapshot = [this] { return dialog.createComponentSnapshot (dialog.getLocalBounds()); };
     EXPECT_TRUE (snapshot().isValid());
 
     // An update, and a paste into an editor, are held to the same limit.
-    update (juce::String (R"({"e":{"text":")") + juce::String::repeatedString ("u", 200000) + "\"}}");
+    update (juce::String (R"({"e":{"text":")") + juce::String::repeatedString ("u", 200000) + "\"},"
+            + R"("f":{"path":"/)" + juce::String::repeatedString ("u", 200000) + "\"}}");
     dialog.timerCallback();
     auto* e = find (dialog.textEditors, "e");
     EXPECT_EQ (e->getText(), juce::String::repeatedString ("u", FormItems::maxEditorChars));
+    EXPECT_EQ (find (dialog.fileSelectors, "f")->getCurrentFile(), juce::File ("/tmp/kept.wav"));
 
     auto* pasted = find (dialog.textEditors, "p");
     pasted->insertTextAtCaret ("start ");
