@@ -132,6 +132,7 @@ void SidePanelHeader::focusFilter()
     if (! filterFocusPending)
         filterFocusAskedAt = juce::Time::getMillisecondCounter();
     filterFocusPending = ! filterTextEditor->hasKeyboardFocus (false);
+    filterFocusStands = true;
 }
 
 void SidePanelHeader::retryFilterFocus()
@@ -141,7 +142,7 @@ void SidePanelHeader::retryFilterFocus()
 
     if (juce::Time::getMillisecondCounter() - filterFocusAskedAt > filterFocusRetryMs)
     {
-        filterFocusPending = false;
+        filterFocusPending = filterFocusStands = false;
         return;
     }
 
@@ -152,14 +153,20 @@ void SidePanelHeader::retryFilterFocus()
 
 void SidePanelHeader::globalFocusChanged (juce::Component* focused)
 {
-    if (! filterFocusPending || focused == nullptr)
+    if (! filterFocusStands || focused == nullptr || focused == filterTextEditor.get())
         return;
 
-    // The window itself took the focus (its peer was focused): the filter asked first.
-    // Anything else that got it was chosen since, and the request lapses.
-    filterFocusPending = false;
-    if (focused == getTopLevelComponent() && filterTextEditor->isShowing())
+    // The window itself took the focus (its peer was focused, also after the filter got
+    // it from the window's timer): the filter asked first. Anything else that got it
+    // was chosen since, and the request lapses.
+    if (focused == getTopLevelComponent() && filterTextEditor->isShowing()
+        && juce::Time::getMillisecondCounter() - filterFocusAskedAt <= filterFocusRetryMs)
+    {
         filterTextEditor->grabKeyboardFocus();
+        filterFocusPending = ! filterTextEditor->hasKeyboardFocus (false);
+        return;
+    }
+    filterFocusPending = filterFocusStands = false;
 }
 
 void SidePanelHeader::setFilterSuggestions (const juce::StringArray& suggestions)

@@ -89,6 +89,7 @@ private:
     void globalFocusChanged (juce::Component* focused) override;
 
     bool filterFocusPending = false;
+    bool filterFocusStands = false;      // until something other than the window takes the focus, or the retry time ends
     juce::uint32 filterFocusAskedAt = 0;
 
     juce::StringArray filterSuggestions;
