@@ -92,7 +92,7 @@ public:
     void timerCallback() override;
 
     /** The longest the file operations of one drain may take (message thread). */
-    static constexpr double drainBudgetMs = 10.0;
+    double drainBudgetMs = 10.0;
 
     // InterfaceUserListener
     void refreshSettings() override;

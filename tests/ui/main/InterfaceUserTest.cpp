@@ -83,6 +83,7 @@ TEST (InterfaceUserTimer, StepsRunInOrderAndTheFileNoticeComesOneTickLater)
     RecordingHeader header (rec);
     StepRecordingUser ui (rec);
     ui.stopTimer();   // ticks are driven by hand
+    ui.drainBudgetMs = 60000.0;   // each tick applies every queued file, however slow the machine
 
     ui.appListeners.add (&app);
     ui.sidePanelHeader = &header;
