@@ -294,8 +294,11 @@ namespace
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    // "filelist_bench launches" measures the launches only.
+    const bool launchesOnly = argc > 1 && juce::String (argv[1]) == "launches";
+
     // JUCE installs its X error handlers only in a standalone application; a
     // bare Xvfb lacks the window-manager atoms a shown window asks about.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
@@ -312,7 +315,7 @@ int main()
     }
 
     Series scriptListed, scriptStall, lineListed, lineStall, reference;
-    for (int run = 0; run < runs; ++run)
+    for (int run = 0; run < (launchesOnly ? 0 : runs); ++run)
     {
         const auto s = viaScript (dir);
         scriptListed.values.push_back (s.listedMs);
@@ -326,8 +329,11 @@ int main()
     }
 
     std::printf ("%d files, %d runs each, medians (lowest - highest)\n", numFiles, runs);
-    print ("a script's setFiles and getFiles:", scriptListed, scriptStall, reference);
-    print ("a command line naming every file:", lineListed, lineStall, reference);
+    if (! launchesOnly)
+    {
+        print ("a script's setFiles and getFiles:", scriptListed, scriptStall, reference);
+        print ("a command line naming every file:", lineListed, lineStall, reference);
+    }
 
     Launcher launcher;
     if (! launcher.ready)
