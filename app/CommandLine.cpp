@@ -13,7 +13,7 @@ namespace CommandLine
         }
     }
 
-    void parseArgument (const juce::String& argument, const juce::File& workingFolder, Parsed& parsed)
+    void parseArgument (const juce::String& argument, const juce::File& workingFolder, Parsed& parsed, PathCheck check)
     {
         // Linux names are bytes: arguments are taken exactly as given.
         if (argument.isEmpty())
@@ -27,15 +27,17 @@ namespace CommandLine
         }
 
         const auto file = resolve (argument, workingFolder);
-        if (! file.exists())
-            return;
 
+        // Anything named like a recipe is never added, whether it is a recipe file or not.
         if (file.getFileExtension().equalsIgnoreCase (".recipe"))
         {
             if (file.existsAsFile())
                 parsed.recipe = file.getFullPathName();
             return;
         }
+
+        if (check == PathCheck::here && ! file.exists())
+            return;
 
         parsed.pathsToAdd.add (file.getFullPathName());
     }
@@ -120,7 +122,7 @@ namespace CommandLine
 
                 // Paths are added as they are read, so the list fills while the rest is read.
                 p.parsed.pathsToAdd.clearQuick();
-                parseArgument (p.arguments[p.next++], p.workingFolder, p.parsed);
+                parseArgument (p.arguments[p.next++], p.workingFolder, p.parsed, PathCheck::byTheList);
                 ++done;
 
                 for (auto& path : p.parsed.pathsToAdd)

@@ -27,8 +27,14 @@ namespace CommandLine
 
     Parsed parse (const juce::StringArray& arguments, const juce::File& workingFolder);
 
-    /** Reads one argument into parsed, as parse does for each in turn. */
-    void parseArgument (const juce::String& argument, const juce::File& workingFolder, Parsed& parsed);
+    /** Who checks that a path to add exists: the parse itself, or the file list,
+        which checks every path as it lists it (one look at each file, not two). */
+    enum class PathCheck { here, byTheList };
+
+    /** Reads one argument into parsed, as parse does for each in turn. With
+        PathCheck::byTheList every path that names no recipe is kept, existing or not. */
+    void parseArgument (const juce::String& argument, const juce::File& workingFolder, Parsed& parsed,
+                        PathCheck check = PathCheck::here);
 
     /** The arguments with every path made absolute against the working folder,
         as they are handed to the running instance. */
@@ -44,6 +50,8 @@ namespace CommandLine
     /**
         Carries out command lines on the message thread: each path is added
         in order, then the last recipe named is selected and "-run" runs it.
+        addFile receives every path that names no recipe: the file list it
+        feeds lists only the ones that exist.
 
         A long command line is worked through a slice at a time: at least
         minimumPerTurn arguments and then as many as fit in budgetMs per turn

@@ -15,6 +15,10 @@
 // paths and a signed recipe run with "-run" on its command line, interleaved
 // with launches naming one path: the time from the launch until the recipe's
 // getFiles has seen every path, against the one-path launch (aim: within 500 ms).
+// Ratios are taken run by run against the reference of the same round, and
+// printed as their median with the lowest and highest; the machine's load at
+// the start and the end closes the output. "filelist_bench launches" runs the
+// launches alone.
 // Needs a display (run it under xvfb-run) and openssl.
 #include <algorithm>
 #include <atomic>
@@ -286,16 +290,22 @@ namespace
     void print (const char* way, const Series& listed, const Series& stall, const Series& reference)
     {
         std::printf ("%s\n", way);
-        std::printf ("  all listed after   %7.1f ms (%.1f - %.1f); applied directly %6.1f ms; ratio %.2f\n",
-                     listed.median(), listed.lowest(), listed.highest(), reference.median(),
-                     listed.median() / reference.median());
+        const auto ratio = BenchStats::ratios (listed, reference);
+        std::printf ("  all listed after   %7.1f ms (%.1f - %.1f); applied directly %6.1f ms (%.1f - %.1f)\n",
+                     listed.median(), listed.lowest(), listed.highest(),
+                     reference.median(), reference.lowest(), reference.highest());
+        std::printf ("  ratio per run      %7.2f    (%.2f - %.2f)\n", ratio.median(), ratio.lowest(), ratio.highest());
         std::printf ("  longest stall      %7.1f ms (%.1f - %.1f); budget 50 ms; ratio %.2f\n",
                      stall.median(), stall.lowest(), stall.highest(), stall.median() / 50.0);
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    // "filelist_bench launches" measures the launches only.
+    const bool launchesOnly = argc > 1 && juce::String (argv[1]) == "launches";
+    const auto loadAtStart = BenchStats::loadAverage();
+
     // JUCE installs its X error handlers only in a standalone application; a
     // bare Xvfb lacks the window-manager atoms a shown window asks about.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
@@ -312,7 +322,7 @@ int main()
     }
 
     Series scriptListed, scriptStall, lineListed, lineStall, reference;
-    for (int run = 0; run < runs; ++run)
+    for (int run = 0; run < (launchesOnly ? 0 : runs); ++run)
     {
         const auto s = viaScript (dir);
         scriptListed.values.push_back (s.listedMs);
@@ -326,8 +336,11 @@ int main()
     }
 
     std::printf ("%d files, %d runs each, medians (lowest - highest)\n", numFiles, runs);
-    print ("a script's setFiles and getFiles:", scriptListed, scriptStall, reference);
-    print ("a command line naming every file:", lineListed, lineStall, reference);
+    if (! launchesOnly)
+    {
+        print ("a script's setFiles and getFiles:", scriptListed, scriptStall, reference);
+        print ("a command line naming every file:", lineListed, lineStall, reference);
+    }
 
     Launcher launcher;
     if (! launcher.ready)
@@ -356,11 +369,15 @@ int main()
             std::printf ("launches with a recipe run on the command line, until getFiles saw every path:\n");
             std::printf ("  one path           %7.1f ms (%.1f - %.1f)\n", one.median(), one.lowest(), one.highest());
             std::printf ("  %d paths        %7.1f ms (%.1f - %.1f)\n", numFiles, all.median(), all.lowest(), all.highest());
-            std::printf ("  difference         %7.1f ms (%.1f - %.1f); aim within 500 ms; ratio %.2f\n",
-                         lead.median(), lead.lowest(), lead.highest(), lead.median() / 500.0);
+            std::printf ("  difference         %7.1f ms (%.1f - %.1f); aim within 500 ms\n",
+                         lead.median(), lead.lowest(), lead.highest());
+            const auto ratio = BenchStats::ratios (all, one);
+            std::printf ("  ratio per run      %7.2f    (%.2f - %.2f); %d paths / one path\n",
+                         ratio.median(), ratio.lowest(), ratio.highest(), numFiles);
         }
     }
 
+    BenchStats::printLoad (loadAtStart);
     dir.deleteRecursively();
     return 0;
 }

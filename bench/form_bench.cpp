@@ -9,7 +9,8 @@
 //    limit (what is kept is the same, so the ratio shows what the rest costs).
 //  - Ending: the time to end the largest form (what quitting with it open
 //    costs on the message thread), against the 12 s that quitting may take.
-// Medians of the runs; nothing here is asserted. The C library's allocator is
+// Medians of the runs with the lowest and highest, ratios taken run by run;
+// nothing here is asserted. The C library's allocator is
 // told to keep the memory it was given (as a process that has run a while
 // does), so that fresh pages from the system do not blur the ratios.
 #include <algorithm>
@@ -28,7 +29,7 @@ namespace
 
     double now()    { return juce::Time::getMillisecondCounterHiRes(); }
 
-    using BenchStats::median;
+    using BenchStats::Series;
 
     juce::var object()      { return juce::var (new juce::DynamicObject()); }
 
@@ -132,20 +133,41 @@ namespace
         return t;
     }
 
-    Times medians (const std::function<juce::var()>& makeForm, const std::function<juce::var()>& makeUpdate = {})
+    struct Runs
+    {
+        Series build, update, end;
+    };
+
+    Runs repeated (const std::function<juce::var()>& makeForm, const std::function<juce::var()>& makeUpdate = {})
     {
         // One run first, untimed: the allocator takes its memory from the system once.
         once (makeForm(), makeUpdate ? makeUpdate() : juce::var());
 
-        std::vector<double> build, update, end;
+        Runs runsOf;
         for (int r = 0; r < runs; ++r)
         {
             const auto t = once (makeForm(), makeUpdate ? makeUpdate() : juce::var());
-            build.push_back (t.build);
-            update.push_back (t.update);
-            end.push_back (t.end);
+            runsOf.build.values.push_back (t.build);
+            runsOf.update.values.push_back (t.update);
+            runsOf.end.values.push_back (t.end);
         }
-        return { median (build), median (update), median (end) };
+        return runsOf;
+    }
+
+    /** Run by run: full's cost per item over half's, as median (lowest - highest). */
+    Series perItemRatios (const Series& full, int size, const Series& half, int halfSize)
+    {
+        Series r;
+        for (size_t i = 0; i < std::min (full.values.size(), half.values.size()); ++i)
+            r.values.push_back ((full.values[i] / size) / juce::jmax (1.0e-6, half.values[i] / halfSize));
+        return r;
+    }
+
+    /** "median (lowest - highest)" of a series of times or ratios. */
+    juce::String spread (const Series& s, int decimals)
+    {
+        return juce::String (s.median(), decimals) + " (" + juce::String (s.lowest(), decimals)
+             + " - " + juce::String (s.highest(), decimals) + ")";
     }
 
     void linearity (const char* what, int size, const std::function<juce::var (int)>& make,
@@ -159,23 +181,23 @@ namespace
             return [&makeUpdate, n] { return makeUpdate (n); };
         };
 
-        const auto full = medians ([&] { return make (size); }, withUpdate (size));
-        const auto small = medians ([&] { return make (half); }, withUpdate (half));
-        const auto perItem = [] (double ms, int n) { return ms / n; };
+        const auto full = repeated ([&] { return make (size); }, withUpdate (size));
+        const auto small = repeated ([&] { return make (half); }, withUpdate (half));
 
-        std::printf ("  %-38s build %7.1f ms, per item vs half size %5.2f", what, full.build,
-                     perItem (full.build, size) / juce::jmax (1.0e-6, perItem (small.build, half)));
+        std::printf ("  %-38s build %s ms, per item vs half size %s", what, spread (full.build, 1).toRawUTF8(),
+                     spread (perItemRatios (full.build, size, small.build, half), 2).toRawUTF8());
         if (makeUpdate)
-            std::printf ("; update %7.1f ms, ratio %5.2f", full.update,
-                         perItem (full.update, size) / juce::jmax (1.0e-6, perItem (small.update, half)));
-        std::printf ("; end %6.1f ms\n", full.end);
+            std::printf ("; update %s ms, per item vs half size %s", spread (full.update, 1).toRawUTF8(),
+                         spread (perItemRatios (full.update, size, small.update, half), 2).toRawUTF8());
+        std::printf ("; end %s ms\n", spread (full.end, 1).toRawUTF8());
     }
 
     void pastLimit (const char* what, const std::function<juce::var()>& huge, const std::function<juce::var()>& atLimit)
     {
-        const auto h = medians (huge), l = medians (atLimit);
-        std::printf ("  %-38s build %7.1f ms, vs at the limit %6.2f; end %6.1f ms, vs 12 s %.4f\n",
-                     what, h.build, h.build / juce::jmax (1.0e-6, l.build), h.end, h.end / 12000.0);
+        const auto h = repeated (huge), l = repeated (atLimit);
+        std::printf ("  %-38s build %s ms, vs at the limit %s; end %s ms, highest vs 12 s %.4f\n",
+                     what, spread (h.build, 1).toRawUTF8(), spread (BenchStats::ratios (h.build, l.build), 2).toRawUTF8(),
+                     spread (h.end, 1).toRawUTF8(), h.end.highest() / 12000.0);
     }
 }
 
@@ -184,8 +206,9 @@ int main()
     mallopt (M_MMAP_THRESHOLD, 256 * 1024 * 1024);
     mallopt (M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     juce::ScopedJuceInitialiser_GUI gui;
+    const auto loadAtStart = BenchStats::loadAverage();
 
-    std::printf ("form_bench: medians of %d runs\n", runs);
+    std::printf ("form_bench: %d runs, medians (lowest - highest); ratios run by run\n", runs);
     std::printf ("linearity (full size against half size):\n");
     linearity ("2,000 labels", FormItems::maxControls, [] (int n) { return controls (n, { "label" }); });
     linearity ("2,000 mixed controls, typeless update", FormItems::maxControls,
@@ -206,7 +229,7 @@ int main()
                [] { return editor (FormItems::maxWrappedChars); });
 
     // Pasted by the user into a word-wrapped editor that holds a short text.
-    std::vector<double> pasted;
+    Series pasted;
     for (int r = 0; r < runs; ++r)
     {
         DialogComponent dialog;
@@ -217,10 +240,11 @@ int main()
         const auto word = juce::String::repeatedString ("w", 100000);
         const auto start = now();
         e->insertTextAtCaret (word);
-        pasted.push_back (now() - start);
+        pasted.values.push_back (now() - start);
         dialog.poll (true);
     }
-    std::printf ("  %-38s paste %7.1f ms, vs 12 s %.4f\n", "editor, a 100 kB word pasted", median (pasted),
-                 median (pasted) / 12000.0);
+    std::printf ("  %-38s paste %s ms, highest vs 12 s %.4f\n", "editor, a 100 kB word pasted",
+                 spread (pasted, 1).toRawUTF8(), pasted.highest() / 12000.0);
+    BenchStats::printLoad (loadAtStart);
     return 0;
 }

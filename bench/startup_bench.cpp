@@ -5,7 +5,9 @@
 // application's lead over the empty one (aim: under 15 ms). Then, for the
 // application alone, the time from the mapping until it is ready: its first
 // timer tick done and its window painted, which the window marks with the
-// property _CUVANTREL_READY (aim: under 50 ms).
+// property _CUVANTREL_READY (aim: under 50 ms). Each run's ratios against the
+// empty application's start of the same round are printed with their median
+// and spread, and the machine's load at the start and the end.
 //
 // Both run with HOME set to one folder of the benchmark's own, warmed by a
 // first run that is not counted (the first start of the application creates
@@ -173,6 +175,7 @@ namespace
 
 int main (int argc, char** argv)
 {
+    const auto loadAtStart = BenchStats::loadAverage();
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto app = argc > 1 ? juce::File (argv[1]) : self.getParentDirectory().getSiblingFile ("cuvantrel");
     const auto empty = argc > 2 ? juce::File (argv[2]) : self.getSiblingFile ("empty_juce_app");
@@ -196,7 +199,7 @@ int main (int argc, char** argv)
     timeStart (x, app, home);       // warm-up: data folder and recipes
     timeStart (x, empty, home);
 
-    BenchStats::Series appMs, emptyMs, leadMs, readyMs;
+    BenchStats::Series appMs, emptyMs, leadMs, readyMs, emptyWhenReady;
     for (int r = 0; r < runs; ++r)
     {
         const auto e = timeStart (x, empty, home);
@@ -211,7 +214,10 @@ int main (int argc, char** argv)
         emptyMs.values.push_back (e);
         leadMs.values.push_back (a - e);
         if (ready >= 0)
+        {
             readyMs.values.push_back (ready);
+            emptyWhenReady.values.push_back (e);
+        }
         else
             std::printf ("run %d: the application never marked its window ready\n", r);
     }
@@ -224,10 +230,19 @@ int main (int argc, char** argv)
     std::printf ("start until the window is mapped, %d interleaved runs, medians (lowest - highest)\n", (int) appMs.values.size());
     std::printf ("  empty JUCE application %7.1f ms (%.1f - %.1f)\n", emptyMs.median(), emptyMs.lowest(), emptyMs.highest());
     std::printf ("  cuvantrel              %7.1f ms (%.1f - %.1f)\n", appMs.median(), appMs.lowest(), appMs.highest());
-    std::printf ("  difference per run     %7.1f ms (%.1f - %.1f); aim under 15 ms; ratio %.2f\n",
-                 leadMs.median(), leadMs.lowest(), leadMs.highest(), appMs.median() / emptyMs.median());
+    std::printf ("  difference per run     %7.1f ms (%.1f - %.1f); aim under 15 ms\n",
+                 leadMs.median(), leadMs.lowest(), leadMs.highest());
+    const auto ratio = BenchStats::ratios (appMs, emptyMs);
+    std::printf ("  ratio per run          %7.2f    (%.2f - %.2f); cuvantrel / empty JUCE application\n",
+                 ratio.median(), ratio.lowest(), ratio.highest());
     if (! readyMs.values.empty())
-        std::printf ("  ready after mapping    %7.1f ms (%.1f - %.1f); aim under 50 ms; ratio %.2f\n",
-                     readyMs.median(), readyMs.lowest(), readyMs.highest(), readyMs.median() / 50.0);
+    {
+        const auto readyRatio = BenchStats::ratios (readyMs, emptyWhenReady);
+        std::printf ("  ready after mapping    %7.1f ms (%.1f - %.1f); aim under 50 ms\n",
+                     readyMs.median(), readyMs.lowest(), readyMs.highest());
+        std::printf ("  ratio per run          %7.2f    (%.2f - %.2f); ready after mapping / empty application's start\n",
+                     readyRatio.median(), readyRatio.lowest(), readyRatio.highest());
+    }
+    BenchStats::printLoad (loadAtStart);
     return 0;
 }

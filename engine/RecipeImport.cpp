@@ -44,7 +44,8 @@ bool RecipeImport::importFile (const juce::String& path)
 
     const juce::File file (path);
 
-    if (! file.existsAsFile() || file.getFileExtension() != ".recipe")
+    // The name first: most paths are no recipe, and their files need not be asked about.
+    if (file.getFileExtension() != ".recipe" || ! file.existsAsFile())
         return handled;
 
     auto recipe = read (file);

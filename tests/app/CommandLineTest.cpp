@@ -5,6 +5,7 @@
 #include "tests/support/RecordingAppListener.h"
 #include "tests/support/RecordingListeners.h"
 #include "tests/support/TestTime.h"
+#include "ui/main/InterfaceUser.h"
 
 namespace
 {
@@ -156,4 +157,29 @@ TEST_F (CommandLineTest, ALongCommandLineIsWorkedThroughInTurnsAndInOrder)
         expected.add ("add a.wav");
     expected.addArray ({ "select x.recipe", "run", "add b c.wav" });
     EXPECT_EQ (done, expected);
+}
+
+// The handler leaves the look at each file to the file list: what reaches the
+// window is every existing path in argument order, a path named twice listed
+// twice, and nothing for a missing path or a folder named like a recipe.
+TEST_F (CommandLineTest, ACommandLineListsEveryExistingPathInOrderAndNothingElse)
+{
+    InterfaceUser ui;
+    CommandLine::Handler handler ({ [&ui] (const juce::String& p) { ui.addFile (p, -1, -1); }, {}, {} });
+
+    handler.handle ({ path ("b c.wav"), path ("missing.wav"), "../a.wav", path ("folder.recipe"),
+                      path ("b c.wav"), path ("music"), "gone/in.wav" }, root.getChildFile ("work"));
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
+    while (! handler.isIdle() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_TRUE (handler.isIdle());
+
+    juce::var files;
+    ui.getFileList().getFiles (files);
+    juce::StringArray listed;
+    for (auto& f : *files.getArray())
+        listed.add (f["path"].toString() + ":" + f["index"].toString());
+
+    EXPECT_EQ (listed, list ({ path ("b c.wav") + ":0", path ("a.wav") + ":0", path ("b c.wav") + ":1", path ("music") + ":0" }));
 }
