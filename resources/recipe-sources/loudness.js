@@ -235,13 +235,9 @@ function normaliseFile(path, outPath)
 
     stage(0.45, viaFfmpeg ? 0.3 : 0.55);
     r.LimitThresholddB = ceilingLevel();
-    var result = levelFileProcess(source, written, r);
-    if (typeof result != "object")
-        return { "error": "not written" };
+    var result = writeCopy(source, written, r);
     if (result.error != undefined)
-        return { "error": "" + result.error };
-    if (isCanceled())
-        return { "error": "cancelled" };
+        return result;
 
     var lufs = result.Output_LUFS, peak = result.Output_TruePeak;
 
@@ -265,13 +261,9 @@ function normaliseFile(path, outPath)
         lastLufs = lufs;
         r.AdjustLevel_NoLimit = r.AdjustLevel_NoLimit + move;
         stage(0.45, 0.55);
-        result = levelFileProcess(source, written, r);
-        if (typeof result != "object")
-            return { "error": "not written" };
+        result = writeCopy(source, written, r);
         if (result.error != undefined)
-            return { "error": "" + result.error };
-        if (isCanceled())
-            return { "error": "cancelled" };
+            return result;
         lufs = result.Output_LUFS;
         peak = result.Output_TruePeak;
         if (typeof lufs == "number" && (lufs - lastLufs > 0.01 || lufs - lastLufs < -0.01))
@@ -327,6 +319,20 @@ function normaliseFile(path, outPath)
     return { "input": inputLufs, "lufs": lufs, "peak": peak, "lra": result.Output_LRA, "passes": result.Output_Passes,
              "limited": r.NeedLimiting == true, "noSpeech": preset.dialog == true && ! dialogueUsed(r),
              "tags": result.Output_Tags };
+}
+
+// Writes the copy with the engine's settings in r: the engine's result, or "error"
+// with the reason (also when the user cancelled meanwhile).
+function writeCopy(source, written, r)
+{
+    var result = levelFileProcess(source, written, r);
+    if (typeof result != "object")
+        return { "error": "not written" };
+    if (result.error != undefined)
+        return { "error": "" + result.error };
+    if (isCanceled())
+        return { "error": "cancelled" };
+    return result;
 }
 
 // Encodes the written lossless copy into outPath with its tags (the source's, as the
