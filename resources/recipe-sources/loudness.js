@@ -68,16 +68,11 @@ function aimedLoudness(m)
 }
 
 // Whether the dialogue gate found enough speech to go by in an analysis made with
-// analysisSettings(): the engine then aims from the dialogue-gated loudness, else
-// from the integrated loudness.
+// analysisSettings() (more than two minutes, over a tenth of it speech): the engine
+// then aims from the dialogue-gated loudness, else from the integrated loudness.
 function dialogueUsed(m)
 {
-    if (typeof m != "object" || typeof m.LUFS_Dialog != "number" || typeof m.LUFS != "number" || ! (m.LUFS_Dialog > -70))
-        return false;
-    if (Math.abs(m.LUFS_Dialog - m.LUFS) < 0.05)
-        return m.Dialog_percentage > 10;
-    var aimed = aimedLoudness(m);
-    return Math.abs(aimed - m.LUFS_Dialog) < Math.abs(aimed - m.LUFS);
+    return typeof m == "object" && m.Dialog_reliable == true && m.LUFS_Dialog > -70;
 }
 
 // A level in dB as short as it reads: "-1" for -1, "-1.5" for -1.5.

@@ -495,6 +495,7 @@ TEST (PackageRecipes, DialoguePresetLevelsSpeechAmongMusicAndRowsSayTheDialogueL
     const auto before = r.measure (source, gated());
     ASSERT_GT ((double) before["Dialog_percentage"], 30.0);
     ASSERT_GT (std::abs ((double) before["LUFS_Dialog"] - (double) before["LUFS"]), 1.5) << "the fixture does not tell the two apart";
+    ASSERT_TRUE ((bool) before["Dialog_reliable"]);
 
     ASSERT_TRUE (r.run (packageRecipe ("Loudness dialogue broadcast.recipe")));
     ASSERT_EQ (r.runFolders().size(), 1);
@@ -532,7 +533,9 @@ TEST (PackageRecipes, DialoguePresetWithoutSpeechLevelsTheProgrammeAndSaysSo)
     const auto tone = r.tone ("tone.wav", -30.0, 6.0);
 
     const auto gated = LevelTest::object ({ { "DialogGate", true } });
-    ASSERT_LE ((double) r.measure (music, gated)["Dialog_percentage"], 10.0) << "the fixture holds speech";
+    const auto before = r.measure (music, gated);
+    ASSERT_LE ((double) before["Dialog_percentage"], 10.0) << "the fixture holds speech";
+    ASSERT_FALSE ((bool) before["Dialog_reliable"]);
 
     ASSERT_TRUE (r.run (packageRecipe ("Loudness dialogue broadcast.recipe")));
     ASSERT_EQ (r.runFolders().size(), 1);
