@@ -313,18 +313,18 @@ function toolFailure(output, status, outPath)
 }
 
 // The seconds a finished ffmpeg run wrote (its last "out_time_us", the end of its
-// longest output stream) and the seconds it should have written, from what it printed
-// about its first input; -1 where unknown. An output with a moving picture is held to
-// the input's whole duration. An output of sound alone is held to the input's first
-// audio stream: the input's duration when it has no moving picture (a cover picture
-// does not count), else that stream's own "DURATION" tag (a video's sound may end
-// before its picture), else nothing. A duration that ffmpeg guessed from the bit rate
-// is not used.
+// longest sound or picture) and the seconds it should have written, from what it
+// printed about its first input; -1 where unknown. Like is held to like: an output
+// with a moving picture to the input's pictures and sounds, an output of sound alone
+// to the input's first audio stream (a video's sound may end before its picture).
+// Their own "DURATION" tags give their lengths where the input has them; else the
+// input's duration stands for them when no other stream can outlast them (a cover
+// picture does not count, a subtitle may). A duration that ffmpeg guessed from the
+// bit rate is not used.
 function runLengths(output)
 {
     var lines = output.split("\n");
-    var section = "", duration = -1, tagged = -1, written = -1;
-    var inputVideo = false, outputVideo = false, inFirstAudio = false, audioSeen = false;
+    var section = "", duration = -1, written = -1, streams = [], outputVideo = false;
     for (var i = 0; i < lines.length; i++)
     {
         var line = trimString(lines[i]);
@@ -340,42 +340,47 @@ function runLengths(output)
             var us = parseFloat(line.substring(12, line.length));
             if (us >= 0)
                 written = us / 1000000;
-            continue;
         }
-
-        if (line.indexOf("Stream #") == 0)
+        else if (line.indexOf("Stream #") == 0)
         {
             var kind = streamKindOf(line);
-            var moving = kind == "video" && line.indexOf("(attached pic)") < 0;
+            if (kind == "video" && line.indexOf("(attached pic)") >= 0)
+                kind = "picture";
             if (section == "input")
-            {
-                inputVideo = inputVideo || moving;
-                inFirstAudio = kind == "audio" && ! audioSeen;
-                audioSeen = audioSeen || kind == "audio";
-            }
+                streams.push({ "kind": kind, "seconds": -1 });
             else if (section == "output")
-                outputVideo = outputVideo || moving;
-            continue;
+                outputVideo = outputVideo || kind == "video";
         }
-
-        if (section != "input")
-            continue;
-        if (line.indexOf("Duration: ") == 0 && duration < 0)
+        else if (section == "input" && line.indexOf("Duration: ") == 0 && duration < 0)
         {
             var d = clockSeconds(line.substring(10, 21));
             duration = d > 0 ? d : 0;
         }
-        else if (inFirstAudio && line.indexOf("DURATION") == 0 && line.indexOf(":") > 0)
+        else if (section == "input" && streams.length > 0 && line.indexOf("DURATION") == 0 && line.indexOf(":") > 0)
         {
             var t = clockSeconds(trimString(line.substring(line.indexOf(":") + 1, line.length)));
             if (t > 0)
-                tagged = t;
+                streams[streams.length - 1].seconds = t;
         }
     }
-
     if (output.indexOf("Estimating duration from bitrate") >= 0)
         duration = -1;
-    var expected = outputVideo || ! inputVideo ? duration : tagged;
+
+    var tagged = -1, untagged = false, outlasting = false, firstAudio = true;
+    for (var k = 0; k < streams.length; k++)
+    {
+        var s = streams[k];
+        var held = outputVideo ? s.kind == "video" || s.kind == "audio" : s.kind == "audio" && firstAudio;
+        if (s.kind == "audio")
+            firstAudio = false;
+        if (held && s.seconds > 0)
+            tagged = Math.max(tagged, s.seconds);
+        else if (held)
+            untagged = true;
+        else if (s.kind == "subtitle" || (s.kind == "video" && ! outputVideo) || s.kind == "audio")
+            outlasting = true;
+    }
+    var expected = untagged ? (outlasting ? -1 : duration) : tagged;
     return { "written": written, "expected": expected > 0 ? expected : -1 };
 }
 

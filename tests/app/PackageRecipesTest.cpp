@@ -397,11 +397,13 @@ TEST (PackageRecipes, LoudnessPresetsWriteCopiesAtTheirTargetAndRowsShowTheCopy)
             EXPECT_NEAR (lufs, c.target, 0.3) << name;
             EXPECT_LE (peak, c.ceiling + 0.05) << name;
 
-            // "-40.0 -> -23.0 LUFS, -19.3 dBTP"; the copy keeps the source's name.
+            // "-40.0 -> -23.0 LUFS, -19.3 dBTP"; the copy keeps the source's name. A
+            // 6 s tone is too short for the dialogue gate, and its row says so.
             const auto row = r.status (source);
             EXPECT_NEAR (numberAfter (row, "->"), lufs, 0.051) << row;
             EXPECT_NEAR (numberAfter (row, "LUFS,"), peak, 0.051) << row;
-            EXPECT_TRUE (row.endsWith (" dBTP")) << row;
+            EXPECT_TRUE (row.endsWith (juce::String (c.file).contains ("dialogue")
+                                           ? " dBTP; too little speech: programme loudness used" : " dBTP")) << row;
         }
 
         EXPECT_EQ (r.loudnessOf (loud), original);     // the original is untouched
