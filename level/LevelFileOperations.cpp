@@ -161,6 +161,7 @@ namespace
         set ("PSR_Min", processor.psrMin);
         set ("RMS_Max", processor.rmsMax);
         set ("PeakLoudness", processor.peakLoudness);
+        set ("Dialog_reliable", processor.isDialogueReliable());
         return result;
     }
 

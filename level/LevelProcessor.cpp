@@ -61,6 +61,13 @@ double LevelProcessor::getDialoguePercentage() const
     return h.momentaryCount > 0 ? (double) h.dialogueCount * (100.0 / (double) h.momentaryCount) : 0.0;
 }
 
+bool LevelProcessor::isDialogueReliable() const
+{
+    constexpr double shortestSeconds = 120.0, smallestPercentage = 10.0;
+    const double seconds = (double) meter->getHistory().getNumRecords() * 10.0 / 1000.0;
+    return seconds > shortestSeconds && getDialoguePercentage() > smallestPercentage;
+}
+
 void LevelProcessor::prepare (int newChannels, int rate, int newBits)
 {
     channels = newChannels;
@@ -343,8 +350,7 @@ void LevelProcessor::computeResults()
     rmsMax = -std::numeric_limits<double>::infinity();
 
     // Gain o that brings the chosen measure to the target.
-    const double seconds = history.getNumRecords() * 10.0 / 1000.0;
-    const bool dialogueReliable = seconds > 120.0 && getDialoguePercentage() > 10.0;
+    const bool dialogueReliable = isDialogueReliable();
     double measure = 0.0;
     bool known = true;
 

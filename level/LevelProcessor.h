@@ -61,6 +61,11 @@ public:
     /** Dialogue share in percent of the momentary entries; 0 when nothing was filed. */
     double getDialoguePercentage() const;
 
+    /** True when the programme has enough dialogue to gate on: its records span more
+        than 120 s and over 10 % of it is dialogue. Dialogue targets fall back to the
+        programme loudness otherwise. */
+    bool isDialogueReliable() const;
+
     // Settings.
     int targetType = 0;
     float targetLevel = 0.0f;

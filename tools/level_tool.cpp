@@ -1,6 +1,6 @@
 // Headless front end of the level engine: the same calls the level natives make.
 //
-//   level_tool analyse <file> [props]            prints the 42-key result object
+//   level_tool analyse <file> [props]            prints the 43-key result object
 //   level_tool process <in> <out> [props]        prints the props after processing
 //   level_tool normalise <in> <out> [props]      analyses with props, then processes with the analysis
 //

@@ -264,8 +264,9 @@ function toolProgress(fraction)
 
 // Runs ffmpeg with the arguments; the result is "" on success, or the reason it failed
 // ("cancelled" when the user stopped it). A run has failed when ffmpeg ends with a
-// status other than 0 (it may still have printed "progress=end"), or leaves no output
-// or an empty one. A failed run leaves no output file behind.
+// status other than 0 (it may still have printed "progress=end"), leaves no output
+// or an empty one, or writes a clearly shorter programme than its first input holds.
+// A failed run leaves no output file behind.
 function runFfmpeg(args, outPath)
 {
     var ffmpeg = toolPath("ffmpeg");
@@ -301,7 +302,98 @@ function toolFailure(output, status, outPath)
         return failureReason(output, outPath);
     if (output.indexOf("progress=end") < 0 || ! fileExists(outPath) || ! (getFileBytes(outPath) > 0))
         return "ffmpeg wrote no output: " + lastErrorLine(output, outPath);
+
+    // Lossy codecs' priming and padding and a container's rounding move the end by
+    // well under half a second; a cut source or a partial decode falls far shorter.
+    var lengths = runLengths(output);
+    if (lengths.expected > 0 && lengths.written >= 0
+        && lengths.written < lengths.expected - Math.max(0.5, lengths.expected / 100))
+        return "output too short: " + toFixed(lengths.written, 1) + " s of " + toFixed(lengths.expected, 1) + " s written";
     return "";
+}
+
+// The seconds a finished ffmpeg run wrote (its last "out_time_us", the end of its
+// longest sound or picture) and the seconds it should have written, from what it
+// printed about its first input; -1 where unknown. Like is held to like: an output
+// with a moving picture to the input's pictures and sounds, an output of sound alone
+// to the input's first audio stream (a video's sound may end before its picture).
+// Their own "DURATION" tags give their lengths where the input has them; else the
+// input's duration stands for them when no other stream can outlast them (a cover
+// picture does not count, a subtitle may). A duration that ffmpeg guessed from the
+// bit rate is not used.
+function runLengths(output)
+{
+    var lines = output.split("\n");
+    var section = "", duration = -1, written = -1, streams = [], outputVideo = false;
+    for (var i = 0; i < lines.length; i++)
+    {
+        var line = trimString(lines[i]);
+        if (line.indexOf("Input #") == 0)
+            section = line.indexOf("Input #0,") == 0 ? "input" : "";
+        else if (line.indexOf("Output #") == 0)
+            section = line.indexOf("Output #0,") == 0 ? "output" : "";
+        else if (line.indexOf("Stream mapping:") == 0)
+            section = "";
+
+        if (line.indexOf("out_time_us=") == 0)
+        {
+            var us = parseFloat(line.substring(12, line.length));
+            if (us >= 0)
+                written = us / 1000000;
+        }
+        else if (line.indexOf("Stream #") == 0)
+        {
+            var kind = streamKindOf(line);
+            if (kind == "video" && line.indexOf("(attached pic)") >= 0)
+                kind = "picture";
+            if (section == "input")
+                streams.push({ "kind": kind, "seconds": -1 });
+            else if (section == "output")
+                outputVideo = outputVideo || kind == "video";
+        }
+        else if (section == "input" && line.indexOf("Duration: ") == 0 && duration < 0)
+        {
+            var d = clockSeconds(line.substring(10, 21));
+            duration = d > 0 ? d : 0;
+        }
+        else if (section == "input" && streams.length > 0 && line.indexOf("DURATION") == 0 && line.indexOf(":") > 0)
+        {
+            var t = clockSeconds(trimString(line.substring(line.indexOf(":") + 1, line.length)));
+            if (t > 0)
+                streams[streams.length - 1].seconds = t;
+        }
+    }
+    if (output.indexOf("Estimating duration from bitrate") >= 0)
+        duration = -1;
+
+    var tagged = -1, untagged = false, outlasting = false, firstAudio = true;
+    for (var k = 0; k < streams.length; k++)
+    {
+        var s = streams[k];
+        var held = outputVideo ? s.kind == "video" || s.kind == "audio" : s.kind == "audio" && firstAudio;
+        if (s.kind == "audio")
+            firstAudio = false;
+        if (held && s.seconds > 0)
+            tagged = Math.max(tagged, s.seconds);
+        else if (held)
+            untagged = true;
+        else if (s.kind == "subtitle" || (s.kind == "video" && ! outputVideo) || s.kind == "audio")
+            outlasting = true;
+    }
+    var expected = untagged ? (outlasting ? -1 : duration) : tagged;
+    return { "written": written, "expected": expected > 0 ? expected : -1 };
+}
+
+// The kind of a stream line as ffmpeg prints it ("Stream #0:1[0x2](eng): Audio: aac
+// ..." is "audio"), "" when it names none.
+function streamKindOf(line)
+{
+    var colon = line.indexOf(": ");
+    if (colon < 0)
+        return "";
+    var rest = line.substring(colon + 2, line.length);
+    var end = rest.indexOf(":");
+    return toLowerCase(end > 0 ? rest.substring(0, end) : rest);
 }
 
 // The reason a failed tool gives: a full disk or a file-size limit in words, else

@@ -40,16 +40,9 @@ function streamKinds(path)
     var lines = probe.split("\n");
     for (var i = 0; i < lines.length; i++)
     {
-        // "Stream #0:1[0x2](eng): Audio: aac ..."
         var line = trimString(lines[i]);
-        if (line.indexOf("Stream #0:") != 0)
-            continue;
-        var colon = line.indexOf(": ");
-        if (colon < 0)
-            continue;
-        var rest = line.substring(colon + 2, line.length);
-        var end = rest.indexOf(":");
-        kinds.push(toLowerCase(end > 0 ? rest.substring(0, end) : rest));
+        if (line.indexOf("Stream #0:") == 0 && line.indexOf(": ") > 0)
+            kinds.push(streamKindOf(line));
     }
     return kinds;
 }

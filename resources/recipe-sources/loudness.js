@@ -68,16 +68,11 @@ function aimedLoudness(m)
 }
 
 // Whether the dialogue gate found enough speech to go by in an analysis made with
-// analysisSettings(): the engine then aims from the dialogue-gated loudness, else
-// from the integrated loudness.
+// analysisSettings() (more than two minutes, over a tenth of it speech): the engine
+// then aims from the dialogue-gated loudness, else from the integrated loudness.
 function dialogueUsed(m)
 {
-    if (typeof m != "object" || typeof m.LUFS_Dialog != "number" || typeof m.LUFS != "number" || ! (m.LUFS_Dialog > -70))
-        return false;
-    if (Math.abs(m.LUFS_Dialog - m.LUFS) < 0.05)
-        return m.Dialog_percentage > 10;
-    var aimed = aimedLoudness(m);
-    return Math.abs(aimed - m.LUFS_Dialog) < Math.abs(aimed - m.LUFS);
+    return typeof m == "object" && m.Dialog_reliable == true && m.LUFS_Dialog > -70;
 }
 
 // A level in dB as short as it reads: "-1" for -1, "-1.5" for -1.5.
@@ -235,13 +230,9 @@ function normaliseFile(path, outPath)
 
     stage(0.45, viaFfmpeg ? 0.3 : 0.55);
     r.LimitThresholddB = ceilingLevel();
-    var result = levelFileProcess(source, written, r);
-    if (typeof result != "object")
-        return { "error": "not written" };
+    var result = writeCopy(source, written, r);
     if (result.error != undefined)
-        return { "error": "" + result.error };
-    if (isCanceled())
-        return { "error": "cancelled" };
+        return result;
 
     var lufs = result.Output_LUFS, peak = result.Output_TruePeak;
 
@@ -265,13 +256,9 @@ function normaliseFile(path, outPath)
         lastLufs = lufs;
         r.AdjustLevel_NoLimit = r.AdjustLevel_NoLimit + move;
         stage(0.45, 0.55);
-        result = levelFileProcess(source, written, r);
-        if (typeof result != "object")
-            return { "error": "not written" };
+        result = writeCopy(source, written, r);
         if (result.error != undefined)
-            return { "error": "" + result.error };
-        if (isCanceled())
-            return { "error": "cancelled" };
+            return result;
         lufs = result.Output_LUFS;
         peak = result.Output_TruePeak;
         if (typeof lufs == "number" && (lufs - lastLufs > 0.01 || lufs - lastLufs < -0.01))
@@ -327,6 +314,20 @@ function normaliseFile(path, outPath)
     return { "input": inputLufs, "lufs": lufs, "peak": peak, "lra": result.Output_LRA, "passes": result.Output_Passes,
              "limited": r.NeedLimiting == true, "noSpeech": preset.dialog == true && ! dialogueUsed(r),
              "tags": result.Output_Tags };
+}
+
+// Writes the copy with the engine's settings in r: the engine's result, or "error"
+// with the reason (also when the user cancelled meanwhile).
+function writeCopy(source, written, r)
+{
+    var result = levelFileProcess(source, written, r);
+    if (typeof result != "object")
+        return { "error": "not written" };
+    if (result.error != undefined)
+        return { "error": "" + result.error };
+    if (isCanceled())
+        return { "error": "cancelled" };
+    return result;
 }
 
 // Encodes the written lossless copy into outPath with its tags (the source's, as the

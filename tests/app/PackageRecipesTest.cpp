@@ -397,11 +397,13 @@ TEST (PackageRecipes, LoudnessPresetsWriteCopiesAtTheirTargetAndRowsShowTheCopy)
             EXPECT_NEAR (lufs, c.target, 0.3) << name;
             EXPECT_LE (peak, c.ceiling + 0.05) << name;
 
-            // "-40.0 -> -23.0 LUFS, -19.3 dBTP"; the copy keeps the source's name.
+            // "-40.0 -> -23.0 LUFS, -19.3 dBTP"; the copy keeps the source's name. A
+            // 6 s tone is too short for the dialogue gate, and its row says so.
             const auto row = r.status (source);
             EXPECT_NEAR (numberAfter (row, "->"), lufs, 0.051) << row;
             EXPECT_NEAR (numberAfter (row, "LUFS,"), peak, 0.051) << row;
-            EXPECT_TRUE (row.endsWith (" dBTP")) << row;
+            EXPECT_TRUE (row.endsWith (juce::String (c.file).contains ("dialogue")
+                                           ? " dBTP; too little speech: programme loudness used" : " dBTP")) << row;
         }
 
         EXPECT_EQ (r.loudnessOf (loud), original);     // the original is untouched
@@ -495,6 +497,7 @@ TEST (PackageRecipes, DialoguePresetLevelsSpeechAmongMusicAndRowsSayTheDialogueL
     const auto before = r.measure (source, gated());
     ASSERT_GT ((double) before["Dialog_percentage"], 30.0);
     ASSERT_GT (std::abs ((double) before["LUFS_Dialog"] - (double) before["LUFS"]), 1.5) << "the fixture does not tell the two apart";
+    ASSERT_TRUE ((bool) before["Dialog_reliable"]);
 
     ASSERT_TRUE (r.run (packageRecipe ("Loudness dialogue broadcast.recipe")));
     ASSERT_EQ (r.runFolders().size(), 1);
@@ -511,6 +514,55 @@ TEST (PackageRecipes, DialoguePresetLevelsSpeechAmongMusicAndRowsSayTheDialogueL
     EXPECT_NEAR (row.getDoubleValue(), (double) before["LUFS_Dialog"], 0.051) << row;
     EXPECT_NEAR (numberAfter (row, "->"), (double) after["LUFS_Dialog"], 0.051) << row;
     EXPECT_NEAR (numberAfter (row, "LUFS,"), (double) after["TruePeak"], 0.051) << row;
+}
+
+// The dialogue gate falls back to the programme loudness when it has too little
+// speech to go by: music alone longer than the gate needs, and a tone too short to
+// judge. The copy is levelled on its integrated loudness, and its row and its report
+// line say that dialogue gating was not used.
+TEST (PackageRecipes, DialoguePresetWithoutSpeechLevelsTheProgrammeAndSaysSo)
+{
+    PackageRun r;
+    const double rate = 48000.0;
+    const auto bed = LevelTest::music (rate, 30.0);
+    LevelTest::Signal programme (2, rate);
+    for (size_t i = 0; i < (size_t) (130.0 * rate); ++i)
+        for (size_t c = 0; c < 2; ++c)
+            programme.channels[c].push_back (0.5f * bed.channels[c][i % bed.length()]);
+    const auto music = r.files.file ("music.wav");
+    ASSERT_TRUE (LevelTest::writeFile (music, programme));
+    r.ui.addFile (music.getFullPathName(), -1, -1);
+    const auto tone = r.tone ("tone.wav", -30.0, 6.0);
+
+    const auto gated = LevelTest::object ({ { "DialogGate", true } });
+    const auto before = r.measure (music, gated);
+    ASSERT_LE ((double) before["Dialog_percentage"], 10.0) << "the fixture holds speech";
+    ASSERT_FALSE ((bool) before["Dialog_reliable"]);
+
+    ASSERT_TRUE (r.run (packageRecipe ("Loudness dialogue broadcast.recipe")));
+    ASSERT_EQ (r.runFolders().size(), 1);
+    const auto report = r.runFolders()[0].getChildFile ("normalisation-report.txt").loadFileAsString();
+    for (const auto& source : { music, tone })
+    {
+        SCOPED_TRACE (source.getFileName());
+        const auto copy = r.runFolders()[0].getChildFile (source.getFileName());
+        ASSERT_TRUE (copy.existsAsFile()) << r.status (source);
+        const auto after = r.measure (copy);
+        EXPECT_NEAR ((double) after["LUFS"], -23.0, 0.3);
+
+        const auto row = r.status (source);
+        EXPECT_NEAR (row.getDoubleValue(), r.loudnessOf (source), 0.051) << row;
+        EXPECT_NEAR (numberAfter (row, "->"), (double) after["LUFS"], 0.051) << row;
+        EXPECT_TRUE (row.endsWith (" dBTP; too little speech: programme loudness used")) << row;
+
+        juce::StringArray lines;
+        lines.addLines (report);
+        juce::String line;
+        for (const auto& l : lines)
+            if (l.startsWith (source.getFullPathName() + "\t"))
+                line = l;
+        EXPECT_TRUE (line.endsWith ("\twritten; too little speech: programme loudness used")) << report;
+    }
 }
 
 // Folders are opened recursively and keep their paths; names that would collide get
@@ -1108,6 +1160,63 @@ TEST (PackageRecipes, AFailedToolRunIsAFailedFileAndItsRowSaysWhy)
         EXPECT_EQ (r.message(), "No file written; the list says why");
         EXPECT_TRUE (r.runFolders().isEmpty()) << "a failed output is left";
         EXPECT_EQ (r.temp.findChildFiles (juce::File::findFiles, true).size(), 0) << "temporary files are left";
+    }
+}
+
+// An output clearly shorter than its source is a failed file: ffmpeg told to stop
+// reading after a second, and a FLAC file cut short of the length its header states,
+// which ffmpeg decodes as far as it goes and ends with status 0. A video whose sound
+// ends before its picture is not short: its sound alone is held to the sound's own
+// length, and its copy with the picture to the whole.
+TEST (PackageRecipes, AnOutputShorterThanItsSourceFailsButASoundTrackShorterThanItsVideoPasses)
+{
+    {
+        PackageRun r;
+        const auto source = r.tone ("tone.wav", -20.0, 3.0);
+        r.fakeFfmpeg ("exec /usr/bin/ffmpeg -t 1 \"$@\"");
+        ASSERT_TRUE (r.run (packageRecipe ("Convert to FLAC.recipe")));
+        EXPECT_EQ (r.status (source), "output too short: 1.0 s of 3.0 s written");
+        EXPECT_TRUE (r.runFolders().isEmpty()) << "a short output is left";
+    }
+    {
+        PackageRun r;
+        const auto wav = r.tone ("tone.wav", -20.0, 3.0, false);
+        const auto whole = r.files.file ("whole.flac");
+        ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-i", wav.getFullPathName(), whole.getFullPathName() }));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (whole.loadFileAsData (bytes));
+        const auto cut = r.files.file ("cut.flac");
+        ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() * 2 / 5));
+        r.ui.addFile (cut.getFullPathName(), -1, -1);
+        r.allow ("ffmpeg");
+        ASSERT_TRUE (r.run (packageRecipe ("Convert to WAV.recipe")));
+        const auto row = r.status (cut);
+        EXPECT_TRUE (row.startsWith ("output too short: ") && row.endsWith (" s of 3.0 s written")) << row;
+        EXPECT_LT (numberAfter (row, "short:"), 2.0) << row;
+        EXPECT_TRUE (r.runFolders().isEmpty()) << "a short output is left";
+        EXPECT_EQ (r.temp.findChildFiles (juce::File::findFiles, true).size(), 0) << "temporary files are left";
+    }
+
+    struct Case { const char* recipe; const char* video; const char* output; };
+    for (const auto& c : std::vector<Case> { { "Video extract audio.recipe", "clip.mkv", "clip.mka" },
+                                             { "Video extract audio.recipe", "clip.mp4", "clip.mka" },
+                                             { "Convert to MP3.recipe", "clip.mp4", "clip.mp3" },
+                                             { "Video normalise audio.recipe", "clip.mkv", "clip.mkv" } })
+    {
+        SCOPED_TRACE (juce::String (c.recipe) + ", " + c.video);
+        PackageRun r;
+        const auto sound = r.tone ("track.wav", -30.0, 3.0, false);
+        const auto video = r.files.file (c.video);
+        const bool mkv = video.hasFileExtension ("mkv");
+        ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=5",
+                                "-i", sound.getFullPathName(), "-map", "0", "-map", "1", "-c:v", mkv ? "ffv1" : "mpeg4",
+                                "-c:a", mkv ? "flac" : "aac", video.getFullPathName() }));
+        r.ui.addFile (video.getFullPathName(), -1, -1);
+        r.allow ("ffmpeg");
+        ASSERT_TRUE (r.run (packageRecipe (c.recipe)));
+        ASSERT_EQ (r.runFolders().size(), 1) << r.status (video);
+        EXPECT_TRUE (r.runFolders()[0].getChildFile (c.output).existsAsFile()) << r.status (video);
+        EXPECT_TRUE (r.status (video).endsWith (": " + juce::String (c.output))) << r.status (video);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include "tests/level/LevelTestSupport.h"
 
@@ -13,7 +14,7 @@ namespace
         "LimitThresholddB", "AdjustLevel", "AdjustLevelLowered", "LU", "LUFS", "LUFS_UNGATED", "LU_Dialog",
         "LU_Dialog_UNGATED", "LUFS_Dialog", "LUFS_Dialog_UNGATED", "Dialog_percentage", "Max_M", "Max_S",
         "Max_M_FS", "Max_S_FS", "LRA", "LRA_Low", "LRA_High", "LRA_Min", "LRA_Max", "Peak", "TruePeak",
-        "PPM_Max", "PSR_Min", "RMS_Max", "PeakLoudness",
+        "PPM_Max", "PSR_Min", "RMS_Max", "PeakLoudness", "Dialog_reliable",
     };
 
     juce::String progressCall (const char* function, const juce::File& file, const char* fraction)
@@ -22,7 +23,7 @@ namespace
     }
 }
 
-TEST (LevelFileAnalyse, ResultHoldsTheFortyTwoKeysInOrder)
+TEST (LevelFileAnalyse, ResultHoldsItsKeysInOrder)
 {
     Fixture fixture;
     Signal s (2, 44100.0);
@@ -32,8 +33,8 @@ TEST (LevelFileAnalyse, ResultHoldsTheFortyTwoKeysInOrder)
     auto* object = result.getDynamicObject();
     ASSERT_NE (object, nullptr);
     const auto& properties = object->getProperties();
-    ASSERT_EQ (properties.size(), 42);
-    for (int i = 0; i < 42; ++i)
+    ASSERT_EQ (properties.size(), (int) std::size (resultKeys));
+    for (int i = 0; i < properties.size(); ++i)
         EXPECT_EQ (properties.getName (i).toString(), juce::String (resultKeys[i])) << i;
 
     EXPECT_EQ (result["AdjustTargetType"].toString(), "LU");
@@ -42,6 +43,7 @@ TEST (LevelFileAnalyse, ResultHoldsTheFortyTwoKeysInOrder)
     EXPECT_DOUBLE_EQ ((double) result["CalibrationLU"], -23.0);
     EXPECT_TRUE (std::isinf ((double) result["RMS_Max"]));
     EXPECT_DOUBLE_EQ ((double) result["Dialog_percentage"], 100.0);
+    EXPECT_FALSE ((bool) result["Dialog_reliable"]) << "3 s is too short to gate on dialogue";
 }
 
 TEST (LevelFileAnalyse, TargetTypeNamesAreLookedUpIgnoringCase)

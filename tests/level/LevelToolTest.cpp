@@ -33,7 +33,7 @@ TEST (LevelTool, AnalysesAndNormalisesFromTheCommandLine)
     const auto analysis = juce::JSON::parse (runTool ({ "analyse", in.getFullPathName(), "{\"AdjustTargetType\":\"LUFS\"}" }, code));
     EXPECT_EQ (code, 0);
     ASSERT_TRUE (analysis.isObject());
-    EXPECT_EQ (analysis.getDynamicObject()->getProperties().size(), 42);
+    EXPECT_EQ (analysis.getDynamicObject()->getProperties().size(), 43);
     EXPECT_NEAR ((double) analysis["LUFS"], -26.0, 0.1);
     EXPECT_TRUE (analysis["RMS_Max"].isVoid());     // minus infinity is printed as null
 
