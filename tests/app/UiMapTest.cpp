@@ -78,7 +78,9 @@ TEST (UiMap, DescribesShowingComponentsAndTheRowsOfOpenBranches)
 {
     Window window;
     window.root.getSubItem (1)->setSelected (true, true);
-    ASSERT_TRUE (MessagePump::until ([] { return row (UiMap::describeDesktop(), 2).isObject(); }));   // the tree lays its rows out
+    // The tree lays its rows out in a message of its own (before that they stand in old places).
+    ASSERT_TRUE (MessagePump::drain());
+    ASSERT_TRUE (MessagePump::until ([] { return row (UiMap::describeDesktop(), 2).isObject(); }));
 
     const auto map = UiMap::describeDesktop();
     ASSERT_TRUE (map.isArray());
@@ -115,6 +117,7 @@ TEST (UiMap, DescribesShowingComponentsAndTheRowsOfOpenBranches)
     EXPECT_FALSE (row (map, 3).isObject());
 
     window.root.getSubItem (2)->setOpen (true);
+    ASSERT_TRUE (MessagePump::drain());
     ASSERT_TRUE (MessagePump::until ([] { return row (UiMap::describeDesktop(), 3).isObject(); }));
     EXPECT_EQ (row (UiMap::describeDesktop(), 3)["text"].toString(), "inside");
 }

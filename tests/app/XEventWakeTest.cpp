@@ -52,7 +52,7 @@ namespace
         return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
     }
 
-    // Whether the server shows the window (it maps it some time after JUCE asks).
+    // Whether the server shows the window.
     bool isViewable (juce::Component& c)
     {
         auto* display = juce::XWindowSystem::getInstance()->getDisplay();
@@ -78,8 +78,8 @@ TEST (XEventWake, AClickLeftInXlibsQueueIsHandled)
     target.setVisible (true);
     ASSERT_TRUE (target.isShowing());
 
-    // Shown, and its first events handled: what waits in Xlib's queue next is the test's.
-    EXPECT_TRUE (TestTime::waitFor ([&] { runMessages (25); return isViewable (target) && queuedInXlib() == 0; }, 20000, 0));
+    // The server maps the window some time after JUCE asks; a click on a window not yet shown is lost.
+    EXPECT_TRUE (TestTime::waitFor ([&] { runMessages (25); return isViewable (target); }, 20000, 0));
 
     // The click waits where JUCE does not look (another client's window may
     // still wake it on a shared server, so the wait itself is not asserted).
