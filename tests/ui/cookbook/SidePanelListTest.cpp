@@ -451,7 +451,7 @@ TEST_F (CookbookListTest, SuggestionsFillTheMenuAndAChoiceFiltersTheList)
     EXPECT_EQ (header.filterTextEditor->getText(), "loud");
 
     header.applySuggestionResult (0);     // dismissed
-    MessagePump::idle (30);
+    MessagePump::idle (30);                // time for a change that should not come
     EXPECT_EQ (list.getFilterText(), "loud");
 
     header.applySuggestionResult (2);     // "clear", also for a position that no longer exists
@@ -479,7 +479,7 @@ TEST (CookbookHeader, TypingSendsTheWholeTextEscapeEmptiesItOnceAndTheLayoutFoll
 
     list.calls.clear();
     header.textEditorEscapeKeyPressed (editor);
-    ASSERT_TRUE (MessagePump::drain());     // and so would a second one
+    ASSERT_TRUE (MessagePump::drain());     // a second call, sent as a message, would be here now
     EXPECT_EQ (editor.getText(), "");
     EXPECT_EQ (list.calls, juce::StringArray ("setFilterText()"));
 
