@@ -133,18 +133,25 @@ TEST (CookbookAcceptance, LocalDownloadUpdateAndInstallRowsTheFilterASelectedRec
     const auto anchor = rig.findText ("Beta plain").centre();
     auto scrollTo = [&] (const juce::String& text)
     {
-        for (int i = 0; i < 40; ++i)
+        // Rows are only in the map while on screen.
+        auto shown = [&]
         {
-            // Rows are only in the map while on screen.
             const auto map = rig.map();
             if (auto* entries = map.getArray())
                 for (auto& e : *entries)
                     if (e["text"].toString() == text && (int) e["y"] + (int) e["h"] <= rig.lookUp ("sidepanel").bounds().getBottom())
                         return true;
+            return false;
+        };
+        // A turn of the wheel, then the list comes to rest before the next look.
+        return GuiRig::waitFor ([&]
+        {
+            if (shown())
+                return true;
             rig.wheel (anchor, 2);
-            juce::Thread::sleep (200);
-        }
-        return false;
+            rig.waitForStillMap (200, 5000);
+            return shown();
+        }, 60000, 0);
     };
     EXPECT_TRUE (scrollTo ("Loudness report"));
     EXPECT_TRUE (scrollTo ("Echo remote (download)"));

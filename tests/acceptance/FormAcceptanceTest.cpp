@@ -32,14 +32,15 @@ function main()
     GuiRig::Control settled (GuiRig& rig, const juce::String& id)
     {
         auto control = rig.find (id);
-        for (int i = 0; i < 50 && control.found(); ++i)
+        GuiRig::waitFor ([&]
         {
-            juce::Thread::sleep (150);
+            if (! control.found())
+                return true;
             const auto again = rig.lookUp (id);
-            if (again.found() && again.bounds() == control.bounds())
-                return again;
+            const bool held = again.found() && again.bounds() == control.bounds();
             control = again;
-        }
+            return held;
+        }, 20000, 150);
         return control;
     }
 

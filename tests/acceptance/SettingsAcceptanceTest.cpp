@@ -167,9 +167,7 @@ function main()
             if (! GuiRig::waitFor ([&] { item = shownText (rig, "Preferences"); return item.found(); }, 10000))
                 continue;
 
-            // A menu takes no click in its first moments; point at the item, then click it.
-            rig.moveTo (item.centre());
-            juce::Thread::sleep (400);
+            // The click waits until the item is under the pointer and the menu takes clicks.
             rig.click (item);
             GuiRig::waitFor ([&] { return rig.lookUp ("Preferences").found(); }, 20000);
         }

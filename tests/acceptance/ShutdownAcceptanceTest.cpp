@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "tests/support/GuiRig.h"
+#include "tests/support/TestTime.h"
 
 // Quitting ends the process in bounded time even when the message thread never
 // comes back to read the quit request.
@@ -13,7 +14,7 @@ TEST (Shutdown, SigtermEndsTheApplicationWhoseMessageThreadIsStuck)
     // With the X server stopped, the message thread hangs in its next round trip
     // (the UI map reads window properties every 100 ms) and never sees the signal's flag.
     rig.freezeServer (true);
-    juce::Thread::sleep (1000);
+    juce::Thread::sleep (TestTime::ms (1000));   // time to reach it; the checks below hold either way
     ::kill (rig.process().processId(), SIGTERM);
 
     // The watchdog ends it; the wait is a generous bound, not a measurement.

@@ -6,14 +6,6 @@
 
 namespace
 {
-    juce::String windowTree()
-    {
-        juce::ChildProcess p;
-        if (! p.start (juce::StringArray { "xwininfo", "-root", "-tree" }))
-            return {};
-        return p.readAllProcessOutput();
-    }
-
     // Whether the UI map shows the cookbook panel slid fully into the window.
     bool cookbookShows (const juce::File& mapFile)
     {
@@ -45,11 +37,8 @@ TEST (AppProcess, StartsLogsShowsItsWindowAndShutsDownOnSigint)
     ASSERT_TRUE (app.start());
     ASSERT_TRUE (app.waitForLog ("ready")) << app.log();
 
-    // The window shows, titled with the application's name.
-    bool windowSeen = false;
-    for (int i = 0; i < 100 && ! windowSeen; ++i, juce::Thread::sleep (50))
-        windowSeen = windowTree().contains ("\"cuvantrel.app\"");
-    EXPECT_TRUE (windowSeen);
+    // The window shows, titled with the application's name (this process's, not another test's).
+    EXPECT_TRUE (TestTime::waitFor ([&] { return AppProcess::mainWindowOf (app.processId()).isNotEmpty(); }, 20000, 50));
 
     ASSERT_TRUE (app.stop (SIGINT));
     EXPECT_EQ (app.exitStatus(), 0);

@@ -4,7 +4,7 @@
 #include "app/AppCommands.h"
 #include "tests/support/RecordingAppListener.h"
 #include "tests/support/RecordingListeners.h"
-#include "tests/support/TestTime.h"
+#include "tests/support/MessagePump.h"
 #include "ui/main/InterfaceUser.h"
 
 namespace
@@ -147,10 +147,7 @@ TEST_F (CommandLineTest, ALongCommandLineIsWorkedThroughInTurnsAndInOrder)
 
     handler.handle ({ "b c.wav" }, root);
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
-    while (! handler.isIdle() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    ASSERT_TRUE (handler.isIdle());
+    ASSERT_TRUE (MessagePump::until ([&] { return handler.isIdle(); }, 30000));
 
     juce::StringArray expected;
     for (int i = 0; i < 300; ++i)
@@ -170,10 +167,7 @@ TEST_F (CommandLineTest, ACommandLineListsEveryExistingPathInOrderAndNothingElse
     handler.handle ({ path ("b c.wav"), path ("missing.wav"), "../a.wav", path ("folder.recipe"),
                       path ("b c.wav"), path ("music"), "gone/in.wav" }, root.getChildFile ("work"));
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
-    while (! handler.isIdle() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    ASSERT_TRUE (handler.isIdle());
+    ASSERT_TRUE (MessagePump::until ([&] { return handler.isIdle(); }, 30000));
 
     juce::var files;
     ui.getFileList().getFiles (files);

@@ -116,8 +116,7 @@ TEST_F (QuitWatchdogTest, SettingsSnapshotIsWrittenWholeAndNeverWaitsForAHeldLoc
         while (! release)
             juce::Thread::sleep (5);
     });
-    while (! held)
-        juce::Thread::sleep (1);
+    EXPECT_TRUE (TestTime::waitFor ([&] { return held.load(); }, 20000, 1));
 
     EXPECT_FALSE (AppSettings::writeSnapshot (properties, 50));
     EXPECT_EQ (file.loadFileAsString(), before);

@@ -7,6 +7,7 @@
 #include "tests/support/RecordingListeners.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSigner.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TestTime.h"
 
 namespace
@@ -67,6 +68,14 @@ namespace
                    && juce::Time::getMillisecondCounter() < end)
                 juce::Thread::sleep (5);
             ASSERT_EQ (session.getJobPool()->getNumJobs(), 0);
+        }
+
+        // Dismisses a message box and runs the message loop until it has deleted itself.
+        static void closeAndWaitForDeletion (juce::Component* box)
+        {
+            juce::Component::SafePointer<juce::Component> held (box);
+            box->exitModalState (0);
+            EXPECT_TRUE (MessagePump::until ([&] { return held == nullptr; })) << "the dismissed box was not deleted";
         }
 
         // Selects a recipe file, runs an entry and waits for the job to end;
@@ -211,8 +220,7 @@ TEST_F (RecipeRunning, ATamperedRecipeIsRefusedButItsValuesAreStillBuilt)
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getDescription(), "cuvantrel.app. Failed to load recipe\nrecipe spice does not match content !");
-    box->exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    closeAndWaitForDeletion (box);
 }
 
 TEST_F (RecipeRunning, TheOnlineTestIsMadeOnTheJobsThreadAndReachesItsNatives)
@@ -224,7 +232,7 @@ TEST_F (RecipeRunning, TheOnlineTestIsMadeOnTheJobsThreadAndReachesItsNatives)
     session.onlineTest = [&]
     {
         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-        wasReleased = released.wait (10000);
+        wasReleased = released.wait (TestTime::ms (10000));
         return true;
     };
 
@@ -260,8 +268,7 @@ TEST_F (RecipeRunning, TheTextThatRunsIsTheTextThatWasVerified)
 
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (box, nullptr);
-    box->exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    closeAndWaitForDeletion (box);
 
     write ("Swapped", genuine);
     const auto lines = run (recipe);

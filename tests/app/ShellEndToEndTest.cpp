@@ -35,8 +35,9 @@ namespace
             const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--all", "--pid", juce::String (app.processId()),
                                                                          "--name", "^cuvantrel\\.app$" }).trim());
             // Only a shown window counts: JUCE may replace a window it has just made.
+            // Only a number is an id: an error text taken for one would reach the next tool.
             for (auto& id : ids)
-                if (id.isNotEmpty() && run ({ "xwininfo", "-id", id }).contains ("IsViewable"))
+                if (id.isNotEmpty() && id.containsOnly ("0123456789") && run ({ "xwininfo", "-id", id }).contains ("IsViewable"))
                     return id;
         }
         return {};
@@ -191,9 +192,7 @@ TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
 
     auto finishedRuns = [&first] { return juce::StringArray::fromLines (first.log()).joinIntoString ("\n")
                                                .fromFirstOccurrenceOf ("recipe finished", false, false).contains ("recipe finished"); };
-    for (int i = 0; i < 600 && ! finishedRuns(); ++i)
-        juce::Thread::sleep (100);
-    ASSERT_TRUE (finishedRuns()) << first.log();
+    ASSERT_TRUE (TestTime::waitFor (finishedRuns, 60000, 100)) << first.log();
     ASSERT_EQ (reports().size(), 2);
     EXPECT_EQ (report.loadFileAsString(), firstReport);
     const auto secondReport = (reports()[0] == report ? reports()[1] : reports()[0]).loadFileAsString();
@@ -211,8 +210,7 @@ TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
     LevelTest::Fixture measure;
     for (auto name : { "a.wav", "b c.wav" })
     {
-        for (int i = 0; i < 600 && ! first.log().contains ("normalised " + music.getChildFile (name).getFullPathName()); ++i)
-            juce::Thread::sleep (100);
+        TestTime::waitFor ([&] { return first.log().contains ("normalised " + music.getChildFile (name).getFullPathName()); }, 60000, 100);
         const auto runs = output.findChildFiles (juce::File::findDirectories, false);
         ASSERT_EQ (runs.size(), 1) << first.log();
         const auto copy = runs[0].getChildFile (name);
@@ -277,7 +275,7 @@ TEST (ShellEndToEnd, QuittingEndsCleanlyWhateverIsInProgress)
         ASSERT_TRUE (app.start());
         ASSERT_TRUE (app.waitForLog (" ready")) << app.log();
 
-        std::atomic<bool> stopTrickling { false };
+        std::atomic<bool> stopTrickling { false }, trickling { false };
         std::thread trickler;
         if (c.fifoRun)
         {
@@ -286,7 +284,7 @@ TEST (ShellEndToEnd, QuittingEndsCleanlyWhateverIsInProgress)
         else
         {
             const auto socketPath = app.dataFolder().getChildFile ("instance.sock").getFullPathName().toStdString();
-            trickler = std::thread ([&stopTrickling, socketPath]
+            trickler = std::thread ([&stopTrickling, &trickling, socketPath]
             {
                 const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 sockaddr_un a {};
@@ -294,10 +292,14 @@ TEST (ShellEndToEnd, QuittingEndsCleanlyWhateverIsInProgress)
                 std::strncpy (a.sun_path, socketPath.c_str(), sizeof (a.sun_path) - 1);
                 if (::connect (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) == 0)
                     for (int i = 0; i < 60 && ! stopTrickling && ::send (fd, "c", 1, MSG_NOSIGNAL) == 1; ++i)
+                    {
+                        trickling = true;
                         juce::Thread::sleep (500);
+                    }
+                trickling = true;   // or never: the wait below ends either way
                 ::close (fd);
             });
-            juce::Thread::sleep (1000);
+            TestTime::waitFor ([&] { return trickling.load(); }, 20000, 10);
         }
 
         const bool ended = app.stop (SIGTERM, 30000);

@@ -168,9 +168,7 @@ TEST (SingleInstance, AnotherUsersListenerOrSenderIsRefused)
     EXPECT_EQ (WEXITSTATUS (status), 0);
     // Our own message after it is the first and only one to arrive.
     ASSERT_TRUE (SingleInstance::send (first.socketPaths()[0], { "/sentinel" }));
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
-    while (got.count() == 0 && juce::Time::getMillisecondCounter() < end)
-        juce::Thread::sleep (5);
+    EXPECT_TRUE (TestTime::waitFor ([&] { return got.count() > 0; }, 20000, 5));
     ASSERT_EQ (got.count(), 1);
     EXPECT_EQ (got.messages[0], juce::StringArray ("/sentinel"));
     data.deleteRecursively();
@@ -234,12 +232,13 @@ TEST (SingleInstance, HostileMessagesAreDroppedAndTheListenerGoesOn)
 
     // A client that trickles a byte a second, and one that sends nothing: a real
     // launch is handed over meanwhile, and both are dropped at their deadline.
-    auto dropped = [] (int fd, bool trickle)
+    std::atomic<bool> trickling { false };
+    auto dropped = [&trickling] (int fd, bool trickle)
     {
         for (int i = 0; i < 30; ++i)
         {
-            if (trickle)
-                ::send (fd, "c", 1, MSG_NOSIGNAL);
+            if (trickle && ::send (fd, "c", 1, MSG_NOSIGNAL) == 1)
+                trickling = true;
             char c;
             pollfd p { fd, POLLIN, 0 };
             if (::poll (&p, 1, 1000) > 0 && ::recv (fd, &c, 1, 0) <= 0)
@@ -252,7 +251,7 @@ TEST (SingleInstance, HostileMessagesAreDroppedAndTheListenerGoesOn)
     ASSERT_GE (silent, 0);
     std::atomic<bool> slowDropped { false };
     std::thread trickler ([&] { slowDropped = dropped (slow, true); });
-    juce::Thread::sleep (50);
+    EXPECT_TRUE (TestTime::waitFor ([&] { return trickling.load(); }, 20000, 1));
     {
         SingleInstance second (data);
         EXPECT_EQ (second.start ({ "/after/slow" }, {}), SingleInstance::Role::handedOver);
@@ -280,7 +279,7 @@ TEST (SingleInstance, EndsWhileAClientIsConnected)
         client = connectTo (first.socketPaths()[0]);
         ASSERT_GE (client, 0);
         ASSERT_EQ (::send (client, "cuv", 3, MSG_NOSIGNAL), 3);
-        juce::Thread::sleep (100);
+        juce::Thread::sleep (100);      // time for the listener to start reading it; what follows holds either way
     }
     // The lock is free again: a new start is primary.
     SingleInstance again (data);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/UiMap.h"
-#include "tests/support/TestTime.h"
+#include "tests/support/MessagePump.h"
 
 // The map the acceptance rig finds controls by: showing components with their
 // ids and texts, the rows of tree views with their selection, written to the
@@ -23,16 +23,6 @@ namespace
             if (matches (e))
                 return e;
         return {};
-    }
-
-    // Runs the message loop until the condition holds; false when the time ran out.
-    bool pumpUntil (const std::function<bool()>& condition)
-    {
-        return TestTime::waitFor ([&]
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            return condition();
-        }, 20000, 0);
     }
 
     juce::var component (const juce::var& map, const juce::String& id)
@@ -88,7 +78,9 @@ TEST (UiMap, DescribesShowingComponentsAndTheRowsOfOpenBranches)
 {
     Window window;
     window.root.getSubItem (1)->setSelected (true, true);
-    ASSERT_TRUE (pumpUntil ([] { return row (UiMap::describeDesktop(), 2).isObject(); }));   // the tree lays its rows out
+    // The tree lays its rows out in a message of its own (before that they stand in old places).
+    ASSERT_TRUE (MessagePump::drain());
+    ASSERT_TRUE (MessagePump::until ([] { return row (UiMap::describeDesktop(), 2).isObject(); }));
 
     const auto map = UiMap::describeDesktop();
     ASSERT_TRUE (map.isArray());
@@ -125,7 +117,8 @@ TEST (UiMap, DescribesShowingComponentsAndTheRowsOfOpenBranches)
     EXPECT_FALSE (row (map, 3).isObject());
 
     window.root.getSubItem (2)->setOpen (true);
-    ASSERT_TRUE (pumpUntil ([] { return row (UiMap::describeDesktop(), 3).isObject(); }));
+    ASSERT_TRUE (MessagePump::drain());
+    ASSERT_TRUE (MessagePump::until ([] { return row (UiMap::describeDesktop(), 3).isObject(); }));
     EXPECT_EQ (row (UiMap::describeDesktop(), 3)["text"].toString(), "inside");
 }
 
@@ -140,13 +133,13 @@ TEST (UiMap, WritesTheFileOnlyWhenTheVariableNamesOne)
     Window window;
     {
         UiMap map (file);
-        EXPECT_TRUE (pumpUntil ([&] { return file.existsAsFile(); }));
+        EXPECT_TRUE (MessagePump::until ([&] { return file.existsAsFile(); }));
         EXPECT_TRUE (component (juce::JSON::parse (file), "okButton").isObject());
 
         // A change shows in the file at the next turn of the timer.
         window.ok.setButtonText ("Done");
         auto text = [&] { return component (juce::JSON::parse (file), "okButton")["text"].toString(); };
-        EXPECT_TRUE (pumpUntil ([&] { return text() == "Done"; }));
+        EXPECT_TRUE (MessagePump::until ([&] { return text() == "Done"; }));
         EXPECT_EQ (text(), "Done");
     }
     folder.deleteRecursively();

@@ -4,7 +4,7 @@
 #include "core/platform/NetworkStatus.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingAppListener.h"
-#include "tests/support/TestTime.h"
+#include "tests/support/MessagePump.h"
 
 namespace
 {
@@ -37,9 +37,7 @@ namespace
         juce::File waitForDownload()
         {
             const auto count = finished.size() + 1;
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
-            while (finished.size() < count && juce::Time::getMillisecondCounter() < end)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            MessagePump::until ([&] { return finished.size() >= count; }, 30000);
             EXPECT_EQ (finished.size(), count);
             return finished.getLast();
         }
@@ -139,12 +137,8 @@ TEST_F (DropTest, AWindowClosedDuringTheDownloadGetsNoAnswer)
     release.signal();
     window.reset();     // waits for the download, whose answer is then queued
 
-    // A message queued after the answer: once it ran, the answer was handled.
-    bool sentinelRan = false;
-    juce::MessageManager::callAsync ([&sentinelRan] { sentinelRan = true; });
-    for (int i = 0; i < 2000 && ! sentinelRan; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    ASSERT_TRUE (sentinelRan);
+    // Once the messages queued so far have run, the answer was handled.
+    ASSERT_TRUE (MessagePump::drain());
 
     EXPECT_TRUE (finished.isEmpty());
     EXPECT_TRUE (filesAdded().isEmpty());

@@ -52,6 +52,17 @@ namespace
         return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
     }
 
+    // Whether the server shows the window.
+    bool isViewable (juce::Component& c)
+    {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XWindowAttributes attributes {};
+        return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, (::Window) (juce::pointer_sized_uint) c.getWindowHandle(),
+                                                                      &attributes) != 0
+            && attributes.map_state == IsViewable;
+    }
+
     void runMessages (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -65,8 +76,10 @@ TEST (XEventWake, AClickLeftInXlibsQueueIsHandled)
     target.setBounds (100, 100, 200, 200);
     target.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     target.setVisible (true);
-    runMessages (500);
     ASSERT_TRUE (target.isShowing());
+
+    // The server maps the window some time after JUCE asks; a click on a window not yet shown is lost.
+    EXPECT_TRUE (TestTime::waitFor ([&] { runMessages (25); return isViewable (target); }, 20000, 0));
 
     // The click waits where JUCE does not look (another client's window may
     // still wake it on a shared server, so the wait itself is not asserted).

@@ -6,7 +6,7 @@
 #include "tests/support/RecordingAppListener.h"
 #include "tests/ui/main/FileListTestFolder.h"
 #include "tests/support/JoinedThreadPool.h"
-#include "tests/support/TestTime.h"
+#include "tests/support/MessagePump.h"
 
 // Real recipes in the real engine on a "Pool" thread, talking to a real window
 // whose timer drains the rings while this (the message) thread runs its loop.
@@ -22,11 +22,7 @@ namespace
             job->natives.appListeners.add (&app);
             pool.addJob (job.get(), false);
 
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (60000);
-            while (pool.contains (job.get()) && juce::Time::getMillisecondCounter() < end)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-            return ! pool.contains (job.get());
+            return MessagePump::until ([this] { return ! pool.contains (job.get()); }, 60000);
         }
 
         juce::String global (const juce::String& expression)  { return ScriptJobRunner::global (*job, expression); }

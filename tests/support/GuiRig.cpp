@@ -104,7 +104,7 @@ struct GuiRig::Xlib
                const std::function<bool (const Exchange&)>& done, int timeoutMs) const
     {
         const auto selection = atom ("XdndSelection"), status = atom ("XdndStatus"), finished = atom ("XdndFinished");
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (timeoutMs);
 
         for (;;)
         {

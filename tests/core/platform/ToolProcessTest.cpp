@@ -20,8 +20,7 @@ namespace
         juce::MemoryBlock output;
         EXPECT_TRUE (process.start ("/bin/sh", { "-c", script }, ring != nullptr ? &ring->ring : nullptr, &output));
 
-        while (process.isRunning())
-            juce::Thread::sleep (5);
+        EXPECT_TRUE (TestTime::waitFor ([&] { return ! process.isRunning(); }, 20000, 5)) << script;
 
         process.finishOutput (500);
         return output.toString();
@@ -99,8 +98,7 @@ TEST (ToolProcess, StopEscalatesToSigkillAfterTheBound)
     ASSERT_TRUE (process.start ("/bin/sh", { "-c", "trap '' TERM; touch '" + ready.getFullPathName()
                                                    + "'; while true; do sleep 0.05; done" }, nullptr, &output));
 
-    while (! ready.exists())
-        juce::Thread::sleep (5);
+    EXPECT_TRUE (TestTime::waitFor ([&] { return ready.exists(); }, 20000, 5));
     ready.deleteFile();
 
     const double start = juce::Time::getMillisecondCounterHiRes();
@@ -196,8 +194,7 @@ TEST (ToolProcess, LaunchSplitsTheArgumentTextAtTheSeparator)
         const juce::String script = juce::String ("for a in \"$@\"; do printf '[%s]' \"$a\"; done") + toolArgumentSeparator + "sh";
         ASSERT_TRUE (launchToolProcess (process, "/bin/sh", "-c" + juce::String (toolArgumentSeparator) + script
                                                              + toolArgumentSeparator + c.text, &output, nullptr));
-        while (process.isRunning())
-            juce::Thread::sleep (5);
+        EXPECT_TRUE (TestTime::waitFor ([&] { return ! process.isRunning(); }, 20000, 5)) << c.text;
         process.finishOutput (500);
         EXPECT_EQ (output.toString(), c.expected) << c.text;
     }

@@ -9,15 +9,10 @@
 #include "ui/main/InterfaceUser.h"
 
 #include <BinaryData.h>
-#include "tests/support/TestTime.h"
+#include "tests/support/MessagePump.h"
 
 namespace
 {
-    void pumpMessages (int ms = 30)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
     /** The list with its two questions answered from a script, every question kept. */
     struct ScriptedList : public SidePanelList
     {
@@ -99,10 +94,7 @@ namespace
 
         void waitForCatalogue()
         {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (30000);
-            while (list.isCatalogueLoading() && juce::Time::getMillisecondCounter() < end)
-                pumpMessages (5);
-            ASSERT_FALSE (list.isCatalogueLoading());
+            ASSERT_TRUE (MessagePump::until ([this] { return ! list.isCatalogueLoading(); }, 30000));
         }
 
         int rowTitled (const juce::String& title)
@@ -455,16 +447,15 @@ TEST_F (CookbookListTest, SuggestionsFillTheMenuAndAChoiceFiltersTheList)
     EXPECT_EQ (itemsOf (header.createSuggestionMenu()), juce::StringArray ({ "1:loud", "-", "2:clear" }));
 
     header.applySuggestionResult (1);
-    pumpMessages();
+    EXPECT_TRUE (MessagePump::until ([&] { return list.getFilterText() == "loud"; })) << list.getFilterText();
     EXPECT_EQ (header.filterTextEditor->getText(), "loud");
-    EXPECT_EQ (list.getFilterText(), "loud");
 
     header.applySuggestionResult (0);     // dismissed
-    pumpMessages();
+    MessagePump::idle (30);                // time for a change that should not come
     EXPECT_EQ (list.getFilterText(), "loud");
 
     header.applySuggestionResult (2);     // "clear", also for a position that no longer exists
-    pumpMessages();
+    EXPECT_TRUE (MessagePump::until ([&] { return list.getFilterText().isEmpty(); })) << list.getFilterText();
     EXPECT_EQ (header.filterTextEditor->getText(), "");
     EXPECT_EQ (list.getFilterText(), "");
     EXPECT_EQ (list.getItems().size(), 2);
@@ -478,16 +469,17 @@ TEST (CookbookHeader, TypingSendsTheWholeTextEscapeEmptiesItOnceAndTheLayoutFoll
     header.listListeners.add (&list);
     auto& editor = *header.filterTextEditor;
 
+    // Each change reaches the list as a message.
     editor.insertTextAtCaret ("m");
-    pumpMessages();
+    EXPECT_TRUE (MessagePump::until ([&] { return list.calls.size() == 1; }));
     editor.insertTextAtCaret ("i");
-    pumpMessages();
+    EXPECT_TRUE (MessagePump::until ([&] { return list.calls.size() == 2; }));
     header.textEditorReturnKeyPressed (editor);
     EXPECT_EQ (list.calls, juce::StringArray ({ "setFilterText(m)", "setFilterText(mi)", "setFilterText(mi)" }));
 
     list.calls.clear();
     header.textEditorEscapeKeyPressed (editor);
-    pumpMessages();
+    ASSERT_TRUE (MessagePump::drain());     // a second call, sent as a message, would be here now
     EXPECT_EQ (editor.getText(), "");
     EXPECT_EQ (list.calls, juce::StringArray ("setFilterText()"));
 

@@ -1,5 +1,4 @@
 #include "tests/ui/forms/DialogFormFixture.h"
-#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -84,15 +83,15 @@ TEST_F (DialogFormTest, EveryControlReportsWhatTheUserDoes)
 
     find (dialog.buttons, "go")->triggerClick();
     find (dialog.toggleButtons, "t")->triggerClick();
-    pump (30);
+    ASSERT_TRUE (MessagePump::drain());     // the clicks arrive as messages
     find (dialog.comboBoxes, "c")->setSelectedId (2, juce::sendNotificationSync);
     find (dialog.sliders, "s")->setValue (2.5, juce::sendNotificationSync);
     auto* editor = find (dialog.textEditors, "e");
     editor->insertTextAtCaret ("ab");
-    pump (30);
+    ASSERT_TRUE (MessagePump::drain());     // so do the editor's change, return and escape
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump (30);
+    ASSERT_TRUE (MessagePump::drain());
     find (dialog.fileSelectors, "f")->setCurrentFile (file, true, juce::sendNotificationSync);
     dialog.buttonClicked (find (dialog.buttons, "m"));   // a menu button is not pressed through a click here
     dialog.poll (false);
@@ -240,17 +239,16 @@ TEST_F (DialogFormTest, TheFileSelectorBrowsesWithJucesOwnBrowserAndReportsTheCh
 
     juce::FileBrowserComponent* browser = nullptr;
     juce::Component* box = nullptr;
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
-    while (browser == nullptr && juce::Time::getMillisecondCounter() < end)
+    MessagePump::until ([&]
     {
-        pump (20);
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* w = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i)))
             {
                 box = w;
                 browser = findChild<juce::FileBrowserComponent> (*w);
             }
-    }
+        return browser != nullptr;
+    });
     ASSERT_NE (box, nullptr) << "the browse button opens JUCE's own file browser";
     ASSERT_NE (browser, nullptr);
     EXPECT_TRUE (browser->isSaveMode() == false);
@@ -260,13 +258,7 @@ TEST_F (DialogFormTest, TheFileSelectorBrowsesWithJucesOwnBrowserAndReportsTheCh
     ASSERT_NE (open, nullptr);
     open->triggerClick();
 
-    ASSERT_TRUE ([&]
-    {
-        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
-        while (job.calls.isEmpty() && juce::Time::getMillisecondCounter() < until)
-            pump (20);
-        return ! job.calls.isEmpty();
-    }());
+    ASSERT_TRUE (MessagePump::until ([&] { return ! job.calls.isEmpty(); }));
     EXPECT_EQ (job.calls[0], "dialog_callback({\"type\": \"fileselect\", \"name\": \"f\", \"path\": "
                                  + juce::JSON::toString (chosen.getFullPathName()) + "});");
     folder.deleteRecursively();

@@ -1,6 +1,5 @@
 #include "tests/ui/forms/DialogFormFixture.h"
 #include "tests/support/TestPeer.h"
-#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -33,7 +32,7 @@ TEST_F (DialogFormTest, GrabfocusTakesEffectOnceTheFormShowsAndReturnClicksTheBu
     window.setVisible (true);
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
-    pump (50);
+    ASSERT_TRUE (MessagePump::drain());
 
     show (R"({"question":{"type":"text","label":"Allow?"},
               "okay_button":{"type":"button","label":"okay","is_okay":true,"grabfocus":true,"returns":1},
@@ -54,7 +53,7 @@ TEST_F (DialogFormTest, GrabfocusTakesEffectOnceTheFormShowsAndReturnClicksTheBu
 
     // The button's click arrives as a message; the tick after it closes the form.
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (TestTime::waitFor ([&] { pump (10); dialog.timerCallback(); return ! dialog.isDialogShown(); }, 20000, 0));
+    EXPECT_TRUE (MessagePump::until ([&] { dialog.timerCallback(); return ! dialog.isDialogShown(); }));
     EXPECT_EQ (dialog.getDialogResult()["returns"], juce::var (1));
 
     dialog.appListeners.removeAllInstancesOf (&mode);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "tests/support/JucePrinters.h"
 #include "ui/forms/DialogComponent.h"
+#include "tests/support/MessagePump.h"
 
 /** Collects the call texts the form dialog delivers to a script job. */
 struct RecordingScriptJob : public CoreJSListener
@@ -50,8 +51,6 @@ protected:
     {
         dialog.dialog ({}, {}, {}, juce::JSON::parse (formJson), {}, ignoredResult);
     }
-
-    static void pump (int ms)       { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     template <typename Control>
     static Control* find (const juce::OwnedArray<Control>& list, const juce::String& name)

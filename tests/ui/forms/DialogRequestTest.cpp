@@ -23,29 +23,20 @@ namespace
         std::thread thread;
     };
 
-    /** Runs the message loop until the condition holds (or a long time passed). */
-    template <typename Condition>
-    bool pumpUntil (Condition&& condition, int limitMs = 20000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (limitMs);
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return condition();
-    }
 }
 
 TEST_F (DialogFormTest, AWorkerWaitsForTheFormItAskedForAndGetsItsResult)
 {
     FormWorker worker (dialog, R"({"name":{"type":"textedit","label":"Your name"}})", "Title", "Message");
 
-    ASSERT_TRUE (pumpUntil ([&] { return dialog.isDialogShown(); }));
+    ASSERT_TRUE (MessagePump::until ([&] { return dialog.isDialogShown(); }));
     EXPECT_FALSE (worker.done.load());
     EXPECT_NE (find (dialog.labels, "name_label"), nullptr);
 
     find (dialog.textEditors, "name")->setText ("Ana", false);
     find (dialog.buttons, "okay")->triggerClick();
 
-    ASSERT_TRUE (pumpUntil ([&] { return worker.done.load(); }));
+    ASSERT_TRUE (MessagePump::until ([&] { return worker.done.load(); }));
     EXPECT_EQ (juce::JSON::toString (worker.result, true),
                R"({"returns": 1, "okay": 1, "message_": "Message", "name": "Ana"})");
     EXPECT_TRUE (dialog.isRequestDone());
@@ -56,31 +47,29 @@ TEST_F (DialogFormTest, StoppingTheTimerReleasesAWaitingWorkerWithoutAnEarlierRe
 {
     {
         FormWorker first (dialog, R"({"okay_button":{"type":"button","returns":1}})");
-        ASSERT_TRUE (pumpUntil ([&] { return dialog.isDialogShown(); }));
+        ASSERT_TRUE (MessagePump::until ([&] { return dialog.isDialogShown(); }));
         find (dialog.buttons, "okay_button")->triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return first.done.load(); }));
+        ASSERT_TRUE (MessagePump::until ([&] { return first.done.load(); }));
         ASSERT_EQ ((int) first.result["okay_button"], 1);
     }
 
     // The next question is asked, and the application stops before it is answered
     // (even before it is built): the waiting call ends with no result, not the last "okay".
     FormWorker second (dialog, R"({"okay_button":{"type":"button","returns":1}})");
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
-    while (dialog.isRequestDone() && juce::Time::getMillisecondCounter() < end)
-        juce::Thread::sleep (1);
+    EXPECT_TRUE (TestTime::waitFor ([&] { return ! dialog.isRequestDone(); }, 20000, 1));
 
     dialog.stopTimer();
-    ASSERT_TRUE (pumpUntil ([&] { return second.done.load(); }));
+    ASSERT_TRUE (MessagePump::until ([&] { return second.done.load(); }));
     EXPECT_TRUE (second.result.isVoid());
 }
 
 TEST_F (DialogFormTest, QuittingFinishesTheOpenFormWithItsCurrentResult)
 {
     FormWorker worker (dialog, R"({"t":{"type":"togglebox","toggle":true},"ok":{"type":"button","returns":1}})");
-    ASSERT_TRUE (pumpUntil ([&] { return dialog.isDialogShown(); }));
+    ASSERT_TRUE (MessagePump::until ([&] { return dialog.isDialogShown(); }));
 
     dialog.poll (true);
-    ASSERT_TRUE (pumpUntil ([&] { return worker.done.load(); }));
+    ASSERT_TRUE (MessagePump::until ([&] { return worker.done.load(); }));
     EXPECT_EQ (juce::JSON::toString (worker.result, true), R"({"returns": null, "ok": 0, "t": true})");
 
     // With no form shown, finishing does nothing.
@@ -105,23 +94,21 @@ TEST_F (DialogFormTest, AnAbortBetweenTheRequestAndTheBuildIsNotLost)
     FormWorker worker (dialog, R"({"ok":{"type":"button","returns":1}})");
 
     // The request is made; the message thread has not ticked since (nothing pumps here).
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
-    while (dialog.isRequestDone() && juce::Time::getMillisecondCounter() < end)
-        juce::Thread::sleep (1);
+    TestTime::waitFor ([&] { return ! dialog.isRequestDone(); }, 20000, 1);
     ASSERT_FALSE (dialog.isRequestDone());
 
     dialog.abortDialog();
-    ASSERT_TRUE (pumpUntil ([&] { return worker.done.load(); }));
+    ASSERT_TRUE (MessagePump::until ([&] { return worker.done.load(); }));
     EXPECT_EQ (juce::JSON::toString (worker.result, true), R"({"returns": null, "ok": 0})");
 
     // An abort while no form is shown does not end the next one.
     dialog.abortDialog();
     FormWorker next (dialog, R"({"ok":{"type":"button","returns":1}})");
-    ASSERT_TRUE (pumpUntil ([&] { return dialog.isDialogShown(); }));
-    pump (250);
+    ASSERT_TRUE (MessagePump::until ([&] { return dialog.isDialogShown(); }));
+    MessagePump::idle (250);              // time for the earlier abort to end it, were it kept
     EXPECT_TRUE (dialog.isDialogShown());
     find (dialog.buttons, "ok")->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return next.done.load(); }));
+    ASSERT_TRUE (MessagePump::until ([&] { return next.done.load(); }));
     EXPECT_EQ ((int) next.result["returns"], 1);
 }
 
@@ -167,17 +154,17 @@ function dialog_callback(e) {
     dialog.setScriptJob (&forwarder);
 
     runner.pool.addJob (scriptJob.get(), false);
-    ASSERT_TRUE (pumpUntil ([&] { return dialog.isDialogShown(); }));
+    ASSERT_TRUE (MessagePump::until ([&] { return dialog.isDialogShown(); }));
 
     find (dialog.buttons, "go")->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return find (dialog.labels, "status") != nullptr; }));
+    ASSERT_TRUE (MessagePump::until ([&] { return find (dialog.labels, "status") != nullptr; }));
     EXPECT_EQ (find (dialog.labels, "status")->getText(), "clicked 1");
     EXPECT_EQ (find (dialog.sliders, "level")->getValue(), 8.0);
-    ASSERT_TRUE (pumpUntil ([&] { return forwarder.texts.size() == 2; }));
+    ASSERT_TRUE (MessagePump::until ([&] { return forwarder.texts.size() == 2; }));
     EXPECT_EQ (forwarder.texts[1], R"(dialog_callback({"type": "slider", "name": "level", "value": 8.0});)");
 
     find (dialog.buttons, "ok")->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ! runner.pool.contains (scriptJob.get()); }));
+    ASSERT_TRUE (MessagePump::until ([&] { return ! runner.pool.contains (scriptJob.get()); }));
 
     EXPECT_EQ (ScriptJobRunner::global (*scriptJob, "events"), R"(["button:go", "slider:level"])");
     EXPECT_EQ (ScriptJobRunner::global (*scriptJob, "answer"), R"({"returns": 1, "go": 0, "ok": 1, "level": 8.0})");

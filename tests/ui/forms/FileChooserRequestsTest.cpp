@@ -4,7 +4,7 @@
 
 #include "ui/forms/FileChooserRequests.h"
 #include "tests/support/JucePrinters.h"
-#include "tests/support/TestTime.h"
+#include "tests/support/MessagePump.h"
 
 namespace
 {
@@ -56,10 +56,7 @@ namespace
         std::atomic<bool> finished { false };
         std::thread worker ([&] { work(); finished = true; });
 
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (20000);
-        while (! finished && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
+        MessagePump::until ([&] { return finished.load(); });
         EXPECT_TRUE (finished.load()) << "the worker's chooser call did not return";
         if (! finished)
             std::abort();   // a worker still blocked would outlive the members it works on
@@ -231,6 +228,6 @@ TEST (FileChooserRequests, AStoppedTimerEndsTheWaitAndWithdrawsTheRequest)
     EXPECT_TRUE (d.requestDone.load());
     EXPECT_FALSE (d.requests.isPending());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    MessagePump::idle (60);                 // time for anything still queued to open a panel
     EXPECT_TRUE (d.backend.asked.empty());
 }

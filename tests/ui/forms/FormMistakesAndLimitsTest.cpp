@@ -126,8 +126,7 @@ TEST_F (DialogFormTest, ALongTextIsNotWordWrapped)
     EXPECT_GT (e->getTextHeight(), 5 * lineHeight);
 
     e->insertTextAtCaret (longText);
-    pump (50);
-    EXPECT_LT (e->getTextHeight(), 2 * lineHeight);
+    EXPECT_TRUE (MessagePump::until ([&] { return e->getTextHeight() < 2 * lineHeight; })) << e->getTextHeight();
     EXPECT_TRUE (e->isMultiLine());
 }
 

@@ -4,17 +4,13 @@
 #include "core/platform/SystemOpener.h"
 #include "ui/forms/SettingsComponent.h"
 #include "tests/ui/forms/SettingsTestSupport.h"
+#include "tests/support/MessagePump.h"
 
 // The settings panel and its rows as real components, headless: the
 // application on a temporary data folder, the questions answered from scripts,
 // the timer's tick called by hand.
 namespace
 {
-    void pumpMessages (int ms = 20)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
     struct Panel : public SettingsComponent
     {
         Panel()         { stopTimer(); }
@@ -39,10 +35,11 @@ namespace
         return *dynamic_cast<juce::Button*> (row.getChildComponent (0));
     }
 
+    // A triggered click arrives as a message: the button has acted when this returns.
     void click (juce::Button& button)
     {
         button.triggerClick();
-        pumpMessages();
+        ASSERT_TRUE (MessagePump::drain());
     }
 
     const juce::StringArray sectionTitles { "Cuvantrel", "Tool installers", "Spices", "Folder access",
@@ -101,9 +98,7 @@ TEST (SettingsPanel, ANeverShownPanelIsBuiltByItsTimerAboutOneSecondAfterConstru
     EXPECT_EQ (panel.getPropertyPanel(), nullptr);
     EXPECT_FALSE (panel.isAskingForPermission());
 
-    for (int i = 0; i < 60 && panel.getPropertyPanel() == nullptr; ++i)
-        pumpMessages (50);
-
+    EXPECT_TRUE (MessagePump::until ([&] { return panel.getPropertyPanel() != nullptr; }));
     ASSERT_NE (panel.getPropertyPanel(), nullptr);
     EXPECT_FALSE (panel.isShowing());
     EXPECT_EQ (panel.getPropertyPanel()->getName(), "Preferences");

@@ -2,15 +2,10 @@
 
 #include "ui/main/InterfaceUser.h"
 #include "tests/ui/main/FileListTestFolder.h"
+#include "tests/support/MessagePump.h"
 
 namespace
 {
-    // Lets queued messages (the rows' batched rebuild) run.
-    void pumpMessages()
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-
     juce::StringArray rowNames (juce::TreeView& view)
     {
         juce::StringArray names;
@@ -19,6 +14,12 @@ namespace
             if (auto* item = dynamic_cast<ValueTreeItem*> (root->getSubItem (i)))
                 names.add (ValueTreeItem::rowName (item->getTree()));
         return names;
+    }
+
+    // Runs the message loop (the rows' batched rebuild) until the view shows these rows.
+    bool showsRows (juce::TreeView& view, const juce::StringArray& names)
+    {
+        return MessagePump::until ([&] { return rowNames (view) == names; });
     }
 }
 
@@ -37,8 +38,7 @@ TEST (FileTreeCommands, RowsFollowTheListAndTheSelectionCommandsActOnThem)
     juce::var files;
     user.getFiles (files);      // applies the queued records on the message thread
     ASSERT_EQ (files.size(), 3);
-    pumpMessages();
-    EXPECT_EQ (rowNames (view), juce::StringArray ({ "a.wav", "b.flac", "c.aiff" }));
+    EXPECT_TRUE (showsRows (view, { "a.wav", "b.flac", "c.aiff" })) << rowNames (view).joinIntoString (",");
 
     // Select all, then again to clear; remove the selected rows.
     user.selectAllFiles();
@@ -49,11 +49,9 @@ TEST (FileTreeCommands, RowsFollowTheListAndTheSelectionCommandsActOnThem)
     view.getRootItem()->getSubItem (1)->setSelected (true, true);
     user.removeSelectedFiles();
     user.getFiles (files);
-    pumpMessages();
-    EXPECT_EQ (rowNames (view), juce::StringArray ({ "a.wav", "c.aiff" }));
+    EXPECT_TRUE (showsRows (view, { "a.wav", "c.aiff" })) << rowNames (view).joinIntoString (",");
 
     user.removeAllFiles();
     user.getFiles (files);
-    pumpMessages();
-    EXPECT_TRUE (rowNames (view).isEmpty());
+    EXPECT_TRUE (showsRows (view, {})) << rowNames (view).joinIntoString (",");
 }

@@ -5,6 +5,7 @@
 
 #include "ui/main/AboutText.h"
 #include "ui/main/InterfaceUser.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TestPeer.h"
 #include "tests/support/JucePrinters.h"
 #include "tests/support/RecordingAppListener.h"
@@ -13,11 +14,6 @@
 // recipe controls, the buttons and the About box.
 namespace
 {
-    void pumpMessages (int ms = 30)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
     // A window whose timer is driven by hand. On the desktop it holds the
     // keyboard focus and takes only the events a test gives its peer.
     struct Window : public WithTestPeer<InterfaceUser>
@@ -341,17 +337,16 @@ TEST (InterfaceUserControls, ButtonsCallTheApplicationAndDisableThemselves)
         EXPECT_EQ (row.button->isEnabled(), row.disables ? false : enabledBefore) << row.call;
     }
 
+    // A triggered click arrives as a message.
     ui.menuButton->triggerClick();
-    pumpMessages();
+    EXPECT_TRUE (MessagePump::until ([&] { return menusBuilt > 0; }));
     EXPECT_EQ (menusBuilt, 1);
 
     // The cookbook button toggles the side panel.
     ui.cookbookButton->triggerClick();
-    pumpMessages();
-    EXPECT_TRUE (ui.sidePanel->isPanelShowing());
+    EXPECT_TRUE (MessagePump::until ([&] { return ui.sidePanel->isPanelShowing(); }));
     ui.cookbookButton->triggerClick();
-    pumpMessages();
-    EXPECT_FALSE (ui.sidePanel->isPanelShowing());
+    EXPECT_TRUE (MessagePump::until ([&] { return ! ui.sidePanel->isPanelShowing(); }));
 }
 
 TEST (InterfaceUserControls, TheSettingsPanelCoversTheWindowAndItsCloseButtonAsksForTheMainView)
@@ -367,7 +362,7 @@ TEST (InterfaceUserControls, TheSettingsPanelCoversTheWindowAndItsCloseButtonAsk
 
     EXPECT_EQ (ui.settingsComponent->closeButton.getBounds(), juce::Rectangle<int> (250, 350, 100, 30));
     ui.settingsComponent->closeButton.triggerClick();
-    pumpMessages();
+    ASSERT_TRUE (MessagePump::until ([&] { return ! app.calls().empty(); }));
     ASSERT_EQ (app.calls().size(), 1u);
     EXPECT_EQ (app.calls()[0].op, "setMode");
     EXPECT_EQ (app.calls()[0].args, juce::StringArray ("0"));
@@ -405,15 +400,13 @@ TEST (InterfaceUserControls, WhileAFormWaitsClosingTheSettingsReturnsToItAndCanc
     ui.setMode (WindowMode::settings, true);
     EXPECT_FALSE (ui.dialogComponent->isVisible());
     ui.settingsComponent->closeButton.triggerClick();
-    pumpMessages();
-    EXPECT_EQ (ui.getCurrentMode(), WindowMode::dialog);
+    EXPECT_TRUE (MessagePump::until ([&] { return ui.getCurrentMode() == WindowMode::dialog; })) << ui.getCurrentMode();
     EXPECT_TRUE (ui.dialogComponent->isVisible());
     EXPECT_TRUE (ui.cancelButton->isEnabled());
 
     // Cancel asks the job to stop and ends the form with no return value.
     ui.cancelButton->triggerClick();
-    pumpMessages();
-    EXPECT_TRUE (app.ops().contains ("stopRecipe"));
+    EXPECT_TRUE (MessagePump::until ([&] { return app.ops().contains ("stopRecipe"); }));
     ui.dialogComponent->timerCallback();
     EXPECT_FALSE (ui.dialogComponent->isDialogShown());
     EXPECT_TRUE (ui.dialogComponent->getDialogResult()["returns"].isVoid());
@@ -422,8 +415,7 @@ TEST (InterfaceUserControls, WhileAFormWaitsClosingTheSettingsReturnsToItAndCanc
     // With no form, closing the settings brings back the main view.
     ui.setMode (WindowMode::settings, true);
     ui.settingsComponent->closeButton.triggerClick();
-    pumpMessages();
-    EXPECT_EQ (ui.getCurrentMode(), WindowMode::main);
+    EXPECT_TRUE (MessagePump::until ([&] { return ui.getCurrentMode() == WindowMode::main; })) << ui.getCurrentMode();
 }
 
 TEST (InterfaceUserControls, AStartThatStartsNoJobIsEnabledAgainByTheNextTick)
@@ -434,9 +426,9 @@ TEST (InterfaceUserControls, AStartThatStartsNoJobIsEnabledAgainByTheNextTick)
     ui.setRecipeFunctions ("main");
     ui.setMode (WindowMode::main, true);
 
+    ASSERT_TRUE (ui.startButton->isEnabled());
     ui.startButton->triggerClick();
-    pumpMessages();
-    EXPECT_FALSE (ui.startButton->isEnabled());
+    EXPECT_TRUE (MessagePump::until ([&] { return ! ui.startButton->isEnabled(); }));
     ui.timerCallback();
     EXPECT_TRUE (ui.startButton->isVisible() && ui.startButton->isEnabled());
     EXPECT_FALSE (ui.cancelButton->isVisible());
@@ -539,7 +531,6 @@ TEST (InterfaceUserControls, AClickOnALabelOrTheFileViewClosesTheSidePanel)
                                 juce::MouseInputSource::defaultPressure, 0.0f, time);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                                 juce::MouseInputSource::defaultPressure, 0.0f, time + 10);
-        pumpMessages();
     };
 
     for (auto* target : std::initializer_list<juce::Component*> { ui.statusTextLabel.get(), ui.recipeNameLabel.get(), ui.filesTreeView.get() })
@@ -550,13 +541,13 @@ TEST (InterfaceUserControls, AClickOnALabelOrTheFileViewClosesTheSidePanel)
         ui.setSize (1000, 700);
         target->setBounds (target->getBounds().withX (500).withWidth (juce::jmax (target->getWidth() - 500, 40)));
         click (*target);
-        EXPECT_FALSE (ui.sidePanel->isPanelShowing()) << target->getName();
+        EXPECT_TRUE (MessagePump::until ([&] { return ! ui.sidePanel->isPanelShowing(); })) << target->getName();
     }
 
     // A real click on the cookbook button opens the panel (which then lies over it, always on top).
     ASSERT_FALSE (ui.sidePanel->isPanelShowing());
     click (*ui.cookbookButton);
-    EXPECT_TRUE (ui.sidePanel->isPanelShowing());
+    EXPECT_TRUE (MessagePump::until ([&] { return ui.sidePanel->isPanelShowing(); }));
     ui.removeFromDesktop();
 }
 
@@ -578,7 +569,7 @@ TEST (InterfaceUserControls, ACommandKeyInTheCookbookFilterIsNoTextAndTheSetting
     ASSERT_NE (peer, nullptr);
 
     ui.showCookbook();
-    pumpMessages();
+    ASSERT_TRUE (MessagePump::drain());
     auto& filter = *ui.sidePanelHeader->filterTextEditor;
     filter.grabKeyboardFocus();
     ASSERT_TRUE (filter.hasKeyboardFocus (false));
@@ -743,11 +734,7 @@ TEST (InterfaceUserControls, TheCookbookOpenedBeforeTheWindowHasTheFocusGivesIts
         else
             peer->gainFocus();
 
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
-        while (ui.sidePanelHeader->isFilterFocusPending() && juce::Time::getMillisecondCounter() < end)
-            pumpMessages (10);
-
-        EXPECT_FALSE (ui.sidePanelHeader->isFilterFocusPending());
+        EXPECT_TRUE (MessagePump::until ([&] { return ! ui.sidePanelHeader->isFilterFocusPending(); }));
         EXPECT_EQ (filter.hasKeyboardFocus (false), ! clickedFirst);
         if (clickedFirst)
         {

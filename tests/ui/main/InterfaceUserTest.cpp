@@ -8,23 +8,11 @@
 #include "tests/support/RecordingListeners.h"
 #include "tests/ui/main/FileListTestFolder.h"
 #include "tests/support/JoinedThreadPool.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TestTime.h"
 
 namespace
 {
-    // Runs the message loop (and with it the window's timer) until done() holds.
-    bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 30000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (timeoutMs);
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-        return true;
-    }
-
     struct RecordingApp : public AppListener
     {
         explicit RecordingApp (CallRecorder& r) : rec (r) {}
@@ -143,7 +131,7 @@ TEST (InterfaceUserFileList, TwoThousandFilesFromAWorkerThreadAllArrive)
     std::atomic<bool> done { false };
     std::thread worker ([&] { ui.addFiles (paths, -1, -1); done = true; });
 
-    const bool arrived = pumpUntil ([&] { return done && ui.getFileList().getNumFiles() == 2000; });
+    const bool arrived = MessagePump::until ([&] { return done && ui.getFileList().getNumFiles() == 2000; }, 30000);
     worker.join();
     ASSERT_TRUE (arrived) << ui.getFileList().getNumFiles();
 
@@ -166,12 +154,11 @@ TEST (InterfaceUserFileList, MessageThreadProducersAndGetFilesApplyPendingRecord
     // A worker fills the ring and waits for room; getFiles here must not wait for the timer.
     std::atomic<bool> done { false };
     std::thread worker ([&] { ui.addFiles (theirs, -1, -1); done = true; });
-    while (ui.getFileList().getNumPendingOperations() < 999 && ! done)
-        juce::Thread::sleep (1);
+    EXPECT_TRUE (TestTime::waitFor ([&] { return ui.getFileList().getNumPendingOperations() >= 999 || done; }, 30000, 1));
 
     EXPECT_GE (filesOf (ui).size(), 1500 + 999);
 
-    const bool finished = pumpUntil ([&] { return done.load(); });
+    const bool finished = MessagePump::until ([&] { return done.load(); }, 30000);
     worker.join();
     ASSERT_TRUE (finished);
     EXPECT_EQ (filesOf (ui).size(), 2700);
@@ -192,7 +179,7 @@ TEST (InterfaceUserFileList, SetFilesThenGetFilesOnAWorkerSeesTheNewList)
     juce::var seen;
     std::atomic<bool> done { false };
     std::thread worker ([&] { ui.setFiles (newList); ui.getFiles (seen); done = true; });
-    const bool finished = pumpUntil ([&] { return done.load(); });
+    const bool finished = MessagePump::until ([&] { return done.load(); }, 30000);
     worker.join();
     ASSERT_TRUE (finished);
 
@@ -219,7 +206,7 @@ TEST (InterfaceUserFileList, TwoProducerThreadsCorruptNothing)
         ++finished;
     };
     std::thread first (produce, 0), second (produce, 1);
-    const bool done = pumpUntil ([&] { return finished == 2; });
+    const bool done = MessagePump::until ([&] { return finished == 2; }, 30000);
     first.join();
     second.join();
     ASSERT_TRUE (done);
@@ -258,12 +245,12 @@ TEST (InterfaceUserFileList, AWaitingProducerStopsWhenItsJobMustExitAndQueuedRec
     auto* job = new AddingJob (ui, paths);
     pool.addJob (job, true);
 
-    while (ui.getFileList().getNumPendingOperations() < 999)
-        juce::Thread::sleep (1);
-    juce::Thread::sleep (50);
+    EXPECT_TRUE (TestTime::waitFor ([&] { return ui.getFileList().getNumPendingOperations() >= 999; }, 30000, 1))
+        << "the producer did not fill the ring";
+    juce::Thread::sleep (50);               // a while in which a producer that did not wait would end
     EXPECT_TRUE (pool.contains (job));
 
-    EXPECT_TRUE (pool.removeJob (job, true, 10000));   // asks it to exit and waits
+    EXPECT_TRUE (pool.removeJob (job, true, TestTime::ms (10000)));   // asks it to exit and waits
 
     // A producer with its own exit check gives up the same way.
     std::atomic<bool> stop { false }, returned { false };
@@ -274,8 +261,7 @@ TEST (InterfaceUserFileList, AWaitingProducerStopsWhenItsJobMustExitAndQueuedRec
         returned = true;
     });
     // Asked again and again whether to stop: it is waiting for room, not gone.
-    for (int i = 0; i < 20000 && asked.load() < 3; ++i)
-        juce::Thread::sleep (1);
+    EXPECT_TRUE (TestTime::waitFor ([&] { return asked.load() >= 3; }, 20000, 1));
     EXPECT_GE (asked.load(), 3);
     EXPECT_FALSE (returned);
     stop = true;
@@ -283,7 +269,7 @@ TEST (InterfaceUserFileList, AWaitingProducerStopsWhenItsJobMustExitAndQueuedRec
 
     // What was queued before is kept and applied once the timer runs again.
     ui.startTimer (100);
-    EXPECT_TRUE (pumpUntil ([&] { return ui.getFileList().getNumFiles() == 999; }));
+    EXPECT_TRUE (MessagePump::until ([&] { return ui.getFileList().getNumFiles() == 999; }, 30000));
 }
 
 TEST (InterfaceUserFileList, ClearItemCacheLogsAndEmptiesTheCache)
@@ -353,7 +339,7 @@ TEST (InterfaceUserFileList, TenThousandFilesKeepTheirOrderAndKeys)
             done = true;
         }
 
-        const bool listed = pumpUntil ([&] { return done && ui.getFileList().getNumPendingOperations() == 0; });
+        const bool listed = MessagePump::until ([&] { return done && ui.getFileList().getNumPendingOperations() == 0; }, 30000);
         if (worker.joinable())
             worker.join();
         ASSERT_TRUE (listed);

@@ -19,7 +19,7 @@ namespace
         juce::ChildProcess p;
         if (! p.start (command))
             return {};
-        if (! p.waitForProcessToFinish (10000))
+        if (! p.waitForProcessToFinish (TestTime::ms (10000)))
         {
             p.kill();
             return {};
@@ -34,8 +34,9 @@ namespace
         {
             const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--all", "--pid", juce::String (app.processId()),
                                                                   "--name", namePattern }).trim());
+            // Only a number is an id: an error text taken for one would reach the next tool.
             for (auto& id : ids)
-                if (id.isNotEmpty() && run ({ "xwininfo", "-id", id }).contains ("IsViewable"))
+                if (id.isNotEmpty() && id.containsOnly ("0123456789") && run ({ "xwininfo", "-id", id }).contains ("IsViewable"))
                     return id;
         }
         return {};

@@ -6,6 +6,7 @@
 #include "ui/look/TextWrap.h"
 #include "tests/ui/main/FileListTestFolder.h"
 #include "tests/ui/main/RenderProbe.h"
+#include "tests/support/MessagePump.h"
 
 namespace
 {
@@ -15,11 +16,6 @@ namespace
     {
         static juce::SharedResourcePointer<SharedIconTypeface> holder;
         return holder->getTypeface();
-    }
-
-    void pumpMessages()
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
 
     const juce::Colour background (0xFFEEEEEE), red (0xFFFF0000), blue (0xFF5E71E8), grey (0xFF777777), white (0xFFFFFFFF);
@@ -78,13 +74,24 @@ namespace
         ValueTreeItem& root()             { return user.getRootItem(); }
         ValueTreeItem& item (int i)       { return *dynamic_cast<ValueTreeItem*> (root().getSubItem (i)); }
 
-        /** Applies the queued records and remakes the rows at once. */
+        /** Applies the queued records, remakes the rows at once and waits for the view to make their components. */
         void settle()
         {
             juce::var files;
             user.getFiles (files);
             root().rebuildNowIfNeeded();
-            pumpMessages();              // the view makes its row components
+            ASSERT_TRUE (MessagePump::until ([this] { return rowsInViewHaveComponents(); })) << "the view made no row components";
+        }
+
+        /** True when every row the view shows (70 pixels each) has its component. */
+        bool rowsInViewHaveComponents()
+        {
+            auto& viewport = *user.filesTreeView->getViewport();
+            const auto top = viewport.getViewPositionY(), bottom = top + viewport.getViewHeight();
+            for (int i = 0; i < root().getNumSubItems(); ++i)
+                if (i * 70 < bottom && (i + 1) * 70 > top && item (i).rowComponent == nullptr)
+                    return false;
+            return true;
         }
 
         void add (const juce::StringArray& names, int group = -1)
@@ -447,7 +454,7 @@ TEST_F (FileTree, ARowDroppedInAGapMovesThereAndOntoAFileJoinsItsGroup)
     EXPECT_EQ (source.getComponent(), nullptr);
     EXPECT_EQ (ValueTreeItem::rowName (item (2).getTree()), "a.wav");
     EXPECT_EQ (selectedRows(), "");    // remade rows start unselected
-    pumpMessages();
+    settle();
 
     // A selected row dropped onto itself changes nothing.
     item (1).setSelected (true, true);
@@ -555,15 +562,14 @@ TEST_F (FileTree, RightClickShowsTheFileMenuOnceAndTheWheelScrollsTheView)
     ASSERT_EQ (viewport.getViewPositionY(), 0);
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = -0.5f;
-    row (0).mouseWheelMove (mouseEvent (row (0), {}), wheel);
-    pumpMessages();
     const auto step = (int) viewport.getVerticalScrollBar().getSingleStepSize();
-    EXPECT_EQ (viewport.getViewPositionY(), 5 * step);
+    ASSERT_GT (step, 0);
+    row (0).mouseWheelMove (mouseEvent (row (0), {}), wheel);
+    EXPECT_TRUE (MessagePump::until ([&] { return viewport.getViewPositionY() == 5 * step; })) << viewport.getViewPositionY();
 
     wheel.isReversed = true;
     row (2).mouseWheelMove (mouseEvent (row (2), {}), wheel);
-    pumpMessages();
-    EXPECT_EQ (viewport.getViewPositionY(), 0);
+    EXPECT_TRUE (MessagePump::until ([&] { return viewport.getViewPositionY() == 0; })) << viewport.getViewPositionY();
 }
 
 TEST_F (FileTree, RowsShowTheirTooltipAndCarryStableAndAccessibleNames)
