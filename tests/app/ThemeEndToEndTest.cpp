@@ -64,8 +64,9 @@ TEST (ThemeEndToEnd, TheWindowShowsTheSelectedRecipesPalette)
         ASSERT_TRUE (TestTime::waitFor ([&] { return AppProcess::isMarkedReady (app.processId()); }, 60000, 100));
         // The cookbook, open at the first start, paints its rows in their recipes'
         // palettes; the window right of its 420 pixels keeps the default theme.
-        const auto image = grabWindow (app);
-        ASSERT_TRUE (image.isValid());
+        // A grab can miss a window the server is still mapping or laying out: look again.
+        juce::Image image;
+        ASSERT_TRUE (TestTime::waitFor ([&] { image = grabWindow (app); return image.isValid(); }, 20000, 200));
         EXPECT_EQ (countColours (image, recipeColours, 430), 0);
         ASSERT_TRUE (app.stop (SIGINT));
     }
