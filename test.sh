@@ -25,7 +25,8 @@ case "${1:-}" in
     # The acceptance scenarios wait on a window driven in real time; slowed
     # tenfold by this sanitizer they time out, and the unit tests cover the races.
     acceptance=no
-    "$root/scripts/build.sh" "$build" -DCUVANTREL_TSAN=ON -DCUVANTREL_ACCEPTANCE=OFF \
+    # Its tests run several times slower, the longest for minutes: each may take 30 minutes.
+    "$root/scripts/build.sh" "$build" -DCUVANTREL_TSAN=ON -DCUVANTREL_ACCEPTANCE=OFF -DCUVANTREL_TEST_TIMEOUT=1800 \
         -DCUVANTREL_BENCH=OFF -DCUVANTREL_GALLERY=OFF -DCUVANTREL_LINKCHECK=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lines[@]}"
     # Any report fails the test that caused it; the suppressions are JUCE's own code only.

@@ -37,14 +37,16 @@ endif()
 
 # Tests that start the real application (suites named AppProcess* or *EndToEnd*)
 # share one lock, so two instances never meet; everything else runs in parallel.
+# A slowed build (the thread sanitizer) gives each test longer.
+set(CUVANTREL_TEST_TIMEOUT 300 CACHE STRING "Seconds one unit test may take")
 gtest_discover_tests(cuvantrel_tests
     TEST_FILTER "-AppProcess*:*EndToEnd*"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT ${CUVANTREL_TEST_TIMEOUT})
 gtest_discover_tests(cuvantrel_tests
     TEST_FILTER "AppProcess*:*EndToEnd*"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 RESOURCE_LOCK application_instance)
+    PROPERTIES TIMEOUT ${CUVANTREL_TEST_TIMEOUT} RESOURCE_LOCK application_instance)
 
 # The build refuses a dependency that points up (cmake/Layering.cmake): shown
 # on a tiny layered tree with one fault planted per test, each of which must
