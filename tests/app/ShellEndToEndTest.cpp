@@ -21,7 +21,7 @@ namespace
 {
     juce::String run (const juce::StringArray& command)
     {
-        return XWindowTools::run (command, 5000);
+        return AppProcess::output (command, 5000);
     }
 
     /** The application's shown top-level window id, waiting until it shows. Other tests

@@ -330,7 +330,7 @@ bool GuiRig::start()
 //==============================================================================
 juce::String GuiRig::run (const juce::StringArray& command, int timeoutMs)
 {
-    return XWindowTools::run (command, timeoutMs);
+    return AppProcess::output (command, timeoutMs);
 }
 
 bool GuiRig::waitFor (const std::function<bool()>& condition, int timeoutMs, int pollMs)

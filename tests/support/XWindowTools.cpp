@@ -1,22 +1,10 @@
 #include "tests/support/XWindowTools.h"
+#include "tests/support/AppProcess.h"
 #include "tests/support/TestTime.h"
-
-juce::String XWindowTools::run (const juce::StringArray& command, int timeoutMs)
-{
-    // Reading the output blocks until the command ends, so the bound is kept by timeout(1).
-    juce::StringArray bounded { "timeout", "--kill-after=2", juce::String (juce::jmax (1, TestTime::ms (timeoutMs) / 1000)) };
-    bounded.addArray (command);
-    juce::ChildProcess p;
-    if (! p.start (bounded, juce::ChildProcess::wantStdOut))
-        return {};
-    const auto output = p.readAllProcessOutput();
-    p.waitForProcessToFinish (5000);
-    return output;
-}
 
 juce::Point<int> XWindowTools::windowPosition (const juce::String& window)
 {
-    const auto info = run ({ "xwininfo", "-id", window }, 5000);
+    const auto info = AppProcess::output ({ "xwininfo", "-id", window }, 5000);
     auto value = [&] (const char* key) { return info.fromFirstOccurrenceOf (key, false, false).trim().getIntValue(); };
     return { value ("Absolute upper-left X:"), value ("Absolute upper-left Y:") };
 }
@@ -34,7 +22,7 @@ bool XWindowTools::moveWindow (const juce::String& window, juce::Point<int> to)
     for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (60000);
          juce::Time::getMillisecondCounter() < end;)
     {
-        run ({ "xdotool", "windowmove", window, juce::String (to.x), juce::String (to.y) }, 5000);
+        AppProcess::output ({ "xdotool", "windowmove", window, juce::String (to.x), juce::String (to.y) }, 5000);
         for (const auto shown = juce::Time::getMillisecondCounter() + (juce::uint32) TestTime::ms (5000);
              windowPosition (window) != to && juce::Time::getMillisecondCounter() < shown;)
             juce::Thread::sleep (50);

@@ -6,11 +6,6 @@
 /** The command-line X tools the window tests drive a display with. */
 namespace XWindowTools
 {
-    /** Runs a command to its end, bounded by timeout(1) (stretched by the tests'
-        time factor); its standard output. X errors on standard error would
-        otherwise pass for results. */
-    juce::String run (const juce::StringArray& command, int timeoutMs = 20000);
-
     /** Where a top-level window's top left corner is on the screen. */
     juce::Point<int> windowPosition (const juce::String& window);
 
