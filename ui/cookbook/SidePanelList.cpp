@@ -36,18 +36,18 @@ SidePanelList::SidePanelList (CatalogueLoader::Source catalogue)
 
     recipeLogo = juce::Drawable::createFromImageData (BinaryData::recipelogo_svg, (size_t) BinaryData::recipelogo_svgSize);
 
-    catalogueStatus.setName ("catalogueStatus");
-    catalogueStatus.setJustificationType (juce::Justification::centred);
-    catalogueStatus.setColour (juce::Label::textColourId, juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
-    catalogueStatus.setColour (juce::Label::backgroundColourId, juce::Colour (0xffeeeeee));
-    addChildComponent (catalogueStatus);
-
-    runningNote.setName ("runningNote");
+    // The bars above and below the list: grey text on a light grey strip.
+    auto makeBar = [this] (juce::Label& bar, const char* name)
+    {
+        bar.setName (name);
+        bar.setJustificationType (juce::Justification::centred);
+        bar.setColour (juce::Label::textColourId, juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+        bar.setColour (juce::Label::backgroundColourId, juce::Colour (0xffeeeeee));
+        addChildComponent (bar);
+    };
+    makeBar (catalogueStatus, "catalogueStatus");
+    makeBar (runningNote, "runningNote");
     runningNote.setText (jobRunningNote, juce::dontSendNotification);
-    runningNote.setJustificationType (juce::Justification::centred);
-    runningNote.setColour (juce::Label::textColourId, juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
-    runningNote.setColour (juce::Label::backgroundColourId, juce::Colour (0xffeeeeee));
-    addChildComponent (runningNote);
 
     // Over the empty list box, which takes no clicks of its own there.
     emptyListNote.setName ("emptyListNote");

@@ -25,6 +25,18 @@ namespace
         return selector.getCurrentFileText().isEmpty() ? juce::String() : selector.getCurrentFile().getFullPathName();
     }
 
+    /** An item's "path", when it has one that is not too long for the system; `leftOut`
+        is set for a longer one. */
+    bool readSelectorPath (const juce::var& item, juce::String& path, bool& leftOut)
+    {
+        if (! FormItems::readStringOnly (item, pathKey, path))
+            return false;
+        if (path.length() <= FormItems::maxPathChars)
+            return true;
+        leftOut = true;
+        return false;
+    }
+
     juce::int64 steadyMilliseconds()
     {
         using namespace std::chrono;
@@ -543,12 +555,7 @@ juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::v
     };
 
     juce::String path;
-    bool hasPath = FormItems::readStringOnly (item, pathKey, path);
-    if (hasPath && path.length() > FormItems::maxPathChars)
-    {
-        hasPath = false;
-        pathLeftOut = true;
-    }
+    const bool hasPath = readSelectorPath (item, path, pathLeftOut);
 
     // The construction properties: the item's where it has them, else the fallback's, typed
     // as stored (booleans as booleans, texts as texts).
@@ -972,7 +979,7 @@ void DialogComponent::buildForm (bool update)
                 }
 
                 juce::String path;
-                if (FormItems::readStringOnly (item, pathKey, path) && path.length() <= FormItems::maxPathChars)
+                if (readSelectorPath (item, path, pathLeftOut))
                 {
                     const auto file = FormItems::fileFromPath (path);
                     const bool changed = selectorPath (*selector) != file.getFullPathName();
