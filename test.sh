@@ -5,8 +5,8 @@
 #                          (clang; scripts/fuzz.sh runs the fuzz targets of the same build)
 #   ./test.sh --tsan       ThreadSanitizer build in build-tsan/
 # The sanitizer builds leave out what their tests do not run: the benchmarks,
-# the gallery and the layers' link checks (and under ThreadSanitizer the
-# acceptance scenarios).
+# the gallery, the layers' link checks, the tests of the build's own checks
+# (and under ThreadSanitizer the acceptance scenarios).
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/setup.sh"
@@ -27,7 +27,7 @@ case "${1:-}" in
     acceptance=no
     # Its tests run several times slower, the longest for minutes: each may take 30 minutes.
     "$root/scripts/build.sh" "$build" -DCUVANTREL_TSAN=ON -DCUVANTREL_ACCEPTANCE=OFF -DCUVANTREL_TEST_TIMEOUT=1800 \
-        -DCUVANTREL_BENCH=OFF -DCUVANTREL_GALLERY=OFF -DCUVANTREL_LINKCHECK=OFF \
+        -DCUVANTREL_BENCH=OFF -DCUVANTREL_GALLERY=OFF -DCUVANTREL_LINKCHECK=OFF -DCUVANTREL_BUILD_CHECKS=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lines[@]}"
     # Any report fails the test that caused it; the suppressions are JUCE's own code only.
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"

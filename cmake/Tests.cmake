@@ -48,36 +48,44 @@ gtest_discover_tests(cuvantrel_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${CUVANTREL_TEST_TIMEOUT} RESOURCE_LOCK application_instance)
 
-# The build refuses a dependency that points up (cmake/Layering.cmake): shown
-# on a tiny layered tree with one fault planted per test, each of which must
-# fail the build with the message named here; the tree without a fault builds.
-function(cuvantrel_add_layering_test planted expected)
-    add_test(NAME LayeringCheck_${planted}
-        COMMAND ${CMAKE_COMMAND} -DCUVANTREL_SOURCE=${CMAKE_SOURCE_DIR} -DCASE=${planted}
-                -DWORK=${CMAKE_BINARY_DIR}/layering-check "-DEXPECT=${expected}"
-                "-DGENERATOR=${CMAKE_GENERATOR}" -DCXX=${CMAKE_CXX_COMPILER}
-                -P ${CMAKE_SOURCE_DIR}/tests/fixtures/layering/run.cmake)
-endfunction()
-cuvantrel_add_layering_test(clean "")
-cuvantrel_add_layering_test(angle-bracket   "level/Planted.cpp: includes engine/Engine.h, a folder above level/")
-cuvantrel_add_layering_test(inl-through-hpp "level/Planted.cpp: includes engine/Helpers.inl, a folder above level/")
-cuvantrel_add_layering_test(macro           "level/Planted.cpp: includes engine/Engine.h, a folder above level/")
-cuvantrel_add_layering_test(cycle           "ui/cookbook/Planted.cpp: includes ui/main/MainWindow.h, a folder above ui/cookbook/")
-cuvantrel_add_layering_test(declared-call   "undefined reference to `engineAnswer()'")
+# The checks of the build and its sources run none of the compiled code: the
+# release build runs them, a build made only to run the tests under a
+# sanitizer would repeat them unchanged.
+option(CUVANTREL_BUILD_CHECKS "Test the build's own checks and the committed generated files" ON)
+if(CUVANTREL_BUILD_CHECKS)
+    # The build refuses a dependency that points up (cmake/Layering.cmake): shown
+    # on a tiny layered tree with one fault planted per test, each of which must
+    # fail the build with the message named here; the tree without a fault builds.
+    function(cuvantrel_add_layering_test planted expected)
+        add_test(NAME LayeringCheck_${planted}
+            COMMAND ${CMAKE_COMMAND} -DCUVANTREL_SOURCE=${CMAKE_SOURCE_DIR} -DCASE=${planted}
+                    -DWORK=${CMAKE_BINARY_DIR}/layering-check "-DEXPECT=${expected}"
+                    "-DGENERATOR=${CMAKE_GENERATOR}" -DCXX=${CMAKE_CXX_COMPILER}
+                    -P ${CMAKE_SOURCE_DIR}/tests/fixtures/layering/run.cmake)
+    endfunction()
+    cuvantrel_add_layering_test(clean "")
+    cuvantrel_add_layering_test(angle-bracket   "level/Planted.cpp: includes engine/Engine.h, a folder above level/")
+    cuvantrel_add_layering_test(inl-through-hpp "level/Planted.cpp: includes engine/Helpers.inl, a folder above level/")
+    cuvantrel_add_layering_test(macro           "level/Planted.cpp: includes engine/Engine.h, a folder above level/")
+    cuvantrel_add_layering_test(cycle           "ui/cookbook/Planted.cpp: includes ui/main/MainWindow.h, a folder above ui/cookbook/")
+    cuvantrel_add_layering_test(declared-call   "undefined reference to `engineAnswer()'")
 
-# The package's generated recipes are committed signed; they must still be what
-# their sources in resources/recipe-sources make.
-add_test(NAME PackageRecipesMatchTheirSources
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make-package-recipes.py --check)
+    # The package's generated recipes are committed signed; they must still be what
+    # their sources in resources/recipe-sources make.
+    add_test(NAME PackageRecipesMatchTheirSources
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make-package-recipes.py --check)
 
-# Configuring stops with a message when JUCE's patch no longer applies: shown
-# on a small project that includes cmake/JucePatch.cmake with the real patch
-# changed in one context line.
-add_test(NAME JucePatchStopsConfiguringWhenItNoLongerApplies
-    COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/tests/fixtures/juce-patch
-            -B ${CMAKE_BINARY_DIR}/juce-patch-check -DCUVANTREL_SOURCE=${CMAKE_SOURCE_DIR})
-set_tests_properties(JucePatchStopsConfiguringWhenItNoLongerApplies PROPERTIES
-    PASS_REGULAR_EXPRESSION "juce_core.patch[ \n]+no[ \n]+longer[ \n]+applies[ \n]+to")
+    # Configuring stops with a message when JUCE's patch no longer applies: shown
+    # on a small project that includes cmake/JucePatch.cmake with the real patch
+    # changed in one context line.
+    add_test(NAME JucePatchStopsConfiguringWhenItNoLongerApplies
+        COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/tests/fixtures/juce-patch
+                -B ${CMAKE_BINARY_DIR}/juce-patch-check -DCUVANTREL_SOURCE=${CMAKE_SOURCE_DIR})
+    set_tests_properties(JucePatchStopsConfiguringWhenItNoLongerApplies PROPERTIES
+        PASS_REGULAR_EXPRESSION "juce_core.patch[ \n]+no[ \n]+longer[ \n]+applies[ \n]+to")
+
+    include(${CMAKE_CURRENT_LIST_DIR}/ThreadsPage.cmake)
+endif()
 
 # The acceptance rig drives the real application under an X server of its own
 # (tests/support/GuiRig.h); its scenarios run one at a time, never beside
@@ -107,4 +115,3 @@ if(CUVANTREL_ACCEPTANCE)
         PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE RESOURCE_LOCK application_instance LABELS acceptance)
 endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/ThreadsPage.cmake)
