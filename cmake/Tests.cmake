@@ -4,6 +4,27 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Each test source parses the same headers and instantiates the same templates:
+# compiled eight to a batch, the tests build in about a quarter of the time.
+# Sources that set a JUCE switch before they include JUCE compile alone.
+option(CUVANTREL_TEST_BATCHES "Compile the test sources in batches (unity build)" ON)
+function(cuvantrel_compile_in_batches target)
+    if(NOT CUVANTREL_TEST_BATCHES)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A batch includes its sources, so GCC takes their anonymous namespaces
+    # for a header's.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        file(STRINGS ${source} switch REGEX "^[ \t]*#[ \t]*define[ \t]+JUCE_")
+        if(switch)
+            set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+endfunction()
+
 # The reference loudness meter the level tests compare against (tests only).
 pkg_check_modules(CUVANTREL_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 
@@ -11,6 +32,7 @@ file(GLOB_RECURSE CUVANTREL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/t
 list(FILTER CUVANTREL_TEST_SOURCES EXCLUDE REGEX "/tests/(fuzz|gallery|acceptance|fixtures)/|/tests/support/GuiRig\\.cpp$")
 
 add_executable(cuvantrel_tests ${CUVANTREL_TEST_SOURCES})
+cuvantrel_compile_in_batches(cuvantrel_tests)
 target_link_libraries(cuvantrel_tests PRIVATE cuvantrel_all cuvantrel_warnings GTest::gtest GTest::gmock
     PkgConfig::CUVANTREL_EBUR128)
 target_compile_definitions(cuvantrel_tests PRIVATE
@@ -99,6 +121,7 @@ if(CUVANTREL_ACCEPTANCE)
         ${CMAKE_SOURCE_DIR}/tests/support/OwnXServer.cpp
         ${CMAKE_SOURCE_DIR}/tests/support/XWindowTools.cpp
         ${CMAKE_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp)
+    cuvantrel_compile_in_batches(cuvantrel_acceptance)
     target_link_libraries(cuvantrel_acceptance PRIVATE cuvantrel_all cuvantrel_warnings GTest::gtest X11::X11
         PkgConfig::CUVANTREL_EBUR128)
     target_compile_definitions(cuvantrel_acceptance PRIVATE

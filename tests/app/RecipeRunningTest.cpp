@@ -16,7 +16,7 @@ namespace
     const TestSigner& userSigner()      { static TestSigner s; return s; }
     const TestSigner& strangerSigner()  { static TestSigner s; return s; }
 
-    juce::String recipeText (const juce::String& headerLines, const juce::String& script)
+    juce::String runnableRecipe (const juce::String& headerLines, const juce::String& script)
     {
         return "header={\n\"title\":\"Run Test\",\n" + headerLines + "\"os\":\"linux\"\n};\n" + script;
     }
@@ -134,7 +134,7 @@ TEST_F (RecipeRunning, RefusalsLeaveExactlyTheirTwoLogLinesAndNoJob)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.core);
-        const auto text = c.signer->sign (recipeText ("\"core_version\":\"" + juce::String (c.core) + "\",\n", mainScript),
+        const auto text = c.signer->sign (runnableRecipe ("\"core_version\":\"" + juce::String (c.core) + "\",\n", mainScript),
                                           c.signer == &userSigner() ? "user" : "chef");
         EXPECT_EQ (run (write ("Refused", text)), c.lines);
         EXPECT_TRUE (session.getJobs().isEmpty());
@@ -153,7 +153,7 @@ TEST_F (RecipeRunning, AcceptedRecipesRunWithTheirPermissionValue)
     for (auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.chef) + " " + c.coreLine);
-        const auto recipe = write ("Loudness Check", c.signer->sign (recipeText (c.coreLine, mainScript), c.chef));
+        const auto recipe = write ("Loudness Check", c.signer->sign (runnableRecipe (c.coreLine, mainScript), c.chef));
         const auto lines = run (recipe);
         EXPECT_EQ (lines, juce::StringArray ({ "loaded recipe", "recipe initialzed", "running recipe",
                                                "main ran", "recipe finished" })) << lines.joinIntoString ("|");
@@ -176,7 +176,7 @@ TEST_F (RecipeRunning, AcceptedRecipesRunWithTheirPermissionValue)
 
 TEST_F (RecipeRunning, AnUndeclaredEntryRunsTheTopLevelStatementsOnly)
 {
-    const auto recipe = write ("About", builtInSigner().sign (recipeText ("", "var top = 1;\n" + juce::String (mainScript)), "maker"));
+    const auto recipe = write ("About", builtInSigner().sign (runnableRecipe ("", "var top = 1;\n" + juce::String (mainScript)), "maker"));
     EXPECT_EQ (run (recipe, "onAbout"), juce::StringArray ({ "loaded recipe", "recipe initialzed", "onAbout does not exist",
                                                              "running recipe", "recipe finished" }));
     ASSERT_EQ (session.getJobs().size(), 1);
@@ -185,7 +185,7 @@ TEST_F (RecipeRunning, AnUndeclaredEntryRunsTheTopLevelStatementsOnly)
 
 TEST_F (RecipeRunning, AnInstallerJobReselectsTheRecipeWhenItIsCleanedUp)
 {
-    const auto recipe = write ("Installer", builtInSigner().sign (recipeText ("\"type\":\"INSTALLER\",\n", mainScript), "maker"));
+    const auto recipe = write ("Installer", builtInSigner().sign (runnableRecipe ("\"type\":\"INSTALLER\",\n", mainScript), "maker"));
     run (recipe, "cuvantrel_install");
     ASSERT_EQ (session.getJobs().size(), 1);
     EXPECT_TRUE (session.getJobs()[0]->isInstaller);
@@ -197,7 +197,7 @@ TEST_F (RecipeRunning, AnInstallerJobReselectsTheRecipeWhenItIsCleanedUp)
 
 TEST_F (RecipeRunning, ATamperedRecipeIsRefusedButItsValuesAreStillBuilt)
 {
-    auto text = builtInSigner().sign (recipeText ("", mainScript), "maker").replace ("main ran", "main ran!");
+    auto text = builtInSigner().sign (runnableRecipe ("", mainScript), "maker").replace ("main ran", "main ran!");
     const auto recipe = write ("Tampered", text);
 
     juce::String error, folders, apps, gvar, id;
@@ -236,7 +236,7 @@ TEST_F (RecipeRunning, TheOnlineTestIsMadeOnTheJobsThreadAndReachesItsNatives)
         return true;
     };
 
-    const auto recipe = write ("Online", builtInSigner().sign (recipeText ("", mainScript), "maker"));
+    const auto recipe = write ("Online", builtInSigner().sign (runnableRecipe ("", mainScript), "maker"));
     session.setRecipe (recipe.getFullPathName());
     session.runRecipeFunction ("main");
     released.signal();
@@ -254,7 +254,7 @@ TEST_F (RecipeRunning, TheOnlineTestIsMadeOnTheJobsThreadAndReachesItsNatives)
 // the file, and a genuine file runs exactly the text that was verified.
 TEST_F (RecipeRunning, TheTextThatRunsIsTheTextThatWasVerified)
 {
-    const auto genuine = builtInSigner().sign (recipeText ("", juce::String::fromUTF8 ("// note \xef\xbf\xbd\xef\xbf\xbd"
+    const auto genuine = builtInSigner().sign (runnableRecipe ("", juce::String::fromUTF8 ("// note \xef\xbf\xbd\xef\xbf\xbd"
                                                                                    "echo(\"injected\");\n") + mainScript),
                                                "maker");
     std::string changed (genuine.toRawUTF8());
@@ -282,8 +282,8 @@ TEST_F (RecipeRunning, TheTextThatRunsIsTheTextThatWasVerified)
 // none, changes nothing the window names; once the job has ended the choice is taken.
 TEST_F (RecipeRunning, WhileAJobRunsItsRecipeStaysSelected)
 {
-    const auto slow = write ("Slow", builtInSigner().sign (recipeText ("", "function main() { while (! isCanceled()) sleepMs(10); }\n"), "maker"));
-    const auto other = write ("Other", builtInSigner().sign (recipeText ("", mainScript), "maker"));
+    const auto slow = write ("Slow", builtInSigner().sign (runnableRecipe ("", "function main() { while (! isCanceled()) sleepMs(10); }\n"), "maker"));
+    const auto other = write ("Other", builtInSigner().sign (runnableRecipe ("", mainScript), "maker"));
     session.setRecipe (slow.getFullPathName());
     runReturned.reset();
     session.runRecipeFunction ("main");

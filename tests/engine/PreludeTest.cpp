@@ -153,7 +153,7 @@ namespace
         { "getFormDialog", 4, "getFormDialog", nullptr, Result::native, Gate::none, nullptr, nullptr, Refusal::undef },
     };
 
-    const char* const title = "Marker Recipe";
+    const char* const markerTitle = "Marker Recipe";
 
     // Markers carry a backslash so that the questions show which paths are doubled.
     juce::String marker (int k)             { return "m\\" + juce::String (k); }
@@ -264,7 +264,7 @@ TEST (Prelude, EveryWrapperHandsItsNativeNameAndArgumentsToTheDispatcher)
 
     ScriptJobRunner r;
     Recorder recorder;
-    auto job = r.make (ScriptJobRunner::recipe (script, title), unverifiedWithDebugDialogs());
+    auto job = r.make (ScriptJobRunner::recipe (script, markerTitle), unverifiedWithDebugDialogs());
     recorder.attach (*job);
     r.run (*job);
 
@@ -301,7 +301,7 @@ TEST (Prelude, EveryGatedWrapperAsksItsQuestionAndRefusesOnCancel)
             ScriptJobRunner r;
             r.listener.setAnswers ({ answer }, Answer::none);
             Recorder recorder;
-            auto job = r.make (ScriptJobRunner::recipe ("function main() { result = " + callText (w) + "; }\n", title),
+            auto job = r.make (ScriptJobRunner::recipe ("function main() { result = " + callText (w) + "; }\n", markerTitle),
                                unverifiedWithDebugDialogs());
             recorder.attach (*job);
             r.run (*job);
@@ -310,7 +310,7 @@ TEST (Prelude, EveryGatedWrapperAsksItsQuestionAndRefusesOnCancel)
             const auto dialogs = r.listener.dialogs();
             ASSERT_EQ (dialogs.size(), 1u);
             const auto header = juce::String (w.gate == Gate::system ? "System Permission check" : "Debug Permission check");
-            EXPECT_EQ (label (dialogs[0].form, "header"), header + "\n" + (w.cmdname != nullptr ? w.cmdname : title));
+            EXPECT_EQ (label (dialogs[0].form, "header"), header + "\n" + (w.cmdname != nullptr ? w.cmdname : markerTitle));
             EXPECT_EQ (label (dialogs[0].form, "header2"), fill (w.question));
             EXPECT_TRUE (dialogs[0].title.isEmpty() && dialogs[0].message.isEmpty() && dialogs[0].icon.isEmpty());
 

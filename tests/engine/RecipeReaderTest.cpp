@@ -35,7 +35,7 @@ namespace
         return text;
     }
 
-    struct Result
+    struct ReadResult
     {
         juce::String error;
         bool spiceUnknown = true;
@@ -57,16 +57,16 @@ namespace
 
         void TearDown() override { folder.deleteRecursively(); }
 
-        Result parse (const juce::String& text, bool headerOnly = false, bool builtInOnly = false)
+        ReadResult parse (const juce::String& text, bool headerOnly = false, bool builtInOnly = false)
         {
-            Result r;
+            ReadResult r;
             parseRecipe (r.error, listeners, text, r.spiceUnknown, r.recipeId, r.header, headerOnly, builtInOnly);
             return r;
         }
 
-        Result read (const juce::File& file, bool headerOnly)
+        ReadResult read (const juce::File& file, bool headerOnly)
         {
-            Result r;
+            ReadResult r;
             readRecipe (r.error, listeners, file, r.spiceUnknown, r.recipeId, r.header, headerOnly, false);
             return r;
         }
@@ -146,7 +146,7 @@ TEST_F (RecipeReaderTest, SignedRecipeVerifiesWithTheRightKeysOnly)
     EXPECT_EQ (r.header["chef"].toString(), "tester");
 
     // A header handed in as an object receives the whole parsed header.
-    Result whole;
+    ReadResult whole;
     whole.header = juce::var (new juce::DynamicObject());
     whole.header.getDynamicObject()->setProperty ("stale", 1);
     parseRecipe (whole.error, listeners, signedRecipe(), whole.spiceUnknown, whole.recipeId, whole.header, false, false);

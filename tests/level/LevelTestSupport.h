@@ -10,6 +10,7 @@
 #include "core/CoreJSListener.h"
 #include "level/LevelEngineState.h"
 #include "level/LevelFileOperations.h"
+#include "tests/support/VarBuilders.h"
 #include "level/LevelProcessor.h"
 
 namespace LevelTest
@@ -193,13 +194,7 @@ namespace LevelTest
         }
     };
 
-    inline juce::var object (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* o = new juce::DynamicObject();
-        for (auto& e : entries)
-            o->setProperty (e.first, e.second);
-        return juce::var (o);
-    }
+    using VarBuilders::object;
 
     inline double dB (double linear)    { return 20.0 * std::log10 (linear); }
 }

@@ -13,10 +13,6 @@ using namespace NativeTest;
 
 namespace
 {
-    using V = juce::var;
-    const V no = false;
-    const V yes = true;
-
     int modeOf (const juce::File& f)
     {
         struct stat info;

@@ -10,7 +10,7 @@ namespace
         return a.hasSameTypeAs (b) && a == b;
     }
 
-    juce::String describe (const juce::var& v)
+    juce::String shown (const juce::var& v)
     {
         return (v.isUndefined() ? juce::String ("undefined") : v.isVoid() ? juce::String ("void")
                                                                : juce::JSON::toString (v, true));
@@ -71,7 +71,7 @@ TEST (NativeDispatcher, EveryNativeAnswersTooFewArgumentsWithItsFixedValue)
     {
         const auto expected = NativeApi::fewerValue (tested[i]->fewer);
         EXPECT_TRUE (sameValue (results[(int) i], expected))
-            << tested[i]->name << " answered " << describe (results[(int) i]) << ", expected " << describe (expected);
+            << tested[i]->name << " answered " << shown (results[(int) i]) << ", expected " << shown (expected);
     }
 
     EXPECT_TRUE (callsWhileScriptRan (r.listener).isEmpty()) << callsWhileScriptRan (r.listener).joinIntoString ("\n");
@@ -104,7 +104,7 @@ TEST (NativeDispatcher, NamesMatchIgnoringCaseAndTheBridgeRefusesWhatIsNotItsOwn
                                    true, juce::var::undefined() };
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE (sameValue (results[i], expected[i]) || (expected[i].isUndefined() && results[i].isVoid()))
-            << i << ": " << describe (results[i]);
+            << i << ": " << shown (results[i]);
 
     const auto lines = r.listener.logLines();
     EXPECT_TRUE (lines.contains ("upper"));

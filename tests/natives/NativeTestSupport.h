@@ -9,9 +9,16 @@
 #include "tests/support/RecordingAppListener.h"
 #include "natives/NativeApiTable.h"
 #include "natives/NativeDispatcher.h"
+#include "tests/support/VarBuilders.h"
 
 namespace NativeTest
 {
+    using V = juce::var;
+    inline const V no = false;
+    inline const V yes = true;
+    inline V text (const char* s)   { return V (juce::String::fromUTF8 (s)); }
+    using VarBuilders::object;
+
     /** Calls natives through the dispatcher as the bridge does: the two
         bridge tokens and the name first, then the script's arguments. */
     struct Harness

@@ -8,20 +8,6 @@ using namespace NativeTest;
 
 namespace
 {
-    using V = juce::var;
-    const V no = false;
-    V text (const char* s)   { return V (juce::String::fromUTF8 (s)); }
-
-    V object (std::initializer_list<std::pair<const char*, V>> properties)
-    {
-        auto* o = new juce::DynamicObject();
-
-        for (auto& [name, value] : properties)
-            o->setProperty (name, value);
-
-        return V (o);
-    }
-
     juce::String json (const V& v)    { return juce::JSON::toString (v, true); }
 }
 

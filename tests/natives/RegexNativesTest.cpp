@@ -6,11 +6,6 @@ using namespace NativeTest;
 
 namespace
 {
-    using V = juce::var;
-    const V no = false;
-    const V yes = true;
-    V text (const char* s)   { return V (juce::String::fromUTF8 (s)); }
-
     // The stack the "Pool" thread is given for scripts.
     constexpr size_t poolStackBytes = RecipeSession::poolStackBytes;
 }

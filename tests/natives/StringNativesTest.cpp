@@ -4,14 +4,6 @@
 
 using namespace NativeTest;
 
-namespace
-{
-    using V = juce::var;
-    const V no = false;
-    const V yes = true;
-    V text (const char* s)   { return V (juce::String::fromUTF8 (s)); }
-}
-
 TEST (StringNatives, TooFewArgumentsGiveTheTableValue)
 {
     expectCases ({

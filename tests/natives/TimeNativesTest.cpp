@@ -7,10 +7,6 @@ using namespace NativeTest;
 
 namespace
 {
-    using V = juce::var;
-    const V no = false;
-    V text (const char* s)   { return V (juce::String::fromUTF8 (s)); }
-
     /** Pins the time zone (POSIX form, no zone database needed) for one test. */
     struct ScopedTimeZone
     {

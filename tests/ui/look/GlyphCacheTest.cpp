@@ -1,18 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/SharedIconTypeface.h"
 #include "core/IconGlyphTable.h"
 #include "ui/look/GlyphCache.h"
+#include "tests/ui/look/SharedIcons.h"
 #include "tests/ui/main/RenderProbe.h"
-
-namespace
-{
-    juce::Typeface::Ptr icons()
-    {
-        static juce::SharedResourcePointer<SharedIconTypeface> holder;
-        return holder->getTypeface();
-    }
-}
 
 TEST (GlyphCache, NamesFindTheirGlyphOrTheDefault)
 {
@@ -51,22 +42,22 @@ TEST (GlyphCache, ImagesAreSharedPerPixelSizeAndColour)
 {
     const auto play = iconGlyph ("Play");
 
-    auto a = getCachedGlyphImage (icons(), play, 0xffffffff, 16.0f, 1.0f);
+    auto a = getCachedGlyphImage (sharedIcons(), play, 0xffffffff, 16.0f, 1.0f);
     ASSERT_TRUE (a.isValid());
     EXPECT_EQ (a.getWidth(), 16);
     EXPECT_EQ (a.getHeight(), 16);
     EXPECT_GT (RenderProbe::countInked (a, a.getBounds()), 40);
 
     // Sizes and scales truncating to the same pixel size share one image ...
-    EXPECT_TRUE (getCachedGlyphImage (icons(), play, 0xffffffff, 16.9f, 1.0f) == a);
-    EXPECT_TRUE (getCachedGlyphImage (icons(), play, 0xffffffff, 8.0f, 2.0f) == a);
+    EXPECT_TRUE (getCachedGlyphImage (sharedIcons(), play, 0xffffffff, 16.9f, 1.0f) == a);
+    EXPECT_TRUE (getCachedGlyphImage (sharedIcons(), play, 0xffffffff, 8.0f, 2.0f) == a);
     // ... found in JUCE's image cache under the key's hash.
     EXPECT_TRUE (juce::ImageCache::getFromHashCode (glyphCacheKey (play, 16, 0xffffffff).hashCode64()) == a);
 
     // Another colour or size is another image, rendered in that colour.
-    auto red = getCachedGlyphImage (icons(), play, 0xffff0000, 16.0f, 1.0f);
+    auto red = getCachedGlyphImage (sharedIcons(), play, 0xffff0000, 16.0f, 1.0f);
     EXPECT_FALSE (red == a);
-    EXPECT_FALSE (getCachedGlyphImage (icons(), play, 0xffffffff, 17.0f, 1.0f) == a);
+    EXPECT_FALSE (getCachedGlyphImage (sharedIcons(), play, 0xffffffff, 17.0f, 1.0f) == a);
 
     bool sawOpaqueRed = false;
     for (int y = 0; y < red.getHeight(); ++y)
@@ -79,10 +70,10 @@ TEST (GlyphCache, ImagesAreSharedPerPixelSizeAndColour)
     EXPECT_TRUE (sawOpaqueRed);
 
     // A glyph wider than its pixel size widens the square; a zero size still gives an image.
-    auto wide = getCachedGlyphImage (icons(), iconGlyph ("CreditCardAlt"), 0xff000000, 16.0f, 1.0f);
+    auto wide = getCachedGlyphImage (sharedIcons(), iconGlyph ("CreditCardAlt"), 0xff000000, 16.0f, 1.0f);
     EXPECT_EQ (wide.getWidth(), 21);    // 16 * 2304 / 1792 = 20.6
     EXPECT_EQ (wide.getWidth(), wide.getHeight());
-    EXPECT_GE (getCachedGlyphImage (icons(), play, 0xff000000, 0.0f, 1.0f).getWidth(), 1);
+    EXPECT_GE (getCachedGlyphImage (sharedIcons(), play, 0xff000000, 0.0f, 1.0f).getWidth(), 1);
 }
 
 TEST (GlyphCache, DrawsAtAPointOrCentred)
@@ -91,7 +82,7 @@ TEST (GlyphCache, DrawsAtAPointOrCentred)
 
     auto atPoint = RenderProbe::draw (60, 40, "glyph-at-point", [&] (juce::Graphics& g)
     {
-        drawCachedGlyph (icons(), g, stop, 0xff000000, 5, 7, 20.0f);
+        drawCachedGlyph (sharedIcons(), g, stop, 0xff000000, 5, 7, 20.0f);
     });
     EXPECT_GT (RenderProbe::countInked (atPoint, { 5, 7, 20, 20 }), 150);
     EXPECT_EQ (RenderProbe::countInked (atPoint, { 26, 0, 34, 40 }), 0);
@@ -99,7 +90,7 @@ TEST (GlyphCache, DrawsAtAPointOrCentred)
 
     auto centred = RenderProbe::draw (60, 40, "glyph-centred", [&] (juce::Graphics& g)
     {
-        drawCachedGlyph (icons(), g, stop, 0xff000000, juce::Rectangle<int> (20, 0, 40, 40), 20.0f);
+        drawCachedGlyph (sharedIcons(), g, stop, 0xff000000, juce::Rectangle<int> (20, 0, 40, 40), 20.0f);
     });
     EXPECT_GT (RenderProbe::countInked (centred, { 30, 10, 20, 20 }), 150);
     EXPECT_EQ (RenderProbe::countInked (centred, { 0, 0, 30, 40 }), 0);
@@ -108,11 +99,11 @@ TEST (GlyphCache, DrawsAtAPointOrCentred)
     // At scale 2 the image is rendered at 40 pixels and drawn into 20.
     auto scaled = RenderProbe::draw (60, 40, "glyph-centred-scale2", [&] (juce::Graphics& g)
     {
-        drawCachedGlyph (icons(), g, stop, 0xff000000, juce::Rectangle<int> (20, 0, 40, 40), 20.0f, 2.0f);
+        drawCachedGlyph (sharedIcons(), g, stop, 0xff000000, juce::Rectangle<int> (20, 0, 40, 40), 20.0f, 2.0f);
     });
     EXPECT_EQ (RenderProbe::countInked (scaled, { 0, 0, 30, 40 }), 0);
     EXPECT_GT (RenderProbe::countInked (scaled, { 30, 10, 20, 20 }), 150);
-    EXPECT_EQ (getCachedGlyphImage (icons(), stop, 0xff000000, 20.0f, 2.0f).getWidth(), 40);
+    EXPECT_EQ (getCachedGlyphImage (sharedIcons(), stop, 0xff000000, 20.0f, 2.0f).getWidth(), 40);
 }
 
 // An image that is not square, planted in the cache under a glyph's key, is
@@ -126,7 +117,7 @@ TEST (GlyphCache, CentredDrawKeepsTheImageHeight)
 
     auto drawn = RenderProbe::draw (40, 40, "glyph-centred-tall", [&] (juce::Graphics& g)
     {
-        drawCachedGlyph (icons(), g, text, 0xff000000, juce::Rectangle<int> (0, 0, 40, 40), 20.0f, 1.0f);
+        drawCachedGlyph (sharedIcons(), g, text, 0xff000000, juce::Rectangle<int> (0, 0, 40, 40), 20.0f, 1.0f);
     });
     EXPECT_EQ (RenderProbe::countInked (drawn, { 15, 20, 10, 10 }), 100);
     EXPECT_EQ (RenderProbe::countInked (drawn, drawn.getBounds()), 100);

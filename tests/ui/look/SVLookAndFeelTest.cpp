@@ -1,24 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
-#include "app/SharedIconTypeface.h"
 #include "ui/look/EmbeddedTypeface.h"
 #include "ui/look/GlyphCache.h"
 #include "ui/look/SVLookAndFeel.h"
 #include "ui/look/TextWrap.h"
+#include "tests/ui/look/SharedIcons.h"
 #include "tests/ui/main/RenderProbe.h"
 
 namespace
 {
-    juce::Typeface::Ptr icons()
-    {
-        static juce::SharedResourcePointer<SharedIconTypeface> holder;
-        return holder->getTypeface();
-    }
-
     struct Theme : public ::testing::Test
     {
-        SVLookAndFeel lf { icons };
+        SVLookAndFeel lf { sharedIcons };
 
         void SetUp() override { lf.setupTheme(); }
 
@@ -100,7 +94,7 @@ TEST (ThemePalette, TextsParseAsFiveOpaqueColours)
 
 TEST (ThemePalette, ARecipeRowIsPaddedToFiveWithBrighterColours)
 {
-    SVLookAndFeel lf { icons };
+    SVLookAndFeel lf { sharedIcons };
 
     lf.setPalette ({ 0x1e1b0f, 0xff3e371a, 0x806e643c });
     ASSERT_EQ (lf.paletteColours.size(), 5);
@@ -246,7 +240,7 @@ TEST_F (Theme, TextFontsAreTheEmbeddedOnesAtHeight25)
     // The icon font's data as well.
     EXPECT_EQ (fontName (BinaryData::fontawesomewebfont_ttf, BinaryData::fontawesomewebfont_ttfSize, 1), "FontAwesome");
     EXPECT_EQ (fontName (BinaryData::fontawesomewebfont_ttf, BinaryData::fontawesomewebfont_ttfSize, 5), "Version 4.7.0 2016");
-    EXPECT_EQ (icons()->getName(), "FontAwesome");
+    EXPECT_EQ (sharedIcons()->getName(), "FontAwesome");
 
     // Drawn text is the embedded face's.
     auto drawn = [&] (const juce::Font& font, const juce::String& name)
@@ -296,7 +290,7 @@ TEST (LookAndFeelGeometry, CaptionFontHeightFitsTheTextToTheWidth)
 
 TEST (LookAndFeelGeometry, TooltipsOpenAwayFromTheCentreAndStayInsideTheParent)
 {
-    SVLookAndFeel lf { icons };
+    SVLookAndFeel lf { sharedIcons };
     const juce::Rectangle<int> parent (100, 50, 800, 600);   // centre (500, 350)
     const juce::String text ("A tip of a few more words");
     const auto layout = SVLookAndFeel::layoutTooltipText (text, juce::Colours::black);
@@ -330,7 +324,7 @@ TEST (LookAndFeelGeometry, TooltipsOpenAwayFromTheCentreAndStayInsideTheParent)
 
 TEST (LookAndFeelGeometry, PropertyPanelsLayOutLabelsAndSections)
 {
-    SVLookAndFeel lf { icons };
+    SVLookAndFeel lf { sharedIcons };
 
     juce::TextPropertyComponent wide (juce::Value(), "Output folder", 100, false), narrow (juce::Value(), "Name", 100, false);
     wide.setSize (900, 30);
@@ -359,7 +353,7 @@ TEST (LookAndFeelGeometry, PropertyPanelsLayOutLabelsAndSections)
 
 TEST (LookAndFeelGeometry, WindowButtonsAreRoundInTheirColours)
 {
-    SVLookAndFeel lf { icons };
+    SVLookAndFeel lf { sharedIcons };
 
     const std::tuple<int, const char*, juce::uint32> made[] = {
         { juce::DocumentWindow::minimiseButton, "minimise", 0xffffbd35 },

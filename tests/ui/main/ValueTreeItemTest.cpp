@@ -1,22 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "app/SharedIconTypeface.h"
 #include "ui/main/InterfaceUser.h"
 #include "ui/look/SVLookAndFeel.h"
 #include "ui/look/TextWrap.h"
 #include "tests/ui/main/FileListTestFolder.h"
+#include "tests/ui/look/SharedIcons.h"
 #include "tests/ui/main/RenderProbe.h"
 #include "tests/support/MessagePump.h"
 
 namespace
 {
     using Row = ValueTreeItem::TreeItemComponent;
-
-    juce::Typeface::Ptr icons()
-    {
-        static juce::SharedResourcePointer<SharedIconTypeface> holder;
-        return holder->getTypeface();
-    }
 
     const juce::Colour background (0xFFEEEEEE), red (0xFFFF0000), blue (0xFF5E71E8), grey (0xFF777777), white (0xFFFFFFFF);
 
@@ -54,7 +48,7 @@ namespace
     struct FileTree : public ::testing::Test
     {
         FileListTestFolder folder;
-        SVLookAndFeel lf { icons };
+        SVLookAndFeel lf { sharedIcons };
         InterfaceUser user;
 
         void SetUp() override
@@ -302,7 +296,7 @@ TEST_F (FileTree, HoverCrossFadesTheNameIntoThePathAndFadesTheStatus)
 // lines ends its last line with "..." after a whole word, at every width the column has.
 TEST (FileTreeStatus, WrappingBreaksBetweenWordsAndNeverPartsANumberFromItsSignOrUnit)
 {
-    SVLookAndFeel lf { icons };
+    SVLookAndFeel lf { sharedIcons };
     lf.setupTheme();
     const auto font = lf.regularFont.withHeight (ValueTreeItem::statusFontHeight);   // as the row draws it
     auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
