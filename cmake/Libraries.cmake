@@ -55,6 +55,15 @@ cuvantrel_add_layer(cuvantrel_app         FOLDERS app          DEPENDS cuvantrel
                     EXCLUDE "/app/Main\\.cpp$")
 cuvantrel_write_layer_map()
 
+# The regular-expression natives bound the matcher's stack with a model
+# measured on that file's own compile: neighbours in a batch would change how
+# the compiler lays out the matcher's frames.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/natives/RegexNatives.cpp PROPERTIES CUVANTREL_COMPILE_ALONE ON)
+get_property(_layers GLOBAL PROPERTY CUVANTREL_LAYERS)
+foreach(_layer IN LISTS _layers)
+    cuvantrel_compile_in_batches(${_layer})
+endforeach()
+
 add_library(cuvantrel_all INTERFACE)
 target_link_libraries(cuvantrel_all INTERFACE cuvantrel_app)
 

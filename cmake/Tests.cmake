@@ -4,27 +4,6 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Each test source parses the same headers and instantiates the same templates:
-# compiled eight to a batch, the tests build in about a quarter of the time.
-# Sources that set a JUCE switch before they include JUCE compile alone.
-option(CUVANTREL_TEST_BATCHES "Compile the test sources in batches (unity build)" ON)
-function(cuvantrel_compile_in_batches target)
-    if(NOT CUVANTREL_TEST_BATCHES)
-        return()
-    endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # A batch includes its sources, so GCC takes their anonymous namespaces
-    # for a header's.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-    get_target_property(sources ${target} SOURCES)
-    foreach(source IN LISTS sources)
-        file(STRINGS ${source} switch REGEX "^[ \t]*#[ \t]*define[ \t]+JUCE_")
-        if(switch)
-            set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-        endif()
-    endforeach()
-endfunction()
-
 # The reference loudness meter the level tests compare against (tests only).
 pkg_check_modules(CUVANTREL_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 
@@ -91,6 +70,9 @@ if(CUVANTREL_BUILD_CHECKS)
     cuvantrel_add_layering_test(macro           "level/Planted.cpp: includes engine/Engine.h, a folder above level/")
     cuvantrel_add_layering_test(cycle           "ui/cookbook/Planted.cpp: includes ui/main/MainWindow.h, a folder above ui/cookbook/")
     cuvantrel_add_layering_test(declared-call   "undefined reference to `engineAnswer()'")
+    # Compiled in batches, the message names the batch's sources.
+    cuvantrel_add_layering_test(angle-bracket-batched
+        "one of level/Level.cpp, level/Planted.cpp: includes engine/Engine.h, a folder above level/")
 
     # The package's generated recipes are committed signed; they must still be what
     # their sources in resources/recipe-sources make.

@@ -49,6 +49,16 @@ def read_depfile(path):
     return deps
 
 
+def batch_members(path, in_tree):
+    """The sources a batch file includes, relative to the source root."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            found = re.findall(r'^#include "([^"]+)"', f.read(), re.MULTILINE)
+    except OSError:
+        return []
+    return [rel for rel in map(in_tree, found) if rel]
+
+
 def folder_of(rel, folders):
     """The longest folder of the list that holds rel, or None."""
     best = None
@@ -85,8 +95,12 @@ def main():
             return None
         return os.path.relpath(path, root)
 
-    source_rel = in_tree(source) or source
-    own = folder_of(source_rel, own_folders) or own_folders[0]
+    source_rel = in_tree(source)
+    members = [source_rel] if source_rel else batch_members(source, in_tree)
+    if not source_rel:
+        # A batch of the layer's sources (a unity build): the problem is in one of them.
+        source_rel = "one of " + ", ".join(members) if members else source
+    own = next((folder_of(m, own_folders) for m in members if folder_of(m, own_folders)), own_folders[0])
 
     problems = []
     for dep in read_depfile(depfile):
