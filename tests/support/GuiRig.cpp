@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <iostream>
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
@@ -171,12 +172,19 @@ namespace
         juce::String out;
         if (auto* items = map.getArray())
             for (auto& e : *items)
+            {
+                if (e.hasProperty ("state"))
+                {
+                    out << "  (application: " << e["modal"].toString() << " modal, focus \"" << e["focus"].toString() << "\")\n";
+                    continue;
+                }
                 out << "  " << (e.hasProperty ("tree") ? "row " + e["tree"].toString() + "#" + e["row"].toString()
                                                           : e["id"].toString() + " (" + e["class"].toString() + ")")
                     << " \"" << e["text"].toString() << "\" " << e["x"].toString() << "," << e["y"].toString()
                     << " " << e["w"].toString() << "x" << e["h"].toString()
                     << ((bool) e["mouse"] ? " [mouse]" : "") << ((bool) e["selected"] ? " [selected]" : "")
                     << ((bool) e["focused"] ? " [focus]" : "") << "\n";
+            }
         return out.isEmpty() ? juce::String ("  (the UI map is empty)\n") : out;
     }
 }
@@ -222,7 +230,9 @@ void GuiRig::fail (const juce::String& what) const
         shot = "\nscreen: " + file.getFullPathName();
     }
 
-    ADD_FAILURE() << what << shot << "\nUI map:\n" << mapDump (map()) << "log:\n" << (app != nullptr ? app->log() : juce::String());
+    // Where the X server has the pointer, against where the application saw it.
+    const auto pointer = display.isNotEmpty() ? run ({ "xdotool", "getmouselocation" }).trim() : juce::String();
+    ADD_FAILURE() << what << shot << "\npointer: " << pointer << "\nUI map:\n" << mapDump (map()) << "log:\n" << (app != nullptr ? app->log() : juce::String());
 }
 
 bool GuiRig::startServer()
@@ -528,7 +538,22 @@ bool GuiRig::waitForWindowGone (const juce::String& title, int timeoutMs) const
 //==============================================================================
 void GuiRig::moveTo (juce::Point<int> p)
 {
-    run ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
+    // The move is a request among other clients' on a busy server: the next
+    // action waits until the server has the pointer there (a pointer left
+    // behind made a click land on the control it had pressed before).
+    const auto there = "x:" + juce::String (p.x) + " y:" + juce::String (p.y) + " ";
+    juce::String at;
+    int moves = 0;
+    waitFor ([&]
+    {
+        if (moves++ % 5 == 0)
+            run ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
+        at = run ({ "xdotool", "getmouselocation" });
+        return at.startsWith (there);
+    }, 10000, 100);
+
+    if (moves > 1)
+        std::cerr << "rig: the pointer reached " << p.toString() << " after " << moves << " looks (last: " << at.trim() << ")\n";
 }
 
 void GuiRig::pressButton (int button, const juce::String& modifiers)
