@@ -4,6 +4,17 @@
 # CI's three builds fit a small machine. A source stays alone when it sets a
 # JUCE switch before it includes JUCE (the batch's first source would have
 # included JUCE already) or sets CUVANTREL_COMPILE_ALONE for a reason of its own.
+# True in <out> when <source> defines a JUCE_ switch, which only works before
+# JUCE is included: such a source takes neither a batch nor the precompiled header.
+function(cuvantrel_sets_juce_switch source out)
+    file(STRINGS ${source} switch REGEX "^[ \t]*#[ \t]*define[ \t]+JUCE_")
+    if(switch)
+        set(${out} ON PARENT_SCOPE)
+    else()
+        set(${out} OFF PARENT_SCOPE)
+    endif()
+endfunction()
+
 option(CUVANTREL_BATCHES "Compile the sources of each library and test program in batches" ON)
 
 function(cuvantrel_compile_in_batches target)
@@ -17,7 +28,7 @@ function(cuvantrel_compile_in_batches target)
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
         get_source_file_property(alone ${source} CUVANTREL_COMPILE_ALONE)
-        file(STRINGS ${source} switch REGEX "^[ \t]*#[ \t]*define[ \t]+JUCE_")
+        cuvantrel_sets_juce_switch(${source} switch)
         if(alone OR switch)
             set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         endif()

@@ -65,7 +65,7 @@ if(CUVANTREL_PCH)
         ${CMAKE_SOURCE_DIR}/natives/*.cpp ${CMAKE_SOURCE_DIR}/engine/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.cpp
         ${CMAKE_SOURCE_DIR}/tests/*.cpp)
     foreach(_source IN LISTS _sources)
-        file(STRINGS ${_source} _switch REGEX "^[ \t]*#[ \t]*define[ \t]+JUCE_")
+        cuvantrel_sets_juce_switch(${_source} _switch)
         if(_switch)
             set_source_files_properties(${_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         endif()
