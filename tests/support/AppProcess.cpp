@@ -31,7 +31,7 @@ AppProcess::AppProcess (Options o) : options (std::move (o))
         ownsHome = true;
     }
 
-    binaryFile = builtBinary();
+    binaryFile = options.binary != juce::File() ? options.binary : builtBinary();
     if (options.copyBinaryTo != juce::File())
     {
         options.copyBinaryTo.createDirectory();

@@ -15,6 +15,7 @@ public:
     {
         juce::File home;                    // empty: a new temporary folder
         juce::File copyBinaryTo;            // empty: run the built binary where it is (else a hard link or copy)
+        juce::File binary;                  // empty: the built binary; else this program (a copy made earlier)
         juce::StringArray arguments;
         juce::StringPairArray environment;  // extra variables
         juce::StringArray unsetEnvironment; // variables of the test's environment left out

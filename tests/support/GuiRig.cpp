@@ -852,6 +852,24 @@ bool GuiRig::waitForLog (const juce::String& text, int timeoutMs, int from) cons
     return waitFor ([&] { return log().substring (from).contains (text); }, timeoutMs);
 }
 
+int GuiRig::launchAgain (const juce::StringArray& arguments, int timeoutMs)
+{
+    AppProcess::Options o;
+    o.home = app->home();
+    o.binary = app->binary();
+    o.workingFolder = work;
+    o.environment = options.environment;
+    o.arguments = arguments;
+
+    AppProcess again (o);
+    if (! again.start() || ! again.waitForExit (timeoutMs))
+    {
+        fail ("the second launch did not end");
+        return -1;
+    }
+    return again.exitStatus();
+}
+
 juce::String GuiRig::runMain (int timeoutMs)
 {
     Control start;

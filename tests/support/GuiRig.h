@@ -203,6 +203,11 @@ public:
     /** Waits for the text in the log, after the first `from` characters. */
     bool waitForLog (const juce::String& text, int timeoutMs = 30000, int from = 0) const;
 
+    /** Launches the program once more with these arguments, from the work folder, as a
+        script or a desktop entry would while the application runs: the launch hands
+        them to it. Its exit status, or -1 (with a failure) when it did not end. */
+    int launchAgain (const juce::StringArray& arguments, int timeoutMs = 60000);
+
     /** Clicks start (again, reported on stderr, when no run began within 10 s),
         waits for "recipe finished" and for the start button to be
         enabled again (the window idle: commands disabled while busy work again);
