@@ -261,7 +261,8 @@ TEST_F (FileRowsAcceptance, TwoFilesDroppedFromOutsideOntoARowGroupWithIt)
 }
 
 // While a recipe runs, the list is the recipe's: a file dropped on the footer is
-// refused like one dropped on a row; the same drop once the recipe ended is taken.
+// refused like one dropped on a row, and the window says why (the pointer took the
+// drag); the same drop once the recipe ended is taken.
 TEST (MainWindowAcceptance, AFileDroppedOnTheFooterWhileARecipeRunsIsRefused)
 {
     GuiRig::Options o;
@@ -288,7 +289,19 @@ TEST (MainWindowAcceptance, AFileDroppedOnTheFooterWhileARecipeRunsIsRefused)
 
     const auto footer = rig.find ("recipeNameLabel");
     ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName() }, footer.centre()));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("noticeLabel").text() == InterfaceUser::dropRefusedNote; }))
+        << rig.lookUp ("noticeLabel").text();
+    EXPECT_TRUE (rig.waitForLog ("files not added: a job is running", 30000, from)) << rig.log().substring (from);
     rig.screenshot ("dropped-while-running", rig.mainWindow());
+
+    // On a row the same: said, and not added.
+    rig.click (rig.find ("noticeLabel"));
+    ASSERT_TRUE (rig.waitForGone ("noticeLabel"));
+    ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName() }, rig.row (2).centre()));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("noticeLabel").text() == InterfaceUser::dropRefusedNote; }))
+        << rig.lookUp ("noticeLabel").text();
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return countLines (rig.log().substring (from), "files not added: a job is running") == 2; }))
+        << rig.log().substring (from);
 
     ASSERT_TRUE (rig.click ("cancelButton"));
     ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from)) << rig.log().substring (from);
