@@ -267,14 +267,8 @@ TEST (MainWindowAcceptance, AFileDroppedOnTheFooterWhileARecipeRunsIsRefused)
 {
     GuiRig::Options o;
     o.files = { "a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav", "g.wav", "h.wav" };
-    o.recipes.push_back ({ "wait for cancel.recipe", GuiRig::recipeText ("Wait for cancel", "main", R"(function main()
-{
-    echo("waiting for cancel");
-    while (!isCanceled())
-        sleepMs(50);
-    echo("files after cancel " + getFiles().length);
-}
-)") });
+    o.recipes.push_back ({ "wait for cancel.recipe",
+                           GuiRig::waitForCancelRecipe ("Wait for cancel", "    echo(\"files after cancel \" + getFiles().length);\n") });
     GuiRig rig (o);
     ASSERT_TRUE (rig.start());
     ASSERT_TRUE (rig.row (7).found());
@@ -283,9 +277,7 @@ TEST (MainWindowAcceptance, AFileDroppedOnTheFooterWhileARecipeRunsIsRefused)
     x.replaceWithText ("x");
 
     const int from = rig.log().length();
-    ASSERT_TRUE (rig.click ("startButton"));
-    ASSERT_TRUE (rig.waitForLog ("waiting for cancel", 30000, from)) << rig.log();
-    ASSERT_TRUE (rig.find ("cancelButton").found()) << "the window has not seen the job start";
+    ASSERT_TRUE (rig.startRunUntil ("waiting for cancel"));
 
     const auto footer = rig.find ("recipeNameLabel");
     ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName() }, footer.centre()));
@@ -372,21 +364,13 @@ TEST (MainWindowAcceptance, HandOversWhileARecipeRunsStartNothing)
     o.settings.set (BuiltInKeys::settingKey, BuiltInKeys::defaultSpices);   // the installer is a trusted recipe
     // The last recipe on the command line is the one selected.
     o.recipes.push_back ({ "b.recipe", GuiRig::recipeText ("Quick B", "main", "function main() { echo(\"START b\"); }\n") });
-    o.recipes.push_back ({ "a.recipe", GuiRig::recipeText ("Slow A", "main", R"(function main()
-{
-    echo("START a");
-    while (!isCanceled())
-        sleepMs(50);
-}
-)") });
+    o.recipes.push_back ({ "a.recipe", GuiRig::waitForCancelRecipe ("Slow A") });
     GuiRig rig (o);
     ASSERT_TRUE (rig.start());
     ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("recipeNameLabel").text() == "Slow A"; }));
 
     const int from = rig.log().length();
-    ASSERT_TRUE (rig.click ("startButton"));
-    ASSERT_TRUE (rig.waitForLog ("START a", 30000, from)) << rig.log();
-    ASSERT_TRUE (rig.find ("cancelButton").found()) << "the window has not seen the job start";
+    ASSERT_TRUE (rig.startRunUntil ("waiting for cancel"));
 
     const auto installer = juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes/Install ffmpeg.recipe");
     ASSERT_TRUE (installer.existsAsFile());
@@ -422,7 +406,7 @@ TEST (MainWindowAcceptance, HandOversWhileARecipeRunsStartNothing)
         << rig.log().substring (from);
 
     const auto log = rig.log().substring (from);
-    EXPECT_EQ (countLines (log, "START a"), 1) << log;
+    EXPECT_EQ (countLines (log, "waiting for cancel"), 1) << log;
     EXPECT_EQ (countLines (log, "START b"), 0) << log;
     EXPECT_EQ (countLines (log, "loaded recipe"), 1) << log;
     EXPECT_EQ (countLines (log, "recipe not changed: a job is running"), 2) << log;

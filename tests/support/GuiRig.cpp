@@ -906,6 +906,30 @@ juce::String GuiRig::recipeText (const juce::String& title, const juce::String& 
            "  \"functions\": \"" + functions + "\",\n  \"os\": \"macos,linux\",\n  \"core_version\": \"0.6.5\"\n};\n\n" + script;
 }
 
+juce::String GuiRig::waitForCancelRecipe (const juce::String& title, const juce::String& afterCancel)
+{
+    return recipeText (title, "main", "function main()\n{\n    echo(\"waiting for cancel\");\n    while (!isCanceled())\n"
+                                      "        sleepMs(50);\n" + afterCancel + "}\n");
+}
+
+bool GuiRig::startRunUntil (const juce::String& echoed, int timeoutMs)
+{
+    const int from = log().length();
+    if (! click ("startButton"))
+        return false;
+
+    if (! waitForLog (echoed, timeoutMs, from))
+    {
+        fail ("the run did not echo " + echoed);
+        return false;
+    }
+
+    if (! find ("cancelButton", timeoutMs).found())
+        return false;   // find has said that the window has not seen the job start
+
+    return true;
+}
+
 juce::String GuiRig::reportFilesRecipe()
 {
     return recipeText ("Report files", "main", R"(function main()

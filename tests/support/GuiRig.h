@@ -218,6 +218,14 @@ public:
         ("main", "onConfig" ...) and the versions every test recipe states, then the script. */
     static juce::String recipeText (const juce::String& title, const juce::String& functions, const juce::String& script);
 
+    /** A recipe whose main echoes "waiting for cancel" and runs until it is cancelled,
+        then runs the script lines afterCancel. */
+    static juce::String waitForCancelRecipe (const juce::String& title = "Wait for cancel", const juce::String& afterCancel = {});
+
+    /** Clicks start, then waits until the log has the text (after what it held before)
+        and the window shows the job running (its cancel button). False, with a failure, when not. */
+    bool startRunUntil (const juce::String& echoed, int timeoutMs = 30000);
+
     /** A recipe whose main echoes "files " + JSON.stringify(getFiles()). */
     static juce::String reportFilesRecipe();
 
