@@ -198,7 +198,13 @@ void AppCommands::handleCommandLine (const juce::StringArray& arguments)
     if (commandLineHandler == nullptr)
         commandLineHandler = std::make_unique<CommandLine::Handler> (CommandLine::Handler::Actions {
             [this] (const juce::String& path) { app.addFile (path); },
-            [this] (const juce::String& path) { app.setRecipe (path); },
+            [this] (const juce::String& path)
+            {
+                app.setRecipe (path);
+                juce::String selected;
+                app.getRecipePath (selected);
+                return selected == path;
+            },
             [this] { app.runMainFunction(); } });
 
     commandLineHandler->handle (arguments, juce::File::getCurrentWorkingDirectory());

@@ -133,10 +133,11 @@ namespace CommandLine
             const auto parsed = p.parsed;
             pending.pop_front();
 
+            bool selected = true;
             if (parsed.recipe.isNotEmpty() && juce::File (parsed.recipe).existsAsFile() && actions.selectRecipe != nullptr)
-                actions.selectRecipe (parsed.recipe);
+                selected = actions.selectRecipe (parsed.recipe);
 
-            if (parsed.run && actions.run != nullptr)
+            if (parsed.run && selected && actions.run != nullptr)
                 actions.run();
         }
     }

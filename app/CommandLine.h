@@ -49,7 +49,9 @@ namespace CommandLine
 
     /**
         Carries out command lines on the message thread: each path is added
-        in order, then the last recipe named is selected and "-run" runs it.
+        in order, then the last recipe named is selected and "-run" runs it
+        (or, with no recipe named, the one selected before); a named recipe
+        that was not taken (a job runs) is not replaced by the one before it.
         addFile receives every path that names no recipe: the file list it
         feeds lists only the ones that exist.
 
@@ -62,9 +64,12 @@ namespace CommandLine
     class Handler : private juce::AsyncUpdater
     {
     public:
+        /** selectRecipe answers whether the recipe is the selected one afterwards:
+            "-run" after a recipe that was not taken runs nothing. */
         struct Actions
         {
-            std::function<void (const juce::String&)> addFile, selectRecipe;
+            std::function<void (const juce::String&)> addFile;
+            std::function<bool (const juce::String&)> selectRecipe;
             std::function<void()> run;
         };
 

@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "app/DisplayCheck.h"
 #include "app/QuitWatchdog.h"
 #include "app/ReadyMark.h"
 #include "core/ListenerArray.h"
@@ -162,16 +163,21 @@ int CuvantrelApplication::claimInstance (const juce::StringArray& arguments)
     auto instance = std::make_unique<SingleInstance> (dataFolder);
     const auto role = instance->claim (CommandLine::makePathsAbsolute (arguments, juce::File::getCurrentWorkingDirectory()));
 
-    if (role == SingleInstance::Role::primary)
+    if (role == SingleInstance::Role::handedOver)
+        return 0;
+
+    // Only the instance that opens the window needs a display. Without one it
+    // ends here, before the stores, the log and the window are made; the lock
+    // and the socket go with the instance object.
+    const auto why = role == SingleInstance::Role::primary ? DisplayCheck::whyNoDisplay()
+                                                           : whyNotPrimary (role, *instance);
+    if (why.isEmpty())
     {
         claimedAtLaunch = std::move (instance);
         return -1;
     }
 
-    if (role == SingleInstance::Role::handedOver)
-        return 0;
-
-    const auto why = whyNotPrimary (role, *instance);
+    instance.reset();
     std::fprintf (stderr, "%s\n", why.toRawUTF8());
     AppLogger::appendLine (dataFolder.getChildFile ("log.txt"), why);
     return 1;

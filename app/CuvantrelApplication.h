@@ -184,7 +184,8 @@ public:
     /** Before the application object exists: takes this data folder's
         instance lock (kept for the application), or hands the arguments to
         the running instance. Answers the process's exit code when this launch
-        ends here (0 handed over, 1 when the lock cannot be had), else -1. */
+        ends here (0 handed over, 1 when the lock cannot be had or no X display
+        can be opened for the window), else -1. */
     static int claimInstance (const juce::StringArray& arguments);
 
     /** The program's arguments (without its name), set by main before JUCE

@@ -7,6 +7,7 @@
 #include "engine/RecipePaletteTable.h"
 #include "engine/RecipeReader.h"
 #include "engine/RunEnvironment.h"
+#include "ui/cookbook/SidePanelList.h"
 #include "ui/look/SVLookAndFeel.h"
 
 namespace
@@ -105,9 +106,12 @@ RecipePrompts& RecipeSession::prompts()
 void RecipeSession::setRecipe (const juce::String& recipePath)
 {
     // A running job owns the window: its recipe stays the one the window names.
+    // A recipe someone chose is told apart from the clean-ups that only clear the choice.
     if (isBusy())
     {
         app.writeToLog ("recipe not changed: a job is running");
+        if (recipePath.isNotEmpty())
+            views.toUi ([] (InterfaceUserListener& l) { l.showNotice (SidePanelList::jobRunningNote); });
         return;
     }
 
@@ -198,6 +202,14 @@ void RecipeSession::buildRunEnvironment (juce::String& error, juce::String& fold
 
 void RecipeSession::runRecipeFunction (const juce::String& functionName)
 {
+    // One job at a time: a run asked for while one runs or waits is not queued behind it.
+    if (isBusy())
+    {
+        app.writeToLog ("recipe not run: a job is running");
+        views.toUi ([] (InterfaceUserListener& l) { l.showNotice (runRefusedNote); });
+        return;
+    }
+
     if (currentRecipePath.isEmpty())
     {
         showNoRecipeAlert();

@@ -27,6 +27,8 @@ public:
     ~RecipeSession();
 
     // Selection and import
+    /** Makes the recipe the selected one; while a job runs or waits the selection
+        stays (one log line, and a notice when a recipe was named). */
     void setRecipe (const juce::String& recipePath);
     juce::String getRecipePath() const                  { return currentRecipePath; }
     bool importRecipeFile (const juce::String& path);
@@ -55,7 +57,12 @@ public:
 
     RunSetup makeRunSetup (RecipeReader::Reading reading, const juce::String& recipeName, const juce::String& recipePath);
 
+    /** Starts a job for the function of the selected recipe. While a job runs or
+        waits nothing starts: one log line, and the window's notice says why. */
     void runRecipeFunction (const juce::String& functionName);
+
+    /** The notice for a run refused while a job runs. */
+    static constexpr const char* runRefusedNote = "A recipe is running: start another when it ends";
 
     /** Asks every job to exit and ends a form a script waits on. */
     void stopRecipe();

@@ -259,21 +259,13 @@ TEST (CookbookAcceptance, WhileARecipeRunsTheCookbookChoosesNoRecipe)
 {
     GuiRig::Options o;
     o.settings.set (BuiltInKeys::settingKey, BuiltInKeys::defaultSpices);   // the package's rows stay trusted
-    o.recipes.push_back ({ "wait for cancel.recipe", GuiRig::recipeText ("Wait for cancel", "main", R"(function main()
-{
-    echo("waiting for cancel");
-    while (!isCanceled())
-        sleepMs(50);
-}
-)") });
+    o.recipes.push_back ({ "wait for cancel.recipe", GuiRig::waitForCancelRecipe() });
     GuiRig rig (o);
     ASSERT_TRUE (rig.start());
     ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("recipeNameLabel").text() == "Wait for cancel"; }));
 
     const int from = rig.log().length();
-    ASSERT_TRUE (rig.click ("startButton"));
-    ASSERT_TRUE (rig.waitForLog ("waiting for cancel", 30000, from)) << rig.log();
-    ASSERT_TRUE (rig.find ("cancelButton").found()) << "the window has not seen the job start";
+    ASSERT_TRUE (rig.startRunUntil ("waiting for cancel"));
 
     rig.key ("ctrl+f");
     ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.isCookbookOpen(); }));

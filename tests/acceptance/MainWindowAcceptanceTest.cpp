@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/RecipeSession.h"
+#include "engine/BuiltInKeys.h"
 #include "tests/support/GuiRig.h"
+#include "ui/cookbook/SidePanelList.h"
 #include "ui/main/AboutText.h"
+#include "ui/main/InterfaceUser.h"
 
 // The main window driven as a user drives it: the mouse, the keyboard and files
 // dropped from outside, on the real application (GuiRig). Results are read back
@@ -24,6 +28,15 @@ namespace
         const juce::Point<int> beside (label.getRight() - 20, label.getCentreY());
         EXPECT_TRUE (rig.hoverAt (beside, "recipeNameLabel"));
         rig.click (beside);
+    }
+
+    // How many lines of the log end with the text (after their date and time).
+    int countLines (const juce::String& log, const juce::String& text)
+    {
+        int n = 0;
+        for (auto& line : juce::StringArray::fromLines (log))
+            n += line.trimEnd().endsWith (" " + text) ? 1 : 0;
+        return n;
     }
 
     juce::String text (const juce::Array<int>& numbers)
@@ -248,19 +261,14 @@ TEST_F (FileRowsAcceptance, TwoFilesDroppedFromOutsideOntoARowGroupWithIt)
 }
 
 // While a recipe runs, the list is the recipe's: a file dropped on the footer is
-// refused like one dropped on a row; the same drop once the recipe ended is taken.
+// refused like one dropped on a row, and the window says why (the pointer took the
+// drag); the same drop once the recipe ended is taken.
 TEST (MainWindowAcceptance, AFileDroppedOnTheFooterWhileARecipeRunsIsRefused)
 {
     GuiRig::Options o;
     o.files = { "a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav", "g.wav", "h.wav" };
-    o.recipes.push_back ({ "wait for cancel.recipe", GuiRig::recipeText ("Wait for cancel", "main", R"(function main()
-{
-    echo("waiting for cancel");
-    while (!isCanceled())
-        sleepMs(50);
-    echo("files after cancel " + getFiles().length);
-}
-)") });
+    o.recipes.push_back ({ "wait for cancel.recipe",
+                           GuiRig::waitForCancelRecipe ("Wait for cancel", "    echo(\"files after cancel \" + getFiles().length);\n") });
     GuiRig rig (o);
     ASSERT_TRUE (rig.start());
     ASSERT_TRUE (rig.row (7).found());
@@ -269,13 +277,23 @@ TEST (MainWindowAcceptance, AFileDroppedOnTheFooterWhileARecipeRunsIsRefused)
     x.replaceWithText ("x");
 
     const int from = rig.log().length();
-    ASSERT_TRUE (rig.click ("startButton"));
-    ASSERT_TRUE (rig.waitForLog ("waiting for cancel", 30000, from)) << rig.log();
-    ASSERT_TRUE (rig.find ("cancelButton").found()) << "the window has not seen the job start";
+    ASSERT_TRUE (rig.startRunUntil ("waiting for cancel"));
 
     const auto footer = rig.find ("recipeNameLabel");
     ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName() }, footer.centre()));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("noticeLabel").text() == InterfaceUser::dropRefusedNote; }))
+        << rig.lookUp ("noticeLabel").text();
+    EXPECT_TRUE (rig.waitForLog ("files not added: a job is running", 30000, from)) << rig.log().substring (from);
     rig.screenshot ("dropped-while-running", rig.mainWindow());
+
+    // On a row the same: said, and not added.
+    rig.click (rig.find ("noticeLabel"));
+    ASSERT_TRUE (rig.waitForGone ("noticeLabel"));
+    ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName() }, rig.row (2).centre()));
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("noticeLabel").text() == InterfaceUser::dropRefusedNote; }))
+        << rig.lookUp ("noticeLabel").text();
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return countLines (rig.log().substring (from), "files not added: a job is running") == 2; }))
+        << rig.log().substring (from);
 
     ASSERT_TRUE (rig.click ("cancelButton"));
     ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from)) << rig.log().substring (from);
@@ -334,4 +352,66 @@ TEST (MainWindowAcceptance, AddFileFoldersPicksAFileAndAFolderInTheOwnBrowser)
 
     EXPECT_TRUE (rig.quit());
     scratch.deleteRecursively();
+}
+
+// While a recipe runs, launches that hand over a recipe with -run (a recipe of the
+// user's, a tool installer) or -run alone start nothing: each is refused with one
+// log line and the window's notice; the running recipe runs once and, once it has
+// ended, nothing starts after it.
+TEST (MainWindowAcceptance, HandOversWhileARecipeRunsStartNothing)
+{
+    GuiRig::Options o;
+    o.settings.set (BuiltInKeys::settingKey, BuiltInKeys::defaultSpices);   // the installer is a trusted recipe
+    // The last recipe on the command line is the one selected.
+    o.recipes.push_back ({ "b.recipe", GuiRig::recipeText ("Quick B", "main", "function main() { echo(\"START b\"); }\n") });
+    o.recipes.push_back ({ "a.recipe", GuiRig::waitForCancelRecipe ("Slow A") });
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+    ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("recipeNameLabel").text() == "Slow A"; }));
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.startRunUntil ("waiting for cancel"));
+
+    const auto installer = juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes/Install ffmpeg.recipe");
+    ASSERT_TRUE (installer.existsAsFile());
+    const struct { juce::StringArray arguments; const char* refusal; const char* notice; } handOvers[] = {
+        { { rig.fixture ("b.recipe").getFullPathName(), "-run" }, "recipe not changed: a job is running", SidePanelList::jobRunningNote },
+        { { installer.getFullPathName(), "-run" },               "recipe not changed: a job is running", SidePanelList::jobRunningNote },
+        { { "-run" },                                             "recipe not run: a job is running",     RecipeSession::runRefusedNote },
+    };
+
+    for (auto& h : handOvers)
+    {
+        SCOPED_TRACE (h.arguments.joinIntoString (" "));
+        // The notice of the last refusal is clicked away: each refusal shows its own.
+        if (rig.lookUp ("noticeLabel").found())
+        {
+            rig.click (rig.lookUp ("noticeLabel"));
+            ASSERT_TRUE (rig.waitForGone ("noticeLabel"));
+        }
+        const int before = rig.log().length();
+        EXPECT_EQ (rig.launchAgain (h.arguments), 0);
+        EXPECT_TRUE (rig.waitForLog (h.refusal, 30000, before)) << rig.log().substring (before);
+        EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("noticeLabel").text() == h.notice; }))
+            << rig.lookUp ("noticeLabel").text();
+        EXPECT_EQ (rig.lookUp ("recipeNameLabel").text(), "Slow A");
+        if (&h == handOvers)
+            rig.screenshot ("handover-while-running", rig.mainWindow());
+    }
+
+    ASSERT_TRUE (rig.click ("cancelButton"));
+    ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from)) << rig.log().substring (from);
+    // A run queued behind the first would keep the window busy: it comes back idle.
+    ASSERT_TRUE (GuiRig::waitFor ([&] { auto start = rig.lookUp ("startButton"); return start.found() && start.enabled(); }))
+        << rig.log().substring (from);
+
+    const auto log = rig.log().substring (from);
+    EXPECT_EQ (countLines (log, "waiting for cancel"), 1) << log;
+    EXPECT_EQ (countLines (log, "START b"), 0) << log;
+    EXPECT_EQ (countLines (log, "loaded recipe"), 1) << log;
+    EXPECT_EQ (countLines (log, "recipe not changed: a job is running"), 2) << log;
+    EXPECT_EQ (countLines (log, "recipe not run: a job is running"), 1) << log;
+    EXPECT_EQ (rig.lookUp ("recipeNameLabel").text(), "Slow A");
+
+    EXPECT_TRUE (rig.quit());
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/JsonStore.h"
+#include "engine/BuiltInKeys.h"
 #include "tests/support/GuiRig.h"
 #include "tests/support/TestSigner.h"
 
@@ -319,6 +320,41 @@ TEST (SettingsAcceptance, ThePanelShowsTheStoresAndEditsFoldersSpicesAndTheToolW
     from = rig.log().length();
     GuiRig::run ({ rig.process().binary().getFullPathName(), anaRecipe.getFullPathName(), "-run" });
     EXPECT_TRUE (rig.waitForLog ("chef recipe ran", 30000, from)) << rig.log().substring (from);
+
+    EXPECT_TRUE (rig.quit());
+}
+
+// While a recipe runs, Preferences > Tool installers says at once that a recipe is
+// running: no "Install 'sox'?" question comes first, and nothing is installed.
+TEST (SettingsAcceptance, WhileARecipeRunsAToolInstallerSaysSoBeforeAskingAnything)
+{
+    GuiRig::Options o;
+    o.settings.set (BuiltInKeys::settingKey, BuiltInKeys::defaultSpices);   // the package's installers stay trusted
+    o.recipes.push_back ({ "wait for cancel.recipe", GuiRig::waitForCancelRecipe() });
+    GuiRig rig (o);
+    ASSERT_TRUE (rig.start());
+
+    const int from = rig.log().length();
+    ASSERT_TRUE (rig.startRunUntil ("waiting for cancel"));
+
+    openSettings (rig);
+    showOnlySection (rig, "Tool installers");
+    ASSERT_TRUE (rig.find ("Install sox").found());
+    // The message box is titled "Tool installers"; the question would be titled as the row.
+    auto boxes = [&rig] { auto titles = rig.windowTitles(); titles.removeString ("cuvantrel.app"); return titles; };
+    ASSERT_TRUE (clickUntil (rig, [&] { return rowButton (rig.lookUp ("Install sox")); }, [&] { return ! boxes().isEmpty(); }));
+    EXPECT_EQ (boxes(), juce::StringArray ("Tool installers"));
+    rig.screenshot ("settings-installer-while-running");
+
+    ASSERT_TRUE (rig.clickText ("OK"));
+    ASSERT_TRUE (rig.waitForWindowGone ("Tool installers"));
+    EXPECT_FALSE (rig.log().substring (from).contains ("Install sox")) << rig.log().substring (from);
+
+    // Back in the main view the recipe still runs, and stops on cancel.
+    rig.click (rig.find ("closeButton"));
+    ASSERT_TRUE (rig.click ("cancelButton"));
+    ASSERT_TRUE (rig.waitForLog ("recipe finished", 30000, from)) << rig.log().substring (from);
+    EXPECT_EQ (rig.lookUp ("recipeNameLabel").text(), "Wait for cancel");
 
     EXPECT_TRUE (rig.quit());
 }

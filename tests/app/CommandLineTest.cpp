@@ -83,8 +83,10 @@ TEST_F (CommandLineTest, TheCommandsAddSelectRunAndRememberTheText)
     RecipeSession session (app, views, 0);
     AppCommands commands (app, session, views);
 
+    // The application takes the recipe: it is the selected one when asked.
+    app.recipePath = path ("x.recipe");
     commands.handleCommandLine (juce::StringArray { path ("b c.wav"), path ("x.recipe"), path ("music"), "-RUN" });
-    EXPECT_EQ (app.ops(), list ({ "addFile", "addFile", "setRecipe", "runMainFunction" }));
+    EXPECT_EQ (app.ops(), list ({ "addFile", "addFile", "setRecipe", "getRecipePath", "runMainFunction" }));
     const auto calls = app.calls();
     EXPECT_EQ (calls[0].args, list ({ path ("b c.wav") }));
     EXPECT_EQ (calls[1].args, list ({ path ("music") }));
@@ -96,6 +98,16 @@ TEST_F (CommandLineTest, TheCommandsAddSelectRunAndRememberTheText)
     commands.handleCommandLine (juce::StringArray { "-nothing" });
     EXPECT_TRUE (app.ops().isEmpty());
     EXPECT_EQ (commands.getCommandLine(), "-nothing");
+
+    // A recipe the application did not take (a job runs) is not run, nor is the one
+    // selected before it; "-run" alone runs the selected one.
+    app.clear();
+    app.recipePath = path ("y.RECIPE");
+    commands.handleCommandLine (juce::StringArray { path ("x.recipe"), "-run" });
+    EXPECT_EQ (app.ops(), list ({ "setRecipe", "getRecipePath" }));
+    app.clear();
+    commands.handleCommandLine (juce::StringArray { "-run" });
+    EXPECT_EQ (app.ops(), list ({ "runMainFunction" }));
 }
 
 TEST_F (CommandLineTest, CookbookOpensAtTheFirstTickUnlessTheCommandLineNamesARecipe)
@@ -137,7 +149,7 @@ TEST_F (CommandLineTest, ALongCommandLineIsWorkedThroughInTurnsAndInOrder)
 
     CommandLine::Handler handler ({
         [&done] (const juce::String& p) { done.add ("add " + juce::File (p).getFileName()); juce::Thread::sleep (1); },
-        [&done] (const juce::String& p) { done.add ("select " + juce::File (p).getFileName()); },
+        [&done] (const juce::String& p) { done.add ("select " + juce::File (p).getFileName()); return true; },
         [&done] { done.add ("run"); } });
 
     handler.handle (first, root);

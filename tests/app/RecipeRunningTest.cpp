@@ -3,6 +3,7 @@
 #include "app/AppStores.h"
 #include "core/JsonStore.h"
 #include "app/RecipeSession.h"
+#include "ui/cookbook/SidePanelList.h"
 #include "tests/support/RecordingAppListener.h"
 #include "tests/support/RecordingListeners.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -290,16 +291,60 @@ TEST_F (RecipeRunning, WhileAJobRunsItsRecipeStaysSelected)
     runReturned.signal();
     ASSERT_TRUE (session.isBusy());
 
+    // The window shows nothing of the other recipe; a recipe someone named is refused
+    // with a notice, the clearing of the choice (a clean-up's) quietly.
     ui.clear();
     session.setRecipe (other.getFullPathName());
     session.setRecipe ({});
     EXPECT_EQ (session.getRecipePath(), slow.getFullPathName());
-    EXPECT_TRUE (ui.get().isEmpty()) << ui.get().joinIntoString ("\n");
-    EXPECT_EQ (log()[log().size() - 1], "recipe not changed: a job is running");
+    EXPECT_EQ (ui.get(), juce::StringArray ("showNotice(" + juce::String (SidePanelList::jobRunningNote) + ")"));
+    EXPECT_EQ (logAfter (log().size() - 2), juce::StringArray ({ "recipe not changed: a job is running",
+                                                                 "recipe not changed: a job is running" }));
 
     session.stopRecipe();
     waitForJobs();
     session.setRecipe (other.getFullPathName());
     EXPECT_EQ (session.getRecipePath(), other.getFullPathName());
     EXPECT_TRUE (ui.get().contains ("hideCookbook"));
+}
+
+// A run asked for while a job waits in the pool or runs is refused, not queued
+// behind it: one log line and the window's notice each time, no second job, and
+// the running job runs once.
+TEST_F (RecipeRunning, ARunAskedForWhileAJobRunsOrWaitsIsRefusedNotQueued)
+{
+    const auto slow = write ("Slow", builtInSigner().sign (runnableRecipe ("", "function main() { echo(\"START\"); while (! isCanceled()) sleepMs(10); }\n"), "maker"));
+    session.setRecipe (slow.getFullPathName());
+    runReturned.reset();
+    session.runRecipeFunction ("main");
+
+    const juce::String refused ("recipe not run: a job is running");
+    const auto notice = "showNotice(" + juce::String (RecipeSession::runRefusedNote) + ")";
+    auto askAgain = [&] (const char* entry)
+    {
+        ui.clear();
+        const auto before = log().size();
+        session.runRecipeFunction (entry);
+        EXPECT_EQ (logAfter (before), juce::StringArray (refused)) << entry;
+        EXPECT_EQ (ui.get(), juce::StringArray (notice)) << entry;
+        EXPECT_EQ (session.getJobs().size(), 1);
+        EXPECT_EQ (session.getJobPool()->getNumJobs(), 1);
+    };
+
+    // Waiting: the job is queued and has not started its script.
+    askAgain ("main");
+
+    runReturned.signal();
+    ASSERT_TRUE (TestTime::waitFor ([&] { return log().contains ("START"); }, 30000, 5)) << log().joinIntoString ("\n");
+    askAgain ("main");
+    askAgain ("onAbout");
+
+    session.stopRecipe();
+    waitForJobs();
+    auto count = [this] (const juce::String& line) { int n = 0; for (auto& l : log()) n += l == line ? 1 : 0; return n; };
+    EXPECT_EQ (count ("START"), 1);
+    EXPECT_EQ (count ("loaded recipe"), 1);
+
+    // Once it has ended the next run starts.
+    EXPECT_EQ (run (slow, "onAbout").indexOf (refused), -1);
 }

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -101,6 +103,75 @@ TEST (ShellEndToEnd, ALockThatCannotBeTakenEndsTheLaunchWithAnError)
     EXPECT_TRUE (app.log().contains ("cannot open the instance lock " + app.dataFolder().getChildFile ("instance.lock").getFullPathName()))
         << app.log();
     EXPECT_FALSE (app.log().contains (" ready"));
+}
+
+// Started where no X display can be opened (DISPLAY unset, or naming a display
+// that is not there, as from a cron job or over ssh), the application says so in
+// one line and ends, holding no lock and leaving no socket and no settings; the
+// next start with a display runs as a first one. A launch that only hands its
+// arguments over needs no display.
+TEST (ShellEndToEnd, WithoutADisplayALaunchSaysWhyAndLeavesNothingBehind)
+{
+    requireDisplay();
+
+    int free = 987;
+    while (juce::File ("/tmp/.X11-unix/X" + juce::String (free)).exists() || juce::File ("/tmp/.X" + juce::String (free) + "-lock").exists())
+        ++free;
+    const auto missing = ":" + juce::String (free);
+
+    const struct { const char* name; juce::String display, line; } cases[] = {
+        { "DISPLAY unset", {}, "cannot open an X display, DISPLAY is not set: set DISPLAY, or run it under xvfb-run" },
+        { "a display that is not there", missing, "cannot open the X display \"" + missing + "\": set DISPLAY, or run it under xvfb-run" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AppProcess owner ({});
+        AppProcess::Options o;
+        o.home = owner.home();
+        o.standardError = owner.home().getChildFile ("stderr.txt");
+        if (c.display.isEmpty())
+            o.unsetEnvironment = { "DISPLAY" };
+        else
+            o.environment.set ("DISPLAY", c.display);
+
+        AppProcess app (o);
+        ASSERT_TRUE (app.start());
+        ASSERT_TRUE (app.waitForExit (10000)) << "the launch did not end";
+        EXPECT_EQ (app.exitStatus(), 1);
+        EXPECT_EQ (o.standardError.loadFileAsString(), c.line + "\n");
+        EXPECT_EQ (app.log().trim(), c.line);
+
+        // Nothing of a session: no settings or stores, no socket, and the lock is free.
+        const auto data = app.dataFolder();
+        for (auto name : { "settings.xml", "allowed_folders.json", "instance.sock", "recipes" })
+            EXPECT_FALSE (data.getChildFile (name).exists()) << name;
+        const int lock = ::open (data.getChildFile ("instance.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+        EXPECT_TRUE (lock < 0 || ::flock (lock, LOCK_EX | LOCK_NB) == 0) << "the lock is still held";
+        if (lock >= 0)
+            ::close (lock);
+
+        // With a display the same data folder starts as a first start does.
+        AppProcess::Options withDisplay;
+        withDisplay.home = owner.home();
+        AppProcess again (withDisplay);
+        ASSERT_TRUE (again.start());
+        ASSERT_TRUE (again.waitForLog (" ready")) << again.log();
+
+        // While it runs, a launch without a display hands its file over and ends with 0.
+        const auto file = owner.home().getChildFile ("a.wav");
+        file.create();
+        o.arguments = { file.getFullPathName() };
+        AppProcess handing (o);
+        ASSERT_TRUE (handing.start());
+        ASSERT_TRUE (handing.waitForExit (60000));
+        EXPECT_EQ (handing.exitStatus(), 0) << o.standardError.loadFileAsString();
+        EXPECT_TRUE (again.waitForLog ("command line handed over: " + file.getFullPathName())) << again.log();
+
+        ASSERT_TRUE (again.stop (SIGTERM));
+        EXPECT_EQ (again.exitStatus(), 0);
+    }
 }
 
 TEST (ShellEndToEnd, CtrlQQuitsAndTheWindowOpensWhereItWasClosed)

@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,7 +31,7 @@ AppProcess::AppProcess (Options o) : options (std::move (o))
         ownsHome = true;
     }
 
-    binaryFile = builtBinary();
+    binaryFile = options.binary != juce::File() ? options.binary : builtBinary();
     if (options.copyBinaryTo != juce::File())
     {
         options.copyBinaryTo.createDirectory();
@@ -61,7 +62,8 @@ bool AppProcess::start()
     {
         const juce::String entry (*e);
         const auto name = entry.upToFirstOccurrenceOf ("=", false, false);
-        if (name != "HOME" && name != "XDG_CONFIG_HOME" && ! options.environment.containsKey (name))
+        if (name != "HOME" && name != "XDG_CONFIG_HOME" && ! options.environment.containsKey (name)
+            && ! options.unsetEnvironment.contains (name))
             env.add (entry);
     }
     env.add ("HOME=" + homeFolder.getFullPathName());
@@ -82,6 +84,9 @@ bool AppProcess::start()
     posix_spawn_file_actions_init (&actions);
     if (options.workingFolder != juce::File())
         posix_spawn_file_actions_addchdir_np (&actions, options.workingFolder.getFullPathName().toRawUTF8());
+    if (options.standardError != juce::File())
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, options.standardError.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     const bool started = ::posix_spawnp (&pid, cArgs[0], &actions, nullptr, cArgs.data(), cEnv.data()) == 0;
     posix_spawn_file_actions_destroy (&actions);

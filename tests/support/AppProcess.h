@@ -15,8 +15,11 @@ public:
     {
         juce::File home;                    // empty: a new temporary folder
         juce::File copyBinaryTo;            // empty: run the built binary where it is (else a hard link or copy)
+        juce::File binary;                  // empty: the built binary; else this program (a copy made earlier)
         juce::StringArray arguments;
         juce::StringPairArray environment;  // extra variables
+        juce::StringArray unsetEnvironment; // variables of the test's environment left out
+        juce::File standardError;           // empty: the test's own; else written to this file
         juce::File workingFolder;           // empty: the test's own
         juce::StringArray launcher;         // a command the binary runs under (its arguments follow), e.g. strace
     };

@@ -852,6 +852,24 @@ bool GuiRig::waitForLog (const juce::String& text, int timeoutMs, int from) cons
     return waitFor ([&] { return log().substring (from).contains (text); }, timeoutMs);
 }
 
+int GuiRig::launchAgain (const juce::StringArray& arguments, int timeoutMs)
+{
+    AppProcess::Options o;
+    o.home = app->home();
+    o.binary = app->binary();
+    o.workingFolder = work;
+    o.environment = options.environment;
+    o.arguments = arguments;
+
+    AppProcess again (o);
+    if (! again.start() || ! again.waitForExit (timeoutMs))
+    {
+        fail ("the second launch did not end");
+        return -1;
+    }
+    return again.exitStatus();
+}
+
 juce::String GuiRig::runMain (int timeoutMs)
 {
     Control start;
@@ -886,6 +904,30 @@ juce::String GuiRig::recipeText (const juce::String& title, const juce::String& 
 {
     return "header={\n  \"title\": \"" + title + "\",\n  \"description\": \"A recipe of the acceptance tests.\",\n"
            "  \"functions\": \"" + functions + "\",\n  \"os\": \"macos,linux\",\n  \"core_version\": \"0.6.5\"\n};\n\n" + script;
+}
+
+juce::String GuiRig::waitForCancelRecipe (const juce::String& title, const juce::String& afterCancel)
+{
+    return recipeText (title, "main", "function main()\n{\n    echo(\"waiting for cancel\");\n    while (!isCanceled())\n"
+                                      "        sleepMs(50);\n" + afterCancel + "}\n");
+}
+
+bool GuiRig::startRunUntil (const juce::String& echoed, int timeoutMs)
+{
+    const int from = log().length();
+    if (! click ("startButton"))
+        return false;
+
+    if (! waitForLog (echoed, timeoutMs, from))
+    {
+        fail ("the run did not echo " + echoed);
+        return false;
+    }
+
+    if (! find ("cancelButton", timeoutMs).found())
+        return false;   // find has said that the window has not seen the job start
+
+    return true;
 }
 
 juce::String GuiRig::reportFilesRecipe()

@@ -203,6 +203,11 @@ public:
     /** Waits for the text in the log, after the first `from` characters. */
     bool waitForLog (const juce::String& text, int timeoutMs = 30000, int from = 0) const;
 
+    /** Launches the program once more with these arguments, from the work folder, as a
+        script or a desktop entry would while the application runs: the launch hands
+        them to it. Its exit status, or -1 (with a failure) when it did not end. */
+    int launchAgain (const juce::StringArray& arguments, int timeoutMs = 60000);
+
     /** Clicks start (again, reported on stderr, when no run began within 10 s),
         waits for "recipe finished" and for the start button to be
         enabled again (the window idle: commands disabled while busy work again);
@@ -212,6 +217,14 @@ public:
     /** A recipe's text: a header with the title, a description, the entry functions
         ("main", "onConfig" ...) and the versions every test recipe states, then the script. */
     static juce::String recipeText (const juce::String& title, const juce::String& functions, const juce::String& script);
+
+    /** A recipe whose main echoes "waiting for cancel" and runs until it is cancelled,
+        then runs the script lines afterCancel. */
+    static juce::String waitForCancelRecipe (const juce::String& title = "Wait for cancel", const juce::String& afterCancel = {});
+
+    /** Clicks start, then waits until the log has the text (after what it held before)
+        and the window shows the job running (its cancel button). False, with a failure, when not. */
+    bool startRunUntil (const juce::String& echoed, int timeoutMs = 30000);
 
     /** A recipe whose main echoes "files " + JSON.stringify(getFiles()). */
     static juce::String reportFilesRecipe();

@@ -149,6 +149,16 @@ void SettingsActions::findInstalledApps()
         prompts.showMessage (SettingsPrompts::Icon::info, "App Whitelist", "Added " + juce::String (added) + " new app(s)");
 }
 
+bool SettingsActions::refuseInstallersWhileBusy()
+{
+    // The running job's recipe stays chosen, and no second job starts beside it.
+    bool busy = false;
+    toApp ([&] (AppListener& l) { bool b = false; l.isBusy (b); busy = busy || b; });
+    if (busy)
+        prompts.showMessage (SettingsPrompts::Icon::info, "Tool installers", "A recipe is running: install the tool when it ends.");
+    return busy;
+}
+
 void SettingsActions::runInstaller (const juce::String& command, const char* prefix, const char* functionName)
 {
     const auto tool = command.fromFirstOccurrenceOf (prefix, false, false);
@@ -163,14 +173,9 @@ void SettingsActions::runInstaller (const juce::String& command, const char* pre
     if (path.isEmpty())
         return;
 
-    // The running job's recipe stays chosen; the installer would only queue behind it.
-    bool busy = false;
-    toApp ([&] (AppListener& l) { bool b = false; l.isBusy (b); busy = busy || b; });
-    if (busy)
-    {
-        prompts.showMessage (SettingsPrompts::Icon::info, "Tool installers", "A recipe is running: install the tool when it ends.");
+    // The row asked first; a recipe may have started while its question was open.
+    if (refuseInstallersWhileBusy())
         return;
-    }
 
     toApp ([] (AppListener& l) { l.setMode (0, true); });
     toApp ([&] (AppListener& l) { l.setRecipe (path, true); });

@@ -23,6 +23,9 @@ public:
         commands); false when it names none. */
     bool run (const juce::String& name);
 
+    /** While a recipe runs or waits: shows why the tool installers do nothing now, and answers true. */
+    bool refuseInstallersWhileBusy();
+
     /** Whitelists a tool: "allowed_apps" gets the path under the name. */
     void addAllowedApp (const juce::String& name, const juce::String& path);
 

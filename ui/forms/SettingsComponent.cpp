@@ -178,6 +178,11 @@ void SettingsComponent::settingsButtonClicked (juce::String name)
     SettingsActions (appListeners, *prompts, [this] { gate.request(); }).run (name);
 }
 
+bool SettingsComponent::refuseInstallers()
+{
+    return SettingsActions (appListeners, *prompts, [this] { gate.request(); }).refuseInstallersWhileBusy();
+}
+
 void SettingsComponent::buttonClicked (juce::Button* button)
 {
     if (button == &closeButton)

@@ -53,6 +53,7 @@ public:
     void getStoreValue (juce::String store, juce::String key, juce::String& result) override;
     void removeStoreValue (juce::String store, juce::String key) override;
     void settingsButtonClicked (juce::String name) override;
+    bool refuseInstallers() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -16,4 +16,8 @@ public:
     virtual void removeStoreValue (juce::String store, juce::String key) = 0;
     virtual void settingsButtonClicked (juce::String name) = 0;
     virtual void setPermissionState (bool asking) = 0;
+
+    /** True, once the user has been told why, when the tool installers cannot run
+        now (a recipe is running): the installer rows ask nothing then. */
+    virtual bool refuseInstallers() = 0;
 };

@@ -78,6 +78,13 @@ void InstallerPropertyComponent::buttonClicked (juce::Button* button)
 {
     const SettingsRefreshGate::HandlerScope running (context.gate);
 
+    // While a recipe runs the installers do nothing: the user is told so before any
+    // question, and the buttons stay as they are.
+    bool refused = false;
+    ListenerArray::call (listeners, [&] (SettingsComponentListener& l) { refused = refused || l.refuseInstallers(); });
+    if (refused)
+        return;
+
     // The buttons change state whatever the answer; the next rebuild sets them from the store.
     if (button == &installButton)
     {

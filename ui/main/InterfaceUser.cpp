@@ -133,6 +133,7 @@ InterfaceUser::InterfaceUser()
     rootItem->listeners.add (this);
     rootItem->showFileMenu = [this] { showFileMenu(); };
     filesTreeView->showFileMenu = [this] { showFileMenu(); };
+    filesTreeView->refusesDrop = [this] { return refuseDropWhileRunning(); };
     filesTreeView->setRootItemVisible (false);
     filesTreeView->setTitle ("FilesTreeView");
     filesTreeView->setRootItem (rootItem.get());
@@ -195,13 +196,23 @@ bool InterfaceUser::isInterestedInFileDrag (const juce::StringArray& files)
     return false;
 }
 
+bool InterfaceUser::refuseDropWhileRunning()
+{
+    if (! running.load())
+        return false;
+
+    ListenerArray::call (appListeners, [] (AppListener& l) { l.writeToLog ("files not added: a job is running"); });
+    showNotice (dropRefusedNote);
+    return true;
+}
+
 void InterfaceUser::filesDropped (const juce::StringArray& files, int, int)
 {
     // While a job runs the list is the job's: the rows refuse drops, and so does the
     // window. The refusal is made here, not by losing interest: JUCE remembers the
     // component a refused drag ended on and would go on refusing the next drag that
     // arrives over that same component, even once the job has ended.
-    if (running.load())
+    if (refuseDropWhileRunning())
         return;
 
     juce::StringArray paths;
@@ -838,6 +849,19 @@ InterfaceUser::TreeTool::TreeTool (const juce::String& name) : juce::TreeView (n
 InterfaceUser::TreeTool::~TreeTool()
 {
     getViewport()->removeMouseListener (this);
+}
+
+void InterfaceUser::TreeTool::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    // JUCE's tree asks the row under the drop and drops nothing, without a word, when
+    // the row is not interested: a refusal is said here before that.
+    if (refusesDrop != nullptr && refusesDrop())
+    {
+        fileDragExit (files);
+        return;
+    }
+
+    juce::TreeView::filesDropped (files, x, y);
 }
 
 void InterfaceUser::TreeTool::mouseDown (const juce::MouseEvent& e)

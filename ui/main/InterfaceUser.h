@@ -64,10 +64,16 @@ public:
 
         void mouseDown (const juce::MouseEvent&) override;
 
+        /** Files dropped on the list go to its rows, unless refusesDrop says no. */
+        void filesDropped (const juce::StringArray& files, int x, int y) override;
+
         juce::Array<AppListener*> appListeners;
 
         /** Shows the File menu (set by the window). */
         std::function<void()> showFileMenu;
+
+        /** Answers true, having said why, when dropped files are refused (set by the window). */
+        std::function<bool()> refusesDrop;
     };
 
     InterfaceUser();
@@ -84,7 +90,9 @@ public:
     // juce::Button::Listener: the header and footer buttons
     void buttonClicked (juce::Button*) override;
 
-    // juce::FileDragAndDropTarget: files and folders dropped on the window join the list, unless a job runs.
+    // juce::FileDragAndDropTarget: files and folders dropped on the window join the list. While a
+    // job runs they are refused, on the list as around it, and the notice says why: JUCE's X11 drop
+    // target accepts every drag, so the pointer cannot show the refusal.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
@@ -147,6 +155,9 @@ public:
     /** The notice as shown; empty while none is. */
     juce::String getShownNotice() const;
     void hideNotice();
+
+    /** The notice for files dropped while a job runs. */
+    static constexpr const char* dropRefusedNote = "A recipe is running: add files when it ends";
 
     /** How long a notice stays unless clicked away. */
     static constexpr juce::uint32 noticeMilliseconds = 20000;
@@ -225,6 +236,9 @@ private:
 
     /** The selected rows' "idpath" texts, top row first (rows are the files in list order). */
     juce::StringArray getSelectedIdPaths() const;
+
+    /** While a job runs: logs and shows why dropped files are not added, and answers true. */
+    bool refuseDropWhileRunning();
 
     /** Where the form dialog goes for the size of its content. */
     juce::Rectangle<int> dialogBounds() const;

@@ -286,6 +286,37 @@ TEST_F (SettingsPanelTest, InstallerButtonsConfirmSendTheirCommandAndChangeState
     EXPECT_GT (panel.getPendingRefreshes(), 0);
 }
 
+// While a recipe runs (or waits to) an installer button asks nothing: the user is told
+// at once why nothing happens, no installer is chosen or run, and the buttons stay.
+TEST_F (SettingsPanelTest, WhileARecipeRunsInstallerButtonsSayWhyBeforeAskingAnything)
+{
+    panel.tick();
+    auto* lame = row<InstallerPropertyComponent> ("Lame");
+    auto* sox = row<InstallerPropertyComponent> ("Sox tools");
+    app.busy = true;
+
+    for (auto* button : { &lame->installButton, &sox->uninstallButton, &sox->updateButton })
+    {
+        SCOPED_TRACE (button->getName());
+        app.clear();
+        prompts.shown.clear();
+        prompts.confirmations = { true };
+        click (*button);
+        EXPECT_EQ (prompts.shown, juce::StringArray ("message info|Tool installers|A recipe is running: install the tool when it ends."));
+        EXPECT_FALSE (app.ops().contains ("setRecipe") || app.ops().contains ("runRecipeFunction")) << app.ops().joinIntoString (",");
+    }
+    EXPECT_TRUE (lame->installButton.isEnabled());
+    EXPECT_FALSE (sox->installButton.isEnabled());
+    EXPECT_TRUE (sox->uninstallButton.isEnabled());
+
+    // Idle again, the question comes first as before.
+    app.busy = false;
+    prompts.shown.clear();
+    prompts.confirmations = { false };
+    click (lame->installButton);
+    EXPECT_EQ (prompts.shown, juce::StringArray ("confirm Lame|Install 'lame'?"));
+}
+
 TEST_F (SettingsPanelTest, RemoveButtonsAskAndTheRowIsGoneAfterTheNextRebuild)
 {
     panel.tick();

@@ -479,10 +479,16 @@ TEST_F (FileTree, NothingIsDroppedWhileAJobRuns)
     item (0).setSelected (true, true);
     user.setRunning (true);
 
-    // Neither the rows nor the window around them (header, footer) take files.
+    // Neither the rows nor the window around them (header, footer) take files; a drop
+    // on either says why, since the pointer accepted it.
     const juce::StringArray dropped { folder.make ("x.wav") };
     EXPECT_FALSE (item (1).isInterestedInFileDrag (dropped));
     user.filesDropped (dropped, 10, 10);
+    EXPECT_EQ (user.getShownNotice(), InterfaceUser::dropRefusedNote);
+    user.hideNotice();
+    const auto onRow = item (1).getItemPosition (true).getCentre();
+    user.filesTreeView->filesDropped (dropped, onRow.x, onRow.y);
+    EXPECT_EQ (user.getShownNotice(), InterfaceUser::dropRefusedNote);
     EXPECT_FALSE (root().isInterestedInDragSource ({ juce::var ("file"), nullptr, {} }));
     EXPECT_TRUE (item (0).getDragSourceDescription().isVoid());
 
@@ -495,6 +501,13 @@ TEST_F (FileTree, NothingIsDroppedWhileAJobRuns)
 
     user.setRunning (false);
     EXPECT_EQ (item (0).getDragSourceDescription(), juce::var ("file"));
+
+    // Idle, the list takes a drop on a row again, and nothing is said.
+    user.hideNotice();
+    user.filesTreeView->filesDropped (dropped, onRow.x, onRow.y);
+    settle();
+    EXPECT_EQ (listed().size(), 4);
+    EXPECT_EQ (user.getShownNotice(), "");
 }
 
 //==============================================================================
