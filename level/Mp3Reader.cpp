@@ -96,7 +96,7 @@ bool Mp3Reader::start()
     decoder->handle = handle;
 
     // The stream ends where its frames end: a header of another version,
-    // layer, rate or channel mode (junk that looks like a frame, a stream
+    // layer, rate or channel count (junk that looks like a frame, a stream
     // stitched on) ends it, as a frame whose bytes are missing does. The
     // header's frame count neither ends nor lengthens it, and libmpg123's own
     // gapless trimming, which needs that count, is off: the reader leaves out

@@ -10,7 +10,7 @@
     and the encoder's delay and padding that a LAME header states are left
     out, as players and ffmpeg leave them out (also where the header's frame
     count is wrong). The audio ends with the last frame of the stream's
-    version, layer, rate and channel mode: junk, a truncated frame or a
+    version, layer, rate and channel count: junk, a truncated frame or a
     stream of another shape after it is not read. ID3v2 tags of any size are
     skipped by their stated size, without searching their bytes. Past the
     last frame it reads silence.
