@@ -1,4 +1,5 @@
 #include "level/LevelEngineState.h"
+#include "level/BoundedAiffAudioFormat.h"
 #include "level/LevelProcessor.h"
 #include "level/Mp3AudioFormat.h"
 
@@ -19,7 +20,7 @@ LevelEngineState::~LevelEngineState() = default;
 void LevelEngineState::registerFormats (juce::AudioFormatManager& manager)
 {
     manager.registerFormat (new juce::WavAudioFormat(), true);
-    manager.registerFormat (new juce::AiffAudioFormat(), false);
+    manager.registerFormat (new BoundedAiffAudioFormat(), false);
     manager.registerFormat (new juce::FlacAudioFormat(), false);
     manager.registerFormat (new juce::OggVorbisAudioFormat(), false);
     manager.registerFormat (new Mp3AudioFormat(), false);

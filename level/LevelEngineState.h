@@ -17,7 +17,8 @@ struct LevelEngineState
     ~LevelEngineState();
 
     /** Registers the formats the engine reads and writes: WAV (the default),
-        AIFF, FLAC, Ogg Vorbis and MP3 (read only, exact length). */
+        AIFF (its marker, comment and instrument chunks left unread), FLAC,
+        Ogg Vorbis and MP3 (read only, exact length). */
     static void registerFormats (juce::AudioFormatManager& manager);
 
     std::unique_ptr<LevelProcessor> processor;

@@ -14,6 +14,10 @@ namespace
     // in the frames before it (up to 511 bytes back, many small frames at low
     // rates), so fewer would give a seek other samples than reading through.
     constexpr long framesBeforeSeek = 24;
+
+    // Samples the layer 3 decoder puts before the first sample of a frame; a
+    // LAME header's padding counts them in.
+    constexpr juce::int64 decoderDelay = 529;
 }
 
 // The decoder's handle, reading through the reader's stream.
@@ -91,9 +95,15 @@ bool Mp3Reader::start()
         return false;
     decoder->handle = handle;
 
-    // Gapless decoding leaves out what a LAME/Xing header states as the
-    // encoder's delay and padding; ID3v2 tags are skipped by their size.
-    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
+    // The stream ends where its frames end: a header of another version,
+    // layer, rate or channel count (junk that looks like a frame, a stream
+    // stitched on) ends it, as a frame whose bytes are missing does. The
+    // header's frame count neither ends nor lengthens it, and libmpg123's own
+    // gapless trimming, which needs that count, is off: the reader leaves out
+    // the encoder's delay and padding itself. ID3v2 tags are skipped by their size.
+    mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2 | MPG123_NO_FRANKENSTEIN
+                                                | MPG123_IGNORE_STREAMLENGTH, 0.0);
     mpg123_param (handle, MPG123_RESYNC_LIMIT, resyncLimit, 0.0);
     mpg123_param (handle, MPG123_PREFRAMES, framesBeforeSeek, 0.0);
 
@@ -115,7 +125,7 @@ bool Mp3Reader::start()
         || rate <= 0 || channels < 1 || channels > 2 || encoding != MPG123_ENC_FLOAT_32)
         return false;
 
-    // One format for the whole file: a later stream of another shape is converted to it.
+    // One format for the whole stream.
     mpg123_format_none (handle);
     mpg123_format (handle, rate, channels, MPG123_ENC_FLOAT_32);
 
@@ -124,16 +134,29 @@ bool Mp3Reader::start()
     if (mpg123_scan (handle) != MPG123_OK)
         return false;
 
-    const auto length = mpg123_length (handle);
-    if (length < 0)
+    const auto decoded = (juce::int64) mpg123_length (handle);
+    if (decoded < 0)
         return false;
+
+    // A LAME header's delay and padding are left out where both fit in the
+    // stream, whatever frame count the header states.
+    long delay = -1, padding = -1;
+    mpg123_getstate (handle, MPG123_ENC_DELAY, &delay, nullptr);
+    mpg123_getstate (handle, MPG123_ENC_PADDING, &padding, nullptr);
+    firstSample = 0;
+    juce::int64 end = decoded;
+    if (delay >= 0 && padding >= 0 && delay + decoderDelay < decoded - juce::jmax ((juce::int64) 0, padding - decoderDelay))
+    {
+        firstSample = delay + decoderDelay;
+        end = decoded - juce::jmax ((juce::int64) 0, padding - decoderDelay);
+    }
 
     sampleRate = (double) rate;
     numChannels = (unsigned int) channels;
     bitsPerSample = 32;
     usesFloatingPointData = true;
-    lengthInSamples = (juce::int64) length;
-    position = 0;
+    lengthInSamples = end - firstSample;
+    position = -firstSample;
     return true;
 }
 
@@ -152,9 +175,10 @@ bool Mp3Reader::readSamples (int* const* destChannels, int numDestChannels, int 
 
     if (startSampleInFile != position)
     {
-        const auto at = mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET);
-        complete = at == (off_t) startSampleInFile;
-        position = at < 0 ? -1 : (juce::int64) at;
+        const auto target = startSampleInFile + firstSample;
+        const auto at = mpg123_seek (handle, (off_t) target, SEEK_SET);
+        complete = at == (off_t) target;
+        position = at < 0 ? unknownPosition : (juce::int64) at - firstSample;
     }
 
     if (scratchFrames < (size_t) numSamples)
@@ -177,7 +201,7 @@ bool Mp3Reader::readSamples (int* const* destChannels, int numDestChannels, int 
     }
 
     const int frames = (int) (got / (size_t) (channels * bytesPerSample));
-    if (position >= 0)
+    if (position != unknownPosition)
         position += frames;
 
     for (int c = 0; c < numDestChannels; ++c)

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "tests/level/LevelTestSupport.h"
@@ -6,15 +8,20 @@ using namespace LevelTest;
 
 namespace
 {
-    bool ffmpeg (juce::StringArray args)
+    // Decoding a damaged file, ffmpeg reports the frames it could not decode
+    // (and fails where most were junk): those errors are allowed.
+    bool ffmpeg (juce::StringArray args, bool decodeErrorsAllowed = false)
     {
         juce::StringArray command { "/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-v", "error", "-y" };
+        if (decodeErrorsAllowed)
+            command.addArray ({ "-max_error_rate", "1" });
         command.addArray (args);
         juce::ChildProcess process;
         if (! process.start (command, juce::ChildProcess::wantStdErr))
             return false;
         const auto errors = process.readAllProcessOutput();
-        return process.waitForProcessToFinish (120000) && process.getExitCode() == 0 && errors.isEmpty();
+        return process.waitForProcessToFinish (120000) && process.getExitCode() == 0
+               && (decodeErrorsAllowed || errors.isEmpty());
     }
 
     std::unique_ptr<juce::AudioFormatReader> engineReader (const juce::File& file)
@@ -135,6 +142,173 @@ TEST (Mp3Reader, ReadsWhatFfmpegDecodes)
         EXPECT_EQ (copied->lengthInSamples, reader->lengthInSamples);
 
         for (auto& f : { mp3, decoded, copy })
+            f.deleteFile();
+    }
+}
+
+namespace
+{
+    juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
+    {
+        juce::Random random (seed);
+        juce::MemoryBlock bytes (size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = (char) random.nextInt (256);
+        return bytes;
+    }
+
+    // The frame count of the file's Xing/Info header, rewritten.
+    bool setXingFrameCount (juce::MemoryBlock& mp3, juce::uint32 count)
+    {
+        auto* bytes = static_cast<juce::uint8*> (mp3.getData());
+        for (size_t i = 0; i + 12 <= juce::jmin ((size_t) 4096, mp3.getSize()); ++i)
+            if ((std::memcmp (bytes + i, "Info", 4) == 0 || std::memcmp (bytes + i, "Xing", 4) == 0) && (bytes[i + 7] & 1) != 0)
+            {
+                for (int b = 0; b < 4; ++b)
+                    bytes[i + 8 + (size_t) b] = (juce::uint8) (count >> (24 - 8 * b));
+                return true;
+            }
+        return false;
+    }
+
+    juce::MemoryBlock apeTagWithPicture (const juce::MemoryBlock& picture)
+    {
+        juce::MemoryOutputStream items;
+        auto item = [&items] (const char* key, const void* value, size_t size, juce::uint32 flags)
+        {
+            items.writeInt ((int) size);
+            items.writeInt ((int) flags);
+            items.write (key, std::strlen (key) + 1);
+            items.write (value, size);
+        };
+        item ("Title", "Song", 4, 0);
+        juce::MemoryBlock cover ("cover.jpg", 10);
+        cover.append (picture.getData(), picture.getSize());
+        item ("Cover Art (Front)", cover.getData(), cover.getSize(), 2);
+
+        juce::MemoryOutputStream tag;
+        for (const bool header : { true, false })
+        {
+            if (! header)
+                tag << items.getMemoryBlock();
+            tag.write ("APETAGEX", 8);
+            tag.writeInt (2000);
+            tag.writeInt ((int) items.getDataSize() + 32);
+            tag.writeInt (2);
+            tag.writeInt ((int) (0x80000000u | (header ? 0x20000000u : 0u)));
+            tag.writeInt64 (0);
+        }
+        return tag.getMemoryBlock();
+    }
+
+    juce::MemoryBlock id3v1Tag()
+    {
+        juce::MemoryBlock tag (128, true);
+        tag.copyFrom ("TAGTitle", 0, 8);
+        return tag;
+    }
+}
+
+// Bytes after an MP3's last frame are not audio: random junk, a frame cut
+// short, a stream of another rate or layer stitched on, or tags at the end.
+// The length is ffmpeg's within one frame (ffmpeg decodes a cut frame and a
+// stray junk frame now and then), the loudness is that of ffmpeg's decoding
+// within 0.5 LU; a stitched stream of another shape, which ffmpeg converts and
+// keeps, is left out, so those files read as the stream alone. A header
+// frame count of 0 or 2^32 - 1 is ignored: the LAME header's delay and
+// padding are still left out, giving the clean file's exact length.
+TEST (Mp3Reader, DamagedStreamsEndWithTheirLastFrame)
+{
+    if (! juce::File ("/usr/bin/ffmpeg").existsAsFile())
+        GTEST_SKIP() << "ffmpeg makes the MP3 fixtures";
+
+    Fixture fixture;
+    auto encode = [&] (const juce::String& name, juce::StringArray args)
+    {
+        const auto f = fixture.file (name);
+        args.insert (0, "-i");
+        args.insert (0, "lavfi");
+        args.insert (0, "-f");
+        args.add (f.getFullPathName());
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (ffmpeg (args) && f.loadFileAsData (bytes)) << name;
+        return bytes;
+    };
+
+    const auto twoSeconds = encode ("two.mp3", { "sine=frequency=997:sample_rate=44100:duration=2", "-c:a", "libmp3lame", "-b:a", "192k" });
+    const auto oneSecond = encode ("one.mp3", { "sine=frequency=997:sample_rate=44100:duration=1", "-c:a", "libmp3lame", "-b:a", "192k" });
+    const auto withoutXing = encode ("noxing.mp3", { "sine=frequency=997:sample_rate=44100:duration=2", "-c:a", "libmp3lame",
+                                                     "-b:a", "128k", "-write_xing", "0" });
+    const auto other48k = encode ("48k.mp3", { "anoisesrc=color=pink:amplitude=0.5:seed=3:sample_rate=48000:duration=2",
+                                               "-c:a", "libmp3lame", "-b:a", "128k" });
+    const auto layer2 = encode ("layer2.mp2", { "anoisesrc=color=pink:amplitude=0.5:seed=4:sample_rate=44100:duration=2",
+                                                "-c:a", "mp2", "-b:a", "128k" });
+    ASSERT_FALSE (twoSeconds.isEmpty() || oneSecond.isEmpty() || withoutXing.isEmpty() || other48k.isEmpty() || layer2.isEmpty());
+
+    auto withCount = [] (juce::MemoryBlock mp3, juce::uint32 count)
+    {
+        EXPECT_TRUE (setXingFrameCount (mp3, count));
+        return mp3;
+    };
+    auto cut = [] (const juce::MemoryBlock& mp3, size_t bytes)
+    {
+        return juce::MemoryBlock (mp3.getData(), mp3.getSize() - bytes);
+    };
+    auto join = [] (std::initializer_list<juce::MemoryBlock> parts)
+    {
+        juce::MemoryBlock all;
+        for (auto& part : parts)
+            all.append (part.getData(), part.getSize());
+        return all;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::MemoryBlock clean;    // the stream as it should read
+        bool ffmpegReadsIt;         // false: ffmpeg keeps the damage as audio
+        bool exactLength;           // true: the clean file's length to the sample
+    };
+    const std::vector<Case> cases {
+        { "200 KB of junk", join ({ twoSeconds, randomBytes (200'000, 1) }), twoSeconds, true, true },
+        { "1 MB of junk after 1 s", join ({ oneSecond, randomBytes (1'000'000, 2) }), oneSecond, true, true },
+        { "junk after a stream without Xing header", join ({ withoutXing, randomBytes (200'000, 3) }), withoutXing, true, true },
+        { "last frame cut short", cut (twoSeconds, 300), twoSeconds, true, false },
+        { "a 48 kHz stream stitched on", join ({ twoSeconds, other48k }), twoSeconds, false, true },
+        { "a layer 2 stream stitched on", join ({ withoutXing, layer2 }), withoutXing, false, true },
+        { "Xing frame count 0", withCount (oneSecond, 0), oneSecond, true, true },
+        { "Xing frame count 2^32 - 1 and junk", join ({ withCount (twoSeconds, 0xffffffff), randomBytes (100'000, 4) }),
+          twoSeconds, true, true },
+        { "APEv2 tag with a picture, ID3v1 tag", join ({ twoSeconds, apeTagWithPicture (randomBytes (100'000, 5)), id3v1Tag() }),
+          twoSeconds, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto mp3 = fixture.file ("damaged.mp3"), clean = fixture.file ("clean.mp3");
+        const auto decoded = fixture.file ("ffmpeg.wav"), decodedClean = fixture.file ("ffmpeg-clean.wav");
+        ASSERT_TRUE (mp3.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        ASSERT_TRUE (clean.replaceWithData (c.clean.getData(), c.clean.getSize()));
+        ASSERT_TRUE (ffmpeg ({ "-i", mp3.getFullPathName(), "-c:a", "pcm_f32le", decoded.getFullPathName() }, true));
+        ASSERT_TRUE (ffmpeg ({ "-i", clean.getFullPathName(), "-c:a", "pcm_f32le", decodedClean.getFullPathName() }));
+
+        auto reader = engineReader (mp3);
+        auto cleanReader = engineReader (clean);
+        const auto reference = engineReader (c.ffmpegReadsIt ? decoded : decodedClean);
+        ASSERT_TRUE (reader != nullptr && cleanReader != nullptr && reference != nullptr);
+        EXPECT_LE (std::abs (reader->lengthInSamples - reference->lengthInSamples), 1152);
+        if (c.exactLength)
+        {
+            EXPECT_EQ (reader->lengthInSamples, cleanReader->lengthInSamples);
+        }
+
+        const auto measured = (double) fixture.analyse (mp3)["LUFS"];
+        const auto expected = (double) fixture.analyse (c.ffmpegReadsIt ? decoded : decodedClean)["LUFS"];
+        EXPECT_NEAR (measured, expected, 0.5);
+
+        for (auto& f : { mp3, clean, decoded, decodedClean })
             f.deleteFile();
     }
 }
