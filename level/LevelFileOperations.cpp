@@ -702,10 +702,10 @@ namespace
         bool write (const PassSettings& settings, PassResult& result)
         {
             temporary.getFile().deleteFile();
-            bool allWritten = false;
-            auto stream = std::make_unique<CheckedFileStream> (temporary.getFile(), allWritten);
+            CheckedFileStream::Outcome outcome;
+            auto stream = std::make_unique<CheckedFileStream> (temporary.getFile(), outcome);
             if (! stream->openedOk())
-                return fail ("cannot write output file " + outfile.getFullPathName());
+                return failToWrite (outcome.failure);
 
             std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), reader.sampleRate,
                                                              reader.numChannels, bits, {}, quality));
@@ -718,8 +718,8 @@ namespace
 
             if (result.cancelled)
                 return false;
-            if (! result.ok || ! allWritten || ! temporary.getFile().existsAsFile())
-                return fail ("cannot write output file " + outfile.getFullPathName());
+            if (! result.ok || ! outcome.allWritten || ! temporary.getFile().existsAsFile())
+                return failToWrite (outcome.failure);
             if ((lossy || result.measureWritten) && ! measureDecoded (state, temporary.getFile(), meterOwner(), result))
                 return result.cancelled ? false : fail ("cannot read back the written file " + outfile.getFullPathName());
             return true;
@@ -735,7 +735,7 @@ namespace
                 AudioTags::copy (infile, temporary.getFile(), props);
 
             if (written && ! temporary.overwriteTargetFileWithTemporary())
-                written = fail ("cannot write output file " + outfile.getFullPathName());
+                written = failToWrite ({});
 
             temporary.deleteTemporaryFile();
             return written;
@@ -748,6 +748,12 @@ namespace
         {
             error = text;
             return false;
+        }
+
+        // With the cause where the stream knows it, as the converters say it.
+        bool failToWrite (const juce::String& cause)
+        {
+            return fail ("cannot write output file " + outfile.getFullPathName() + (cause.isNotEmpty() ? ": " + cause : juce::String()));
         }
 
         LevelProcessor& meterOwner()
