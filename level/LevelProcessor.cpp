@@ -63,6 +63,11 @@ double LevelProcessor::getDialoguePercentage() const
 
 bool LevelProcessor::isDialogueReliable() const
 {
+    // Only a gate that ran can have found speech: with the switch off, or at a
+    // rate the detector does not handle, every record stays flagged as dialogue.
+    if (! meter->dialogueEnabled || ! meter->hasDialogueDetector())
+        return false;
+
     constexpr double shortestSeconds = 120.0, smallestPercentage = 10.0;
     const double seconds = (double) meter->getHistory().getNumRecords() * 10.0 / 1000.0;
     return seconds > shortestSeconds && getDialoguePercentage() > smallestPercentage;
