@@ -570,7 +570,8 @@ int main (int argc, char** argv)
 
         // Normalisation as a user asks for it, against sox's peak normalisation of the same file.
         auto& n = normalisation.times;
-        const auto targetProps = "{\"AdjustTargetType\":\"LUFS\",\"AdjustTargetLevel\":-23}";
+        // The job's dialogue switch persists: off, as in a new job (level_tool, the application).
+        const auto targetProps = "{\"AdjustTargetType\":\"LUFS\",\"AdjustTargetLevel\":-23,\"DialogGate\":false}";
         n["ours"].push_back (timeOf ([&] {
             auto target = juce::JSON::parse (targetProps);
             auto analysis = LevelEngine::levelFileAnalyse (*state, in, target);
