@@ -883,7 +883,8 @@ namespace
     //
     //   key                    unit   value
     //   Output_LUFS            LUFS   integrated loudness of the copy
-    //   Output_TruePeak        dBTP   true peak (eight-times oversampling)
+    //   Output_TruePeak        dBTP   true peak (eight-times oversampling; of a
+    //                                 plain gain, the analysed input's times the gain)
     //   Output_Peak            dBFS   sample peak
     //   Output_LRA             LU     loudness range
     //   Output_Frames          frames frames written (the input's decoded length)
