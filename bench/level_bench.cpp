@@ -341,26 +341,26 @@ namespace
         // Our median over the reference's: what ours costs in the reference's time.
         void cost (const juce::String& ours, const juce::String& reference, const char* label) const
         {
-            const auto o = times.find (ours), r = times.find (reference);
-            if (o == times.end() || r == times.end() || o->second.empty() || o->second.size() != r->second.size())
-                return;
-            std::vector<double> perRound;
-            for (size_t i = 0; i < o->second.size(); ++i)
-                perRound.push_back (o->second[i] / r->second[i]);
-            std::printf ("  %-34s %6.2fx   (rounds %.2f .. %.2f)\n", label, median (o->second) / median (r->second),
-                         *std::min_element (perRound.begin(), perRound.end()),
-                         *std::max_element (perRound.begin(), perRound.end()));
+            quotient (ours, reference, label, "x");
         }
 
         void ratio (const juce::String& reference, const juce::String& ours, const char* label) const
         {
-            const auto r = times.find (reference), o = times.find (ours);
-            if (r == times.end() || o == times.end() || r->second.empty() || r->second.size() != o->second.size())
+            quotient (reference, ours, label, " ");
+        }
+
+    private:
+        // The numerator's median over the denominator's, with the range of the per-round quotients.
+        void quotient (const juce::String& numerator, const juce::String& denominator, const char* label,
+                       const char* unit) const
+        {
+            const auto n = times.find (numerator), d = times.find (denominator);
+            if (n == times.end() || d == times.end() || n->second.empty() || n->second.size() != d->second.size())
                 return;
             std::vector<double> perRound;
-            for (size_t i = 0; i < r->second.size(); ++i)
-                perRound.push_back (r->second[i] / o->second[i]);
-            std::printf ("  %-34s %6.2f    (rounds %.2f .. %.2f)\n", label, median (r->second) / median (o->second),
+            for (size_t i = 0; i < n->second.size(); ++i)
+                perRound.push_back (n->second[i] / d->second[i]);
+            std::printf ("  %-34s %6.2f%s   (rounds %.2f .. %.2f)\n", label, median (n->second) / median (d->second), unit,
                          *std::min_element (perRound.begin(), perRound.end()),
                          *std::max_element (perRound.begin(), perRound.end()));
         }
