@@ -63,9 +63,10 @@ double LevelProcessor::getDialoguePercentage() const
 
 bool LevelProcessor::isDialogueReliable() const
 {
-    // Only a gate that ran can have found speech: with the switch off, or at a
-    // rate the detector does not handle, every record stays flagged as dialogue.
-    if (! meter->dialogueEnabled || ! meter->hasDialogueDetector())
+    // A gate switched on at a rate the detector does not handle never ran: every
+    // record stays flagged, so its share says nothing about speech. With the switch
+    // off, the dialogue measure is the channel energy alone, as asked.
+    if (meter->dialogueEnabled && ! meter->hasDialogueDetector())
         return false;
 
     constexpr double shortestSeconds = 120.0, smallestPercentage = 10.0;

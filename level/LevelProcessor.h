@@ -61,9 +61,9 @@ public:
     /** Dialogue share in percent of the momentary entries; 0 when nothing was filed. */
     double getDialoguePercentage() const;
 
-    /** True when the programme has enough dialogue to gate on: the dialogue gate ran
-        (switched on, at a rate the detector handles), the records span more than
-        120 s and over 10 % of it is dialogue. Dialogue targets fall back to the
+    /** True when the programme has enough dialogue to gate on: its records span more
+        than 120 s and over 10 % of it is dialogue, and a gate switched on could run
+        (false at a rate without the detector). Dialogue targets fall back to the
         programme loudness otherwise. */
     bool isDialogueReliable() const;
 

@@ -44,12 +44,14 @@ TEST (DialogueDetector, SpeechKeepsItsDialogueFlagsWhileMusicAndNoiseLoseThem)
 }
 
 // Without the switch, or at a rate the detector does not handle, every filed block counts as
-// dialogue; no gate ran, so however long the programme, its dialogue is not reliable and a
-// dialogue target takes the programme loudness. Where the gate ran over enough speech it is.
-TEST (DialogueDetector, AbsentOrOffKeepsEveryRecordFlaggedButIsNeverReliable)
+// dialogue. A gate switched on at such a rate never ran, so however long the programme, its
+// dialogue is not reliable and a dialogue target takes the programme loudness; with the switch
+// off the dialogue measure is the channel energy as asked. Where the gate ran over enough
+// speech it is reliable.
+TEST (DialogueDetector, AbsentOrOffKeepsEveryRecordFlaggedButAGateThatCouldNotRunIsNotReliable)
 {
-    struct Case { const char* name; double rate; bool gate; };
-    const Case cases[] { { "96 kHz, gate on", 96000.0, true }, { "48 kHz, gate off", 48000.0, false } };
+    struct Case { const char* name; double rate; bool gate; bool reliable; };
+    const Case cases[] { { "96 kHz, gate on", 96000.0, true, false }, { "48 kHz, gate off", 48000.0, false, true } };
 
     for (const auto& c : cases)
     {
@@ -59,8 +61,8 @@ TEST (DialogueDetector, AbsentOrOffKeepsEveryRecordFlaggedButIsNeverReliable)
                                                    { "AdjustTargetType", "LUFS_Dialog" }, { "AdjustTargetLevel", -23.0 } }),
                                                    "noise.wav", 16);
         EXPECT_DOUBLE_EQ ((double) result["Dialog_percentage"], 100.0);
-        EXPECT_FALSE ((bool) result["Dialog_reliable"]);
-        EXPECT_NEAR ((double) result["AdjustLevel_NoLimit"], -23.0 - (double) result["LUFS"], 1e-6);
+        EXPECT_EQ ((bool) result["Dialog_reliable"], c.reliable);
+        EXPECT_NEAR ((double) result["AdjustLevel_NoLimit"], -23.0 - (double) result[c.reliable ? "LUFS_Dialog" : "LUFS"], 1e-6);
     }
 
     if (! haveTool ("espeak-ng"))
