@@ -12,6 +12,9 @@
 //   the whole job (analysis, then the metered copy), for both files at -23 LUFS
 //   and for the programme at a target that needs the limiter: vs analysis
 //   and a plain write pass
+//   normalisation of the pink noise to -23 LUFS (analysis, then the copy to
+//   FLAC): ours in process, level_tool normalise and the application (minus
+//   its empty run) vs sox in.wav out.flac gain -n -3, as a cost (ours / sox)
 //
 // All measurements of one round run one after the other, and the rounds are
 // repeated (5 by default, `level_bench ROUNDS [MP3_MINUTES]`), so a load that comes and goes
@@ -223,7 +226,7 @@ namespace
     // recipes signed with it: one analyses the listed file, one does nothing.
     struct AppSetup
     {
-        juce::File home, analyseRecipe, emptyRecipe;
+        juce::File home, analyseRecipe, normaliseRecipe, emptyRecipe;
         bool ok = false;
 
         explicit AppSetup (const juce::File& folder)
@@ -257,8 +260,14 @@ namespace
 
             analyseRecipe = sign ("    var r = levelFileAnalyse (getFiles()[0].path, {});\n"
                                   "    echo (\"analysed \" + r.LUFS + \" LUFS, \" + r.TruePeak + \" dBTP\");\n", "analyse");
+            const auto copy = LevelEngine::toScriptStringLiteral (folder.getChildFile ("app.flac").getFullPathName());
+            normaliseRecipe = sign ("    var f = getFiles()[0].path;\n"
+                                    "    var r = levelFileAnalyse (f, {\"AdjustTargetType\": \"LUFS\", \"AdjustTargetLevel\": -23});\n"
+                                    "    var p = levelFileProcess (f, " + copy + ", r);\n"
+                                    "    echo (\"normalised \" + p.Output_LUFS + \" LUFS\" + (p.error ? \": \" + p.error : \"\"));\n",
+                                    "normalise");
             emptyRecipe = sign ("    echo (\"listed \" + getFiles().length);\n", "empty");
-            ok = analyseRecipe.existsAsFile() && emptyRecipe.existsAsFile();
+            ok = analyseRecipe.existsAsFile() && normaliseRecipe.existsAsFile() && emptyRecipe.existsAsFile();
         }
 
         bool run (const juce::File& recipe, const juce::File& audio) const
@@ -329,15 +338,29 @@ namespace
                          *std::min_element (v.begin(), v.end()), *std::max_element (v.begin(), v.end()));
         }
 
+        // Our median over the reference's: what ours costs in the reference's time.
+        void cost (const juce::String& ours, const juce::String& reference, const char* label) const
+        {
+            quotient (ours, reference, label, "x");
+        }
+
         void ratio (const juce::String& reference, const juce::String& ours, const char* label) const
         {
-            const auto r = times.find (reference), o = times.find (ours);
-            if (r == times.end() || o == times.end() || r->second.empty() || r->second.size() != o->second.size())
+            quotient (reference, ours, label, " ");
+        }
+
+    private:
+        // The numerator's median over the denominator's, with the range of the per-round quotients.
+        void quotient (const juce::String& numerator, const juce::String& denominator, const char* label,
+                       const char* unit) const
+        {
+            const auto n = times.find (numerator), d = times.find (denominator);
+            if (n == times.end() || d == times.end() || n->second.empty() || n->second.size() != d->second.size())
                 return;
             std::vector<double> perRound;
-            for (size_t i = 0; i < r->second.size(); ++i)
-                perRound.push_back (r->second[i] / o->second[i]);
-            std::printf ("  %-34s %6.2f    (rounds %.2f .. %.2f)\n", label, median (r->second) / median (o->second),
+            for (size_t i = 0; i < n->second.size(); ++i)
+                perRound.push_back (n->second[i] / d->second[i]);
+            std::printf ("  %-34s %6.2f%s   (rounds %.2f .. %.2f)\n", label, median (n->second) / median (d->second), unit,
                          *std::min_element (perRound.begin(), perRound.end()),
                          *std::max_element (perRound.begin(), perRound.end()));
         }
@@ -431,6 +454,7 @@ namespace
 int main (int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max (1, atoi (argv[1])) : 5;
+    const auto loadAtStart = BenchStats::loadAverage();
 
     juce::TemporaryFile folderName;
     const auto folder = folderName.getFile();
@@ -484,7 +508,7 @@ int main (int argc, char** argv)
     double jobReduction[std::size (jobCases)] {};
 
     std::vector<Series> series (inputs.size());
-    Series processing, job;
+    Series processing, job, normalisation;
     std::vector<juce::var> ours (inputs.size());
     std::vector<Libebur128Result> reference (inputs.size());
     bool ok = true;
@@ -543,9 +567,30 @@ int main (int argc, char** argv)
         const auto& in = inputs[0].file;
         processing.times["ours"].push_back (timeOf ([&] { return LevelEngine::levelFileProcess (*state, in, folder.getChildFile ("ours.flac"),
                                                                                                 processProps).isObject(); }, ok));
+
+        // Normalisation as a user asks for it, against sox's peak normalisation of the same file.
+        auto& n = normalisation.times;
+        // The job's dialogue switch persists: off, as in a new job (level_tool, the application).
+        const auto targetProps = "{\"AdjustTargetType\":\"LUFS\",\"AdjustTargetLevel\":-23,\"DialogGate\":false}";
+        n["ours"].push_back (timeOf ([&] {
+            auto target = juce::JSON::parse (targetProps);
+            auto analysis = LevelEngine::levelFileAnalyse (*state, in, target);
+            auto result = LevelEngine::levelFileProcess (*state, in, folder.getChildFile ("normalised.flac"), analysis);
+            return result.isObject() && ! result.hasProperty ("error") && (int) result["Output_Passes"] == 1; }, ok));
+        n["level_tool"].push_back (timeOf ([&] { return runCommand ({ levelTool.getFullPathName(), "normalise", in.getFullPathName(),
+                                                                      folder.getChildFile ("tool.flac").getFullPathName(), targetProps }); }, ok));
+        if (app != nullptr)
+        {
+            n["app"].push_back (timeOf ([&] { return app->run (app->normaliseRecipe, in); }, ok));
+            n["app normalisation"].push_back (n["app"].back() - series[0].times["app empty"].back());
+        }
+
         if (haveSox)
+        {
             processing.times["sox"].push_back (timeOf ([&] { return runCommand ({ "sox", in.getFullPathName(), folder.getChildFile ("sox.flac").getFullPathName(),
                                                                                   "gain", "-n", "-3" }); }, ok));
+            n["sox"].push_back (processing.times["sox"].back());
+        }
     }
 
     for (size_t k = 0; k < inputs.size(); ++k)
@@ -596,6 +641,19 @@ int main (int argc, char** argv)
     processing.print ("sox", "sox in.wav out.flac gain -n -3");
     processing.ratio ("sox", "ours", "sox / ours");
 
+    std::printf ("\nnormalisation of the pink noise to -23 LUFS (analysis, then the copy to FLAC) against\n"
+                 "sox in.wav out.flac gain -n -3 (peak normalisation): median of %d rounds\n", rounds);
+    normalisation.print ("ours", "ours, in process");
+    normalisation.print ("level_tool", "ours, level_tool normalise");
+    normalisation.print ("app normalisation", "ours, application minus empty run");
+    normalisation.print ("app", "  (application, whole run)");
+    normalisation.print ("sox", "sox in.wav out.flac gain -n -3");
+    std::printf ("cost against sox (our median / sox's; aim at most 0.8x)\n");
+    normalisation.cost ("ours", "sox", "in process");
+    normalisation.cost ("level_tool", "sox", "level_tool normalise");
+    normalisation.cost ("app normalisation", "sox", "application minus empty run");
+    normalisation.cost ("app", "sox", "application, whole run");
+
     ok = benchMp3 (folder, inputs[0].file, inputs[1].file, argc > 2 ? std::max (1, atoi (argv[2])) : 10, rounds) && ok;
 
     if (app != nullptr)
@@ -607,6 +665,7 @@ int main (int argc, char** argv)
 
     state.reset();
     folder.deleteRecursively();
+    BenchStats::printLoad (loadAtStart);
 
     if (! ok)
         std::printf ("\nsome runs failed: the times above include failures\n");

@@ -4,7 +4,7 @@
 
 #include "level/LevelProcessor.h"
 
-CopyMeter::CopyMeter (LevelProcessor& owner, LevelProcessor& settings, int numChannels, int rate)
+CopyMeter::CopyMeter (LevelProcessor& owner, LevelProcessor& settings, int numChannels, int rate, bool truePeak)
     : meterOwner (owner), channels (numChannels),
       pending ((size_t) numChannels * LoudnessMeter::blockFrames, 0.0f)
 {
@@ -16,7 +16,7 @@ CopyMeter::CopyMeter (LevelProcessor& owner, LevelProcessor& settings, int numCh
     to.dialogueEnabled = false;
     meterOwner.calibrationLU = settings.calibrationLU;
     meterOwner.calibrationPeak = 0.0f;
-    meterOwner.truePeakMode = LoudnessMeter::eightTimesTruePeak;
+    meterOwner.truePeakMode = truePeak ? LoudnessMeter::eightTimesTruePeak : 0;
     meterOwner.targetType = LevelProcessor::lufsTarget;
     meterOwner.prepare (channels, rate, 24);
 }

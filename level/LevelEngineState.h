@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 class LevelProcessor;
@@ -25,6 +26,21 @@ struct LevelEngineState
 
     /** Meters the copies levelFileProcess writes (made on first use). */
     std::unique_ptr<LevelProcessor> copyMeter;
+
+    /** The file the job's last analysis measured as it was then, with its peaks. */
+    struct AnalysedFile
+    {
+        juce::File file;
+        juce::int64 bytes = 0;
+        juce::Time modified;
+        juce::int64 frames = 0;
+        int channels = 0, rate = 0;
+        float samplePeak = 0.0f, truePeak = 0.0f;   // linear; the true peak at eight times the rate
+    };
+
+    /** Set by an analysis that measured its whole file; a copy of the same,
+        unchanged file can take the input's peaks from it. */
+    std::optional<AnalysedFile> lastAnalysed;
     juce::AudioFormatManager formatManager;
     juce::HashMap<int, juce::String> targetTypes { 101 };
 

@@ -5,6 +5,7 @@
 #include "core/PathUtils.h"
 
 #include <cmath>
+#include <optional>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "level/LevelEngineState.h"
@@ -294,10 +295,10 @@ namespace
         // The number of frames the file holds at position, up to wanted, in buffer (the rest cleared).
         int read (juce::AudioBuffer<float>& buffer, juce::int64 position, int wanted)
         {
-            buffer.clear();
             const int n = (int) juce::jlimit ((juce::int64) 0, (juce::int64) wanted, length - position);
             if (n > 0)
                 reader.read (&buffer, 0, n, position, true, true);
+            buffer.clear (n, buffer.getNumSamples() - n);
             return n;
         }
 
@@ -311,11 +312,14 @@ juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, c
 {
     reportLevelFileAnalyseProgress (state, infile, 0.0f);
 
+    state.lastAnalysed.reset();
+
     if (! isUsableInput (infile) || state.processor == nullptr)
         return false;
 
     auto& processor = *state.processor;
     auto& meter = processor.getMeter();
+    LevelEngineState::AnalysedFile analysed { infile, infile.getSize(), infile.getLastModificationTime() };
 
     processor.targetType = has (props, "AdjustTargetType")
                                ? findTargetType (state, props["AdjustTargetType"].toString()) : 0;
@@ -376,6 +380,17 @@ juce::var levelFileAnalyse (LevelEngineState& state, const juce::File& infile, c
         while (got > 0);
 
         meter.finish();
+
+        if (processor.isReady() && meter.getTruePeakMode() == LoudnessMeter::eightTimesTruePeak)
+        {
+            int channel = 0;
+            analysed.frames = source.length;
+            analysed.channels = channels;
+            analysed.rate = meter.getSampleRate();
+            analysed.samplePeak = meter.maxSamplePeak (channel);
+            analysed.truePeak = meter.maxTruePeak (channel);
+            state.lastAnalysed = analysed;
+        }
     }
 
     auto result = buildAnalysisResult (state, processor);
@@ -428,6 +443,7 @@ namespace
     struct PassResult
     {
         bool ok = true, cancelled = false;
+        bool measureWritten = false;    // the copy's peaks were not what they were taken to be: meter the file
         juce::int64 frames = 0;
         double gainReduction = 0.0;
         double lufs = LevelProcessor::notComputed, truePeak = LevelProcessor::notComputed,
@@ -448,6 +464,64 @@ namespace
                                                                : LevelProcessor::notComputed;
     }
 
+    /** The peaks of a copy that were known before it was written (linear). */
+    struct KnownPeaks
+    {
+        double sample = 0.0, truePeak = 0.0;
+    };
+
+    // Relative rounding of the gain and of two single-precision meters.
+    constexpr double peakRounding = 1.0e-4;
+
+    // The most a copy's known true peak may be off from its metering: 0.005 dB.
+    constexpr double knownTruePeakTolerance = 5.77e-4;
+
+    /*  A copy that is its analysed input times a gain and the dither, and
+        nothing else (no limiter, no sample near full scale for the clip),
+        has the input's true peak times the gain: the oversampler is linear,
+        and the dither, at most one step of 24 bits on a sample, adds at most
+        the oversampler's gain bound times as much to a true peak. Where that
+        and the rounding stay within the tolerance, the copy's peaks are known
+        as its meter would read them, without oversampling it; elsewhere
+        nothing is known. (The writer's rounding to the output's word length
+        comes after the meter either way.)                                  */
+    std::optional<KnownPeaks> knownPeaks (LevelEngineState& state, const juce::File& infile,
+                                          juce::AudioFormatReader& reader, const PassSettings& settings)
+    {
+        const auto& analysed = state.lastAnalysed;
+        if (settings.limiting || ! analysed.has_value() || analysed->file != infile
+            || analysed->bytes != infile.getSize() || analysed->modified != infile.getLastModificationTime()
+            || analysed->channels != (int) reader.numChannels || analysed->rate != (int) reader.sampleRate
+            || analysed->frames != plausibleLength (reader))
+            return {};
+
+        auto& meter = state.processor->getMeter();
+        if (meter.getTruePeakMode() != LoudnessMeter::eightTimesTruePeak || meter.getSampleRate() != analysed->rate)
+            return {};
+
+        const double gain = settings.gain;
+        const KnownPeaks peaks { gain * analysed->samplePeak, gain * analysed->truePeak };
+        const double dither = std::ldexp (1.0, 1 - ditherBits);
+
+        if (! (peaks.sample * (1.0 + peakRounding) + dither < 1.0))
+            return {};
+
+        const double spread = meter.getTruePeakGainBound() * dither + peakRounding * peaks.truePeak;
+        if (! (spread <= knownTruePeakTolerance * peaks.truePeak))
+            return {};
+        return peaks;
+    }
+
+    // Whether the sample peak the copy's meter read is the one known before
+    // (within the dither and the rounding): otherwise the input was not what
+    // the analysis read, and neither peak is known.
+    bool matchesKnownPeak (LevelProcessor& meterOwner, const KnownPeaks& known)
+    {
+        int channel = 0;
+        const double measured = meterOwner.getMeter().maxSamplePeak (channel);
+        return std::abs (measured - known.sample) <= std::ldexp (1.0, 1 - ditherBits) + peakRounding * known.sample;
+    }
+
     /*  One pass over the input: gain, dither and limiter, written frame-exact
         (the limiter's delay is skipped at the start and flushed at the end)
         and metered on the way out.                                          */
@@ -462,7 +536,8 @@ namespace
 
         processor.prepare (channels, rate, ditherBits);
         apply (processor, settings);
-        CopyMeter meter (meterOwner, processor, channels, rate);
+        const auto known = meterWhileWriting ? knownPeaks (state, infile, reader, settings) : std::nullopt;
+        CopyMeter meter (meterOwner, processor, channels, rate, ! known.has_value());
         FrameSource source (reader);
 
         const bool limiting = settings.limiting;
@@ -534,6 +609,12 @@ namespace
         {
             meter.finish();
             takeMeasurement (result, meterOwner);
+
+            if (known.has_value())
+            {
+                result.truePeak = decibels (known->truePeak);
+                result.measureWritten = ! matchesKnownPeak (meterOwner, *known);
+            }
         }
         return result;
     }
@@ -621,10 +702,10 @@ namespace
         bool write (const PassSettings& settings, PassResult& result)
         {
             temporary.getFile().deleteFile();
-            bool allWritten = false;
-            auto stream = std::make_unique<CheckedFileStream> (temporary.getFile(), allWritten);
+            CheckedFileStream::Outcome outcome;
+            auto stream = std::make_unique<CheckedFileStream> (temporary.getFile(), outcome);
             if (! stream->openedOk())
-                return fail ("cannot write output file " + outfile.getFullPathName());
+                return failToWrite (outcome.failure);
 
             std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), reader.sampleRate,
                                                              reader.numChannels, bits, {}, quality));
@@ -637,9 +718,9 @@ namespace
 
             if (result.cancelled)
                 return false;
-            if (! result.ok || ! allWritten || ! temporary.getFile().existsAsFile())
-                return fail ("cannot write output file " + outfile.getFullPathName());
-            if (lossy && ! measureDecoded (state, temporary.getFile(), meterOwner(), result))
+            if (! result.ok || ! outcome.allWritten || ! temporary.getFile().existsAsFile())
+                return failToWrite (outcome.failure);
+            if ((lossy || result.measureWritten) && ! measureDecoded (state, temporary.getFile(), meterOwner(), result))
                 return result.cancelled ? false : fail ("cannot read back the written file " + outfile.getFullPathName());
             return true;
         }
@@ -654,7 +735,7 @@ namespace
                 AudioTags::copy (infile, temporary.getFile(), props);
 
             if (written && ! temporary.overwriteTargetFileWithTemporary())
-                written = fail ("cannot write output file " + outfile.getFullPathName());
+                written = failToWrite ({});
 
             temporary.deleteTemporaryFile();
             return written;
@@ -667,6 +748,12 @@ namespace
         {
             error = text;
             return false;
+        }
+
+        // With the cause where the stream knows it, as the converters say it.
+        bool failToWrite (const juce::String& cause)
+        {
+            return fail ("cannot write output file " + outfile.getFullPathName() + (cause.isNotEmpty() ? ": " + cause : juce::String()));
         }
 
         LevelProcessor& meterOwner()
@@ -796,7 +883,8 @@ namespace
     //
     //   key                    unit   value
     //   Output_LUFS            LUFS   integrated loudness of the copy
-    //   Output_TruePeak        dBTP   true peak (eight-times oversampling)
+    //   Output_TruePeak        dBTP   true peak (eight-times oversampling; of a
+    //                                 plain gain, the analysed input's times the gain)
     //   Output_Peak            dBFS   sample peak
     //   Output_LRA             LU     loudness range
     //   Output_Frames          frames frames written (the input's decoded length)
@@ -874,6 +962,10 @@ juce::var levelFileProcess (LevelEngineState& state, const juce::File& infile, c
     reader.reset();
 
     copy.written = writer.replaceOutput (copy.written, props);
+
+    // A copy written over the analysed file leaves nothing of what was analysed.
+    if (copy.written && state.lastAnalysed.has_value() && state.lastAnalysed->file == outfile)
+        state.lastAnalysed.reset();
 
     if (copy.result.cancelled)
         return cancelledResult (props);

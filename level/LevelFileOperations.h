@@ -25,7 +25,9 @@ namespace LevelEngine
     /**
         Writes a copy of infile to outfile with the gain, limiter and dither
         settings of the job (changed by props), exactly as long as the input,
-        with its tags, and measures the copy on the way out. Without the
+        with its tags, and measures the copy on the way out (a copy that is
+        only a gain of the file the job last analysed takes its true peak
+        from that analysis, where that is as exact as oversampling it). Without the
         limiter the copy is written once, with the gain and dither alone
         (clipped at full scale). With it, LimitThresholddB is a true-peak
         ceiling the copy never passes, and a copy that limiting left more than

@@ -63,6 +63,12 @@ double LevelProcessor::getDialoguePercentage() const
 
 bool LevelProcessor::isDialogueReliable() const
 {
+    // A gate switched on at a rate the detector does not handle never ran: every
+    // record stays flagged, so its share says nothing about speech. With the switch
+    // off, the dialogue measure is the channel energy alone, as asked.
+    if (meter->dialogueEnabled && ! meter->hasDialogueDetector())
+        return false;
+
     constexpr double shortestSeconds = 120.0, smallestPercentage = 10.0;
     const double seconds = (double) meter->getHistory().getNumRecords() * 10.0 / 1000.0;
     return seconds > shortestSeconds && getDialoguePercentage() > smallestPercentage;

@@ -62,7 +62,8 @@ public:
     double getDialoguePercentage() const;
 
     /** True when the programme has enough dialogue to gate on: its records span more
-        than 120 s and over 10 % of it is dialogue. Dialogue targets fall back to the
+        than 120 s and over 10 % of it is dialogue, and a gate switched on could run
+        (false at a rate without the detector). Dialogue targets fall back to the
         programme loudness otherwise. */
     bool isDialogueReliable() const;
 

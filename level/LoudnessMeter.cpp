@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
@@ -45,6 +46,12 @@ void LoudnessMeter::setTruePeakMode (int mode)
         truePeakMode = mode;
         setSampleRate (sampleRate);
     }
+}
+
+double LoudnessMeter::getTruePeakGainBound()
+{
+    // Every channel's oversampler is built alike.
+    return truePeakMode > 0 ? resamplers[0].getGainBound() : std::numeric_limits<double>::infinity();
 }
 
 void LoudnessMeter::resetHistory()

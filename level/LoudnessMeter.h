@@ -38,6 +38,10 @@ public:
     void setTruePeakMode (int mode);
     int getTruePeakMode() const noexcept       { return truePeakMode; }
 
+    /** No true peak exceeds the largest sample magnitude by more than this
+        factor; infinity without true-peak measurement. */
+    double getTruePeakGainBound();
+
     /** Empties the record store. */
     void resetHistory();
 

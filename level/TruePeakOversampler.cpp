@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <soxr.h>
 
 struct TruePeakOversampler::Converter
@@ -196,6 +197,11 @@ bool TruePeakOversampler::ensureConverter()
     reach = (long long) extent + 16;
     primeLength = measured ? (size_t) (2 * reach + 64) : 0;
     return true;
+}
+
+double TruePeakOversampler::getGainBound()
+{
+    return ensureConverter() && primeLength > 0 ? chainGainBound : std::numeric_limits<double>::infinity();
 }
 
 void TruePeakOversampler::reset()

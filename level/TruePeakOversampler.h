@@ -49,6 +49,12 @@ public:
 
     int getFactor() const noexcept     { return factor; }
 
+    /**
+        No oversampled value exceeds this many times the largest input
+        magnitude; infinity when the converter could not be built or measured.
+    */
+    double getGainBound();
+
     /** Input samples of this file that the first stage did not resample. */
     long long getRestedSamples() const noexcept    { return restedSamples; }
 

@@ -517,32 +517,41 @@ TEST (PackageRecipes, DialoguePresetLevelsSpeechAmongMusicAndRowsSayTheDialogueL
 }
 
 // The dialogue gate falls back to the programme loudness when it has too little
-// speech to go by: music alone longer than the gate needs, and a tone too short to
-// judge. The copy is levelled on its integrated loudness, and its row and its report
-// line say that dialogue gating was not used.
+// speech to go by: music alone longer than the gate needs, a tone too short to
+// judge, and music at 96 kHz, where no gate runs and every block stays counted as
+// dialogue. The copy is levelled on its integrated loudness, and its row and its
+// report line say that dialogue gating was not used.
 TEST (PackageRecipes, DialoguePresetWithoutSpeechLevelsTheProgrammeAndSaysSo)
 {
     PackageRun r;
-    const double rate = 48000.0;
-    const auto bed = LevelTest::music (rate, 30.0);
-    LevelTest::Signal programme (2, rate);
-    for (size_t i = 0; i < (size_t) (130.0 * rate); ++i)
-        for (size_t c = 0; c < 2; ++c)
-            programme.channels[c].push_back (0.5f * bed.channels[c][i % bed.length()]);
-    const auto music = r.files.file ("music.wav");
-    ASSERT_TRUE (LevelTest::writeFile (music, programme));
-    r.ui.addFile (music.getFullPathName(), -1, -1);
+    auto longMusic = [&r] (const juce::String& name, double rate, int bits)
+    {
+        const auto bed = LevelTest::music (rate, 30.0);
+        LevelTest::Signal programme (2, rate);
+        for (size_t i = 0; i < (size_t) (130.0 * rate); ++i)
+            for (size_t c = 0; c < 2; ++c)
+                programme.channels[c].push_back (0.5f * bed.channels[c][i % bed.length()]);
+        const auto f = r.files.file (name);
+        EXPECT_TRUE (LevelTest::writeFile (f, programme, bits));
+        r.ui.addFile (f.getFullPathName(), -1, -1);
+        return f;
+    };
+    const auto music = longMusic ("music.wav", 48000.0, 24);
+    const auto highRate = longMusic ("music96.wav", 96000.0, 16);
     const auto tone = r.tone ("tone.wav", -30.0, 6.0);
 
     const auto gated = LevelTest::object ({ { "DialogGate", true } });
     const auto before = r.measure (music, gated);
     ASSERT_LE ((double) before["Dialog_percentage"], 10.0) << "the fixture holds speech";
     ASSERT_FALSE ((bool) before["Dialog_reliable"]);
+    const auto ungateable = r.measure (highRate, gated);
+    ASSERT_DOUBLE_EQ ((double) ungateable["Dialog_percentage"], 100.0) << "a gate ran at 96 kHz";
+    ASSERT_FALSE ((bool) ungateable["Dialog_reliable"]);
 
     ASSERT_TRUE (r.run (packageRecipe ("Loudness dialogue broadcast.recipe")));
     ASSERT_EQ (r.runFolders().size(), 1);
     const auto report = r.runFolders()[0].getChildFile ("normalisation-report.txt").loadFileAsString();
-    for (const auto& source : { music, tone })
+    for (const auto& source : { music, highRate, tone })
     {
         SCOPED_TRACE (source.getFileName());
         const auto copy = r.runFolders()[0].getChildFile (source.getFileName());

@@ -43,15 +43,41 @@ TEST (DialogueDetector, SpeechKeepsItsDialogueFlagsWhileMusicAndNoiseLoseThem)
     folder.deleteRecursively();
 }
 
-// Without the switch, or at a rate the detector does not handle, every filed block counts as dialogue.
-TEST (DialogueDetector, AbsentOrOffKeepsEveryRecordFlagged)
+// Without the switch, or at a rate the detector does not handle, every filed block counts as
+// dialogue. A gate switched on at such a rate never ran, so however long the programme, its
+// dialogue is not reliable and a dialogue target takes the programme loudness; with the switch
+// off the dialogue measure is the channel energy as asked. Where the gate ran over enough
+// speech it is reliable.
+TEST (DialogueDetector, AbsentOrOffKeepsEveryRecordFlaggedButAGateThatCouldNotRunIsNotReliable)
 {
-    Fixture fixture;
-    auto noise96 = whiteNoise (96000.0, 10.0);
-    EXPECT_DOUBLE_EQ ((double) fixture.analyseSignal (noise96, object ({ { "DialogGate", true } }))["Dialog_percentage"], 100.0);
+    struct Case { const char* name; double rate; bool gate; bool reliable; };
+    const Case cases[] { { "96 kHz, gate on", 96000.0, true, false }, { "48 kHz, gate off", 48000.0, false, true } };
 
-    Fixture off;
-    EXPECT_DOUBLE_EQ ((double) off.analyseSignal (whiteNoise (48000.0, 10.0), object ({ { "DialogGate", false } }))["Dialog_percentage"], 100.0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture fixture;
+        const auto result = fixture.analyseSignal (whiteNoise (c.rate, 125.0), object ({ { "DialogGate", c.gate },
+                                                   { "AdjustTargetType", "LUFS_Dialog" }, { "AdjustTargetLevel", -23.0 } }),
+                                                   "noise.wav", 16);
+        EXPECT_DOUBLE_EQ ((double) result["Dialog_percentage"], 100.0);
+        EXPECT_EQ ((bool) result["Dialog_reliable"], c.reliable);
+        EXPECT_NEAR ((double) result["AdjustLevel_NoLimit"], -23.0 - (double) result[c.reliable ? "LUFS_Dialog" : "LUFS"], 1e-6);
+    }
+
+    if (! haveTool ("espeak-ng"))
+        GTEST_SKIP() << "espeak-ng is not installed: no control with speech";
+
+    // The control: the gate ran at 48 kHz over two minutes of speech.
+    Fixture fixture;
+    const auto spoken = speech (fixture.folder, 48000.0);
+    ASSERT_GT (spoken.length(), (size_t) 48000);
+    Signal programme (1, 48000.0);
+    while (programme.length() < (size_t) (125.0 * 48000.0))
+        programme.channels[0].insert (programme.channels[0].end(), spoken.channels[0].begin(), spoken.channels[0].end());
+    const auto result = fixture.analyseSignal (programme, object ({ { "DialogGate", true } }), "speech.wav", 16);
+    EXPECT_GT ((double) result["Dialog_percentage"], 50.0);
+    EXPECT_TRUE ((bool) result["Dialog_reliable"]);
 }
 
 // With the detector on, record indices start at 1; either way a gating block is filed

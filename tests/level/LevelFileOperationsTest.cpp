@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 
 #include "tests/level/LevelTestSupport.h"
 
@@ -442,43 +443,59 @@ namespace
     double truePeakDb (const juce::var& analysis)    { return (double) analysis["TruePeak"]; }
 }
 
-// The result keys describe the copy as written: what the engine's meter and
-// libebur128 read from the output file.
+// The result keys describe the copy as written: within 0.01 LU and 0.01 dB of a
+// full metering of the output file read back (and near libebur128), whether the
+// copy is a plain gain with dither (whose true peak the analysis already gives)
+// or limited, clipped, quantised to 16 bits or lossy (metered as it is written,
+// or from its decoded file).
 TEST (LevelFileProcess, ResultKeysDescribeTheWrittenCopy)
 {
-    struct Case { const char* name; const char* output; double target; };
+    // Bursts over a tone (their levels in dBFS); truePeakAt: instead of the analysis's
+    // gain, one that takes the true peak there, limiter off.
+    struct Case { const char* name; const char* output; int bits; double burstDb, bedDb, target;
+                  std::optional<double> truePeakAt; bool knownPeak; };
     const Case cases[] {
-        { "quiet target, no limiter", "out.wav", -20.0 },
-        { "loud target, limited", "out.flac", -9.0 },
-        { "lossy copy measured from its decoded file", "out.ogg", -20.0 },
+        { "quiet target, gain and dither", "out.wav", 24, -6.0, -24.0, -20.0, {}, true },
+        { "gain to just under the ceiling", "out.flac", 24, -6.0, -24.0, -20.0, -1.02, true },
+        { "16-bit copy of a 16-bit source", "out.flac", 16, -6.0, -24.0, -20.0, {}, true },
+        { "too quiet for the dither to leave its true peak known", "out.wav", 24, -40.0, -40.0, -61.0, {}, false },
+        { "gain that clips", "out.flac", 24, -6.0, -24.0, -20.0, 6.0, false },
+        { "loud target, limited to the ceiling", "out.flac", 24, -6.0, -24.0, -9.0, {}, false },
+        { "lossy copy measured from its decoded file", "out.ogg", 24, -6.0, -24.0, -20.0, {}, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         Fixture fixture;
-        const auto signal = burstSignal (44100.0, false, -6.0, -24.0);
+        const auto signal = burstSignal (44100.0, false, c.burstDb, c.bedDb);
         const auto in = fixture.file ("in.wav");
-        ASSERT_TRUE (writeFile (in, signal));
+        ASSERT_TRUE (writeFile (in, signal, c.bits));
         const auto out = fixture.file (c.output);
 
         auto analysis = fixture.analyse (in, object ({ { "AdjustTargetType", "LUFS" }, { "AdjustTargetLevel", c.target } }));
+        if (c.truePeakAt.has_value())
+        {
+            analysis.getDynamicObject()->setProperty ("AdjustLevel_NoLimit", *c.truePeakAt - truePeakDb (analysis));
+            analysis.getDynamicObject()->setProperty ("NeedLimiting", false);
+        }
         const auto result = fixture.process (in, out, analysis);
         ASSERT_FALSE (result.getDynamicObject()->hasProperty ("error")) << result["error"].toString().toStdString();
+        EXPECT_EQ (fixture.state.copyMeter->getMeter().getTruePeakMode() == 0, c.knownPeak) << "the copy was oversampled";
 
         const auto copy = Fixture().analyse (out);
         const auto reference = measureWithLibebur128 (readFile (out));
-        EXPECT_NEAR ((double) result["Output_LUFS"], (double) copy["LUFS"], 0.05);
+        EXPECT_NEAR ((double) result["Output_LUFS"], (double) copy["LUFS"], 0.01);
         EXPECT_NEAR ((double) result["Output_LUFS"], reference.integrated, 0.1);
-        EXPECT_NEAR ((double) result["Output_TruePeak"], truePeakDb (copy), 0.05);
-        EXPECT_NEAR ((double) result["Output_Peak"], (double) copy["Peak"], 0.05);
-        EXPECT_NEAR ((double) result["Output_LRA"], (double) copy["LRA"], 0.1);
+        EXPECT_NEAR ((double) result["Output_TruePeak"], truePeakDb (copy), 0.01);
+        EXPECT_NEAR ((double) result["Output_Peak"], (double) copy["Peak"], 0.01);
+        EXPECT_NEAR ((double) result["Output_LRA"], (double) copy["LRA"], 0.01);
         EXPECT_EQ ((double) result["Output_Frames"], (double) signal.length());
         EXPECT_GE ((double) result["Output_GainReduction"], 0.0);
-        EXPECT_EQ ((bool) analysis["NeedLimiting"], (double) result["Output_GainReduction"] > 0.0);
+        EXPECT_EQ ((bool) result["NeedLimiting"], (double) result["Output_GainReduction"] > 0.0);
         if ((int) result["Output_Passes"] == 1)
         {
-            EXPECT_NEAR ((double) result["Output_Gain"], (double) analysis["AdjustLevel_NoLimit"], 0.01);
+            EXPECT_NEAR ((double) result["Output_Gain"], (double) result["AdjustLevel_NoLimit"], 0.01);
         }
     }
 
@@ -491,6 +508,38 @@ TEST (LevelFileProcess, ResultKeysDescribeTheWrittenCopy)
     const auto result = fixture.process (in, fixture.file ("out.wav"), object ({}));
     EXPECT_EQ ((double) result["Output_LUFS"], -999.0);
     EXPECT_LT ((double) result["Output_TruePeak"], -120.0);     // the dither, and nothing else
+}
+
+// A copy takes its true peak from the job's analysis only when that analysis read the
+// same file as it still is: another file, or the analysed file rewritten since (same
+// size, same modification time), is metered.
+TEST (LevelFileProcess, ACopyOfAnotherOrChangedFileIsMetered)
+{
+    for (bool sameName : { false, true })
+    {
+        SCOPED_TRACE (sameName ? "the analysed file rewritten" : "another file");
+        Fixture fixture;
+        const auto analysed = fixture.file ("a.wav");
+        ASSERT_TRUE (writeFile (analysed, burstSignal (44100.0, false, -6.0, -24.0)));
+        const auto modified = analysed.getLastModificationTime();
+        const auto props = fixture.analyse (analysed, object ({ { "AdjustTargetType", "LUFS" }, { "AdjustTargetLevel", -20.0 } }));
+
+        const auto in = sameName ? analysed : fixture.file ("b.wav");
+        ASSERT_TRUE (writeFile (in, burstSignal (44100.0, false, -12.0, -30.0)));
+        if (sameName)
+        {
+            ASSERT_TRUE (in.setLastModificationTime (modified));
+            ASSERT_EQ (in.getLastModificationTime(), modified);
+        }
+
+        const auto out = fixture.file ("out.wav");
+        const auto result = fixture.process (in, out, props);
+        ASSERT_FALSE (result.getDynamicObject()->hasProperty ("error"));
+        const auto copy = Fixture().analyse (out);
+        EXPECT_NEAR ((double) result["Output_TruePeak"], truePeakDb (copy), 0.01);
+        EXPECT_NEAR ((double) result["Output_Peak"], (double) copy["Peak"], 0.01);
+        EXPECT_NEAR ((double) result["Output_LUFS"], (double) copy["LUFS"], 0.01);
+    }
 }
 
 // The ceiling is a true-peak ceiling: the engine's meter never reads the copy

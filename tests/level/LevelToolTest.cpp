@@ -6,10 +6,15 @@ using namespace LevelTest;
 
 namespace
 {
-    juce::String runTool (const juce::StringArray& args, int& exitCode)
+    juce::StringArray toolCommand (const juce::StringArray& args)
     {
         juce::StringArray command { juce::String (CUVANTREL_BINARY_DIR) + "/tools/level_tool" };
         command.addArray (args);
+        return command;
+    }
+
+    juce::String run (const juce::StringArray& command, int& exitCode)
+    {
         juce::ChildProcess process;
         if (! process.start (command, juce::ChildProcess::wantStdOut))
             return {};
@@ -17,6 +22,11 @@ namespace
         process.waitForProcessToFinish (60000);
         exitCode = (int) process.getExitCode();
         return output;
+    }
+
+    juce::String runTool (const juce::StringArray& args, int& exitCode)
+    {
+        return run (toolCommand (args), exitCode);
     }
 }
 
@@ -47,4 +57,35 @@ TEST (LevelTool, AnalysesAndNormalisesFromTheCommandLine)
 
     runTool ({ "analyse" }, code);
     EXPECT_EQ (code, 2);
+}
+
+// A copy that fills its disk fails with the cause. The disk is a small tmpfs in
+// a mount namespace of the tool's own (needs user namespaces; skipped without them).
+TEST (LevelTool, ACopyOnAFullDiskSaysNoSpaceIsLeft)
+{
+    Fixture fixture;
+    Signal s (2, 48000.0);
+    s.appendSine (1000.0, 5.0, same (2, -20.0));
+    const auto in = fixture.file ("in.wav");
+    ASSERT_TRUE (writeFile (in, s));
+    const auto disk = fixture.file ("disk");
+    ASSERT_TRUE (disk.createDirectory());
+    const auto out = disk.getChildFile ("out.wav");
+
+    // The tool runs as the shell's arguments, with the small disk mounted on the folder.
+    const juce::StringArray onSmallDisk { "unshare", "-rm", "sh", "-c",
+                                          "mount -t tmpfs -o size=256k tmpfs \"$0\" && exec \"$@\"",
+                                          disk.getFullPathName() };
+    int code = -1;
+    auto probe = onSmallDisk;
+    probe.addArray ({ "echo", "mounted" });
+    if (run (probe, code).trim() != "mounted")
+        GTEST_SKIP() << "no mount namespace for a small disk here";
+
+    auto command = onSmallDisk;
+    command.addArray (toolCommand ({ "process", in.getFullPathName(), out.getFullPathName(), "{\"AdjustLevel_NoLimit\":-3}" }));
+    const auto result = juce::JSON::parse (run (command, code));
+    EXPECT_EQ (code, 1);
+    EXPECT_EQ (result["error"].toString(), "cannot write output file " + out.getFullPathName() + ": no space left on device");
+    EXPECT_FALSE (result.getDynamicObject() != nullptr && result.getDynamicObject()->hasProperty ("Output_LUFS"));
 }

@@ -177,8 +177,8 @@ TEST (LevelNatives, StopWithinABlockOfACancelAndLeaveNoPartialOutput)
 }
 
 // A disk that fills up during the write (a file-size limit stands in for it):
-// every output format ends with an error naming the output, never as a
-// written copy, and an earlier output of the same name stays as it was.
+// every output format ends with an error naming the output and the cause,
+// never as a written copy, and an earlier output of the same name stays as it was.
 TEST (LevelNatives, AFullDiskEndsWithAnErrorAndKeepsTheEarlierOutput)
 {
     NativesFixture fixture;
@@ -203,7 +203,8 @@ TEST (LevelNatives, AFullDiskEndsWithAnErrorAndKeepsTheEarlierOutput)
         const auto processed = Call ("levelFileProcess", { in.getFullPathName(), out.getFullPathName(), props }).run (fixture.helpers);
         ::setrlimit (RLIMIT_FSIZE, &before);
 
-        EXPECT_EQ (processed["error"].toString(), "cannot write output file " + out.getFullPathName()) << name;
+        EXPECT_EQ (processed["error"].toString(), "cannot write output file " + out.getFullPathName()
+                                                   + ": file too large for the output folder") << name;
         EXPECT_FALSE (processed.getDynamicObject() != nullptr && processed.getDynamicObject()->hasProperty ("Output_LUFS")) << name;
         EXPECT_EQ (out.loadFileAsString(), "earlier run") << name;
         EXPECT_EQ (fixture.folder.getNumberOfChildFiles (juce::File::findFiles), 2) << name << ": a temporary file was left";
