@@ -65,6 +65,47 @@ namespace TagFixtures
         return block;
     }
 
+    /** A frame size as the 4 synchsafe bytes of a version 2.4 frame read as a plain number. */
+    inline juce::uint32 synchsafeBytes (size_t v)
+    {
+        return (juce::uint32) (((v << 3) & 0x7f000000) | ((v << 2) & 0x7f0000) | ((v << 1) & 0x7f00) | (v & 0x7f));
+    }
+
+    /** A frame written as it stands: its 4 size bytes as given (plain in
+        version 2.3, synchsafe in 2.4, or whatever a broken writer put there). */
+    inline juce::MemoryBlock rawFrame (const char* id, juce::uint32 sizeBytes, int formatFlags, const juce::MemoryBlock& body)
+    {
+        juce::MemoryOutputStream out;
+        out.write (id, 4);
+        be32 (out, sizeBytes);
+        out.writeByte (0);
+        out.writeByte ((char) formatFlags);
+        out.write (body.getData(), body.getSize());
+        return out.getMemoryBlock();
+    }
+
+    /** An ID3v2 tag of any version around frames, its size synchsafe. */
+    inline juce::MemoryBlock tagOf (int version, int flags, const juce::MemoryBlock& frames)
+    {
+        juce::MemoryOutputStream tag;
+        tag.write ("ID3", 3);
+        tag.writeByte ((char) version);
+        tag.writeByte (0);
+        tag.writeByte ((char) flags);
+        synchsafe (tag, (juce::uint32) frames.getSize());
+        tag.write (frames.getData(), frames.getSize());
+        return tag.getMemoryBlock();
+    }
+
+    /** A version 2.3 frame whose data is a zlib stream after the 4 bytes of its inflated length. */
+    inline juce::MemoryBlock compressedV23 (const juce::MemoryBlock& zlib, juce::uint32 declared)
+    {
+        juce::MemoryOutputStream body;
+        be32 (body, declared);
+        body.write (zlib.getData(), zlib.getSize());
+        return rawFrame ("TXXX", (juce::uint32) body.getDataSize(), 0x80, body.getMemoryBlock());
+    }
+
     /** An ID3v2.4 tag built frame by frame. */
     struct Id3v24
     {
@@ -99,11 +140,7 @@ namespace TagFixtures
 
         juce::MemoryBlock bytes() const
         {
-            juce::MemoryOutputStream tag;
-            tag.write ("ID3\x04\x00\x00", 6);
-            synchsafe (tag, (juce::uint32) frames.getDataSize());
-            tag.write (frames.getData(), frames.getDataSize());
-            return tag.getMemoryBlock();
+            return tagOf (4, 0, frames.getMemoryBlock());
         }
     };
 }
