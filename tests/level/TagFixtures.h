@@ -106,6 +106,34 @@ namespace TagFixtures
         return rawFrame ("TXXX", (juce::uint32) body.getDataSize(), 0x80, body.getMemoryBlock());
     }
 
+    /** A WAV file's bytes with an "id3 " chunk holding `tag` added at the end,
+        where TagLib looks for it. */
+    inline juce::MemoryBlock withId3Chunk (const juce::MemoryBlock& wav, const juce::MemoryBlock& tag)
+    {
+        juce::MemoryOutputStream file;
+        file << wav;
+        file.write ("id3 ", 4);
+        file.writeInt ((int) tag.getSize());
+        file << tag;
+        if (tag.getSize() % 2 != 0)
+            file.writeByte (0);
+        auto bytes = file.getMemoryBlock();
+        const auto riffSize = (juce::uint32) bytes.getSize() - 8;
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = (char) ((riffSize >> (8 * i)) & 0xff);
+        return bytes;
+    }
+
+    /** Writes `file` as `tag` followed by the bytes of `audio`. */
+    inline bool writeTagged (const juce::File& file, const juce::MemoryBlock& tag, const juce::File& audio)
+    {
+        juce::MemoryBlock bytes (tag), rest;
+        if (! audio.loadFileAsData (rest))
+            return false;
+        bytes.append (rest.getData(), rest.getSize());
+        return file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
     /** An ID3v2.4 tag built frame by frame. */
     struct Id3v24
     {

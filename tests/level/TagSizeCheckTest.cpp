@@ -287,13 +287,7 @@ TEST (TagSizeCheck, TagsOverTheCapAreLeftOutOfTheCopy)
                                                                                         { usual.bytes(), "copied" } })
     {
         SCOPED_TRACE (expected);
-        // The tag as the WAV's "id3 " chunk, where TagLib looks for it.
-        juce::MemoryOutputStream file;
-        file.write (audio.getData(), audio.getSize());
-        file.write (riffChunk ("id3 ", tag).getData(), riffChunk ("id3 ", tag).getSize());
-        auto bytes = file.getMemoryBlock();
-        const auto riffSize = (juce::uint32) bytes.getSize() - 8;
-        std::memcpy (static_cast<char*> (bytes.getData()) + 4, &riffSize, 4);
+        const auto bytes = withId3Chunk (audio, tag);
         const auto in = fixture.file ("tagged.wav");
         ASSERT_TRUE (in.replaceWithData (bytes.getData(), bytes.getSize()));
 
