@@ -51,9 +51,9 @@ function tagArgs(path, input)
     return [ "-map_metadata", onStream ? input + ":s:a:0" : "" + input ];
 }
 
-// What a row adds when a copy leaves its source's tags out: the engine's copies
-// leave out tags over 16 MB, and tags laid out so that tag readers could read
-// them in different ways, and the copies ffmpeg writes follow them.
+// The note of a row whose copy left its source's tags out. The engine leaves out
+// tags over 16 MB and tags laid out so that tag readers could read them in
+// different ways; ffmpeg then copies none of such a file either.
 var tagsLeftOutNote = "tags left out (over 16 MB or irregular)";
 
 // True when the engine leaves the file's tags out of its copies.

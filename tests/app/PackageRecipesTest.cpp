@@ -860,15 +860,11 @@ TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
     const auto bomb = TagFixtures::deflatedZeros ((juce::int64) 400 * 1024 * 1024);
     for (int i = 0; i < 3; ++i)
         tag.compressed ("TXXX", bomb, (juce::uint32) 400 * 1024 * 1024);
-    // ffmpeg would take an Opus file behind a tag of a megabyte for an MP3.
-    TagFixtures::Id3v24 smaller;
-    smaller.text ("TIT2", "Bomb");
-    smaller.compressed ("TXXX", TagFixtures::deflatedZeros (64 * 1024 * 1024), 100);
-
     const auto mp3 = r.files.file ("hostile.mp3");
     const auto opus = r.files.file ("hostile-opus.opus");
     ASSERT_TRUE (TagFixtures::writeTagged (mp3, tag.bytes(), plain));
-    ASSERT_TRUE (TagFixtures::writeTagged (opus, smaller.bytes(), plainOpus));
+    // ffmpeg would take an Opus file behind a tag of a megabyte for an MP3.
+    ASSERT_TRUE (TagFixtures::writeTagged (opus, TagFixtures::titledBomb (64 * 1024 * 1024), plainOpus));
     r.ui.addFile (mp3.getFullPathName(), -1, -1);
     r.ui.addFile (opus.getFullPathName(), -1, -1);
     r.allow ("ffmpeg");
@@ -929,13 +925,11 @@ TEST (PackageRecipes, ConvertersGiveFfmpegNoTagsTheEngineLeavesOut)
                             clip.getFullPathName() }));
 
     // A title and a frame that inflates to 64 MiB (ffmpeg is told it holds 100 bytes).
-    TagFixtures::Id3v24 tag;
-    tag.text ("TIT2", "Bomb");
-    tag.compressed ("TXXX", TagFixtures::deflatedZeros (64 * 1024 * 1024), 100);
+    const auto tag = TagFixtures::titledBomb (64 * 1024 * 1024);
     const auto hostile = r.files.file ("hostile.mp3");
     const auto video = r.files.file ("hostile.mkv");
-    ASSERT_TRUE (TagFixtures::writeTagged (hostile, tag.bytes(), bare));
-    ASSERT_TRUE (TagFixtures::writeTagged (video, tag.bytes(), clip));
+    ASSERT_TRUE (TagFixtures::writeTagged (hostile, tag, bare));
+    ASSERT_TRUE (TagFixtures::writeTagged (video, tag, clip));
     ASSERT_EQ (toolOutput ({ "ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "csv=p=0",
                              video.getFullPathName() }).trim(), "Clip");
 

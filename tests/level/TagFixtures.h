@@ -171,4 +171,14 @@ namespace TagFixtures
             return tagOf (4, 0, frames.getMemoryBlock());
         }
     };
+
+    /** A tag titled "Bomb" with one compressed frame that inflates to `inflated`
+        bytes of zeros, its data length indicator saying 100. */
+    inline juce::MemoryBlock titledBomb (juce::int64 inflated)
+    {
+        Id3v24 tag;
+        tag.text ("TIT2", "Bomb");
+        tag.compressed ("TXXX", deflatedZeros (inflated), 100);
+        return tag.bytes();
+    }
 }

@@ -226,10 +226,8 @@ TEST (LevelNatives, TagsOnlyTellsWhetherCopiesLeaveTheTagsOut)
     juce::MemoryBlock audio;
     ASSERT_TRUE (plain.loadFileAsData (audio));
 
-    TagFixtures::Id3v24 bomb;
-    bomb.compressed ("TXXX", TagFixtures::deflatedZeros (64 * 1024 * 1024), 100);
     const auto hostile = fixture.file ("hostile.wav");
-    const auto bytes = TagFixtures::withId3Chunk (audio, bomb.bytes());
+    const auto bytes = TagFixtures::withId3Chunk (audio, TagFixtures::titledBomb (64 * 1024 * 1024));
     ASSERT_TRUE (hostile.replaceWithData (bytes.getData(), bytes.getSize()));
 
     const auto tagsOnly = object ({ { "TagsOnly", true } });
