@@ -842,8 +842,10 @@ TEST (PackageRecipes, CopiesAndConversionsKeepTheTagsOfEverySourceFormat)
 
 // An MP3 whose ID3v2.4 tag holds three compressed frames of 400 MiB each (400 KB
 // on disk each) is normalised without its tags, in little memory, and its row says
-// the tags were left out; so is an Opus file behind a tag with a frame of 64 MiB,
-// which ffmpeg decodes for the engine and is told not to copy the tags of.
+// the tags were left out; so are the five layouts in which TagLib found frames the
+// check did not count (frames of 256 MiB), and an Opus file behind a tag with a
+// frame of 64 MiB, which ffmpeg decodes for the engine and is told not to copy the
+// tags of.
 TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
 {
     PackageRun r;
@@ -869,6 +871,19 @@ TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
     r.ui.addFile (opus.getFullPathName(), -1, -1);
     r.allow ("ffmpeg");
 
+    juce::MemoryBlock mp3Audio;
+    ASSERT_TRUE (plain.loadFileAsData (mp3Audio));
+    std::vector<std::pair<juce::File, juce::String>> copies { { mp3, "hostile.flac" }, { opus, "hostile-opus.flac" } };
+    int n = 0;
+    for (auto& layout : TagFixtures::hostileLayouts (256 * 1024 * 1024, 28 * 1024 * 1024, mp3Audio, TagFixtures::sineWav()))
+    {
+        const auto name = "layout-" + juce::String (++n);
+        const auto file = r.files.file (name + "." + layout.extension);
+        ASSERT_TRUE (file.replaceWithData (layout.file.getData(), layout.file.getSize()));
+        r.ui.addFile (file.getFullPathName(), -1, -1);
+        copies.push_back ({ file, name + (juce::String (layout.extension) == "wav" ? ".wav" : ".flac") });
+    }
+
     // The peak resident memory from here on (Linux's own high-water mark, reset).
     auto peakMiB = []
     {
@@ -890,7 +905,7 @@ TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
     EXPECT_LT (peak, 300) << "MiB at the peak";
 
     ASSERT_EQ (r.runFolders().size(), 1);
-    for (auto [source, name] : { std::pair (mp3, "hostile.flac"), std::pair (opus, "hostile-opus.flac") })
+    for (auto& [source, name] : copies)
     {
         SCOPED_TRACE (name);
         const auto copy = r.runFolders()[0].getChildFile (name);
@@ -902,7 +917,7 @@ TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
     int noted = 0;
     for (auto& line : juce::StringArray::fromLines (r.runFolders()[0].getChildFile ("normalisation-report.txt").loadFileAsString()))
         noted += line.endsWith ("\twritten; tags left out (over 16 MB or irregular)") ? 1 : 0;
-    EXPECT_EQ (noted, 2) << "report lines that say the tags were left out";
+    EXPECT_EQ (noted, (int) copies.size()) << "report lines that say the tags were left out";
 }
 
 // A source whose tags the engine would leave out gives ffmpeg none to copy either:

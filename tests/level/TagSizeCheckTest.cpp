@@ -23,16 +23,6 @@ namespace
         return TagSizeCheck::tagBytes (in, cap, extension);
     }
 
-    juce::MemoryBlock join (std::initializer_list<juce::MemoryBlock> parts)
-    {
-        juce::MemoryOutputStream out;
-        for (auto& p : parts)
-            out.write (p.getData(), p.getSize());
-        return out.getMemoryBlock();
-    }
-
-    juce::MemoryBlock zeros (juce::int64 n)     { juce::MemoryBlock b ((size_t) n, true); return b; }
-
     juce::MemoryBlock flacBlock (int type, juce::int64 length, bool last)
     {
         juce::MemoryOutputStream out;
@@ -80,114 +70,6 @@ namespace
         return out.getMemoryBlock();
     }
 
-    juce::MemoryBlock riffChunk (const char* id, const juce::MemoryBlock& body, bool pad = true)
-    {
-        juce::MemoryOutputStream out;
-        out.write (id, 4);
-        out.writeInt ((int) body.getSize());
-        out.write (body.getData(), body.getSize());
-        if (pad && body.getSize() % 2 != 0)
-            out.writeByte (0);
-        return out.getMemoryBlock();
-    }
-
-    juce::MemoryBlock text (const char* s)     { return juce::MemoryBlock (s, strlen (s)); }
-
-    juce::MemoryBlock bytes (std::initializer_list<int> values)
-    {
-        juce::MemoryOutputStream out;
-        for (auto v : values)
-            out.writeByte ((char) v);
-        return out.getMemoryBlock();
-    }
-
-    // MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz, 417 bytes each, silent.
-    juce::MemoryBlock mpegFrames (int count)
-    {
-        juce::MemoryOutputStream out;
-        for (int i = 0; i < count; ++i)
-        {
-            out.write (bytes ({ 0xff, 0xfb, 0x90, 0x00 }).getData(), 4);
-            out.writeRepeatedByte (0, 413);
-        }
-        return out.getMemoryBlock();
-    }
-
-    // A WAV's "fmt " chunk body and its samples, to wrap in RIFF or RF64 chunks.
-    struct WavParts
-    {
-        juce::MemoryBlock format, samples;
-    };
-
-    juce::MemoryBlock riffFile (const char* magic, const juce::MemoryBlock& chunks)
-    {
-        juce::MemoryOutputStream out;
-        out.write (magic, 4);
-        out.writeInt (juce::String (magic) == "RF64" ? -1 : (int) chunks.getSize() + 4);
-        out.write ("WAVE", 4);
-        out.write (chunks.getData(), chunks.getSize());
-        return out.getMemoryBlock();
-    }
-
-    // Two compressed ID3v2.4 frames that inflate to `inflated` bytes each.
-    juce::MemoryBlock twoBombs (juce::int64 inflated)
-    {
-        Id3v24 tag;
-        const auto zlib = deflatedZeros (inflated);
-        tag.compressed ("TXXX", zlib, 100);
-        tag.compressed ("TXXX", zlib, 100);
-        return tag.frames.getMemoryBlock();
-    }
-
-    struct Layout { const char* name; const char* extension; juce::MemoryBlock file; };
-
-    /* The layouts in which TagLib read compressed frames that the check did not
-       count, each with two frames that inflate to `inflated` bytes (`junkInflated`
-       where a junk byte comes first: the decoder skips that much to find the audio):
-       - an ID3v2.4 tag whose first frame's size bytes are 00 00 00 80, which TagLib
-         reads as the plain 128;
-       - an ID3v2.3 tag with a 6-byte extended header, after which TagLib starts the
-         frames 4 bytes early;
-       - a WAV whose odd-sized chunk lacks its pad byte before the ID3 chunk;
-       - an RF64 WAV with an ID3 chunk;
-       - one junk byte before an ID3v2.4 tag. */
-    std::vector<Layout> hostileLayouts (juce::int64 inflated, juce::int64 junkInflated, const juce::MemoryBlock& mp3, const WavParts& wav)
-    {
-        juce::MemoryOutputStream title;
-        title.writeByte (3);
-        title.writeRepeatedByte ('x', 127);
-        const auto highBit = tagOf (4, 0, join ({ rawFrame ("TIT2", 0x80, 0, title.getMemoryBlock()), twoBombs (inflated) }));
-
-        const auto zlib = deflatedZeros (inflated);
-        const auto v23 = tagOf (3, 0x40, join ({ bytes ({ 0, 0, 0, 6, 0, 0 }), compressedV23 (zlib, 100), compressedV23 (zlib, 100) }));
-
-        // The chunk's size a multiple of 256: read from one byte early, its name
-        // would end in a zero byte, and TagLib does not take the byte for padding.
-        auto id3Body = tagOf (4, 0, twoBombs (inflated));
-        id3Body.setSize ((id3Body.getSize() + 255) / 256 * 256, true);
-        const auto id3Chunk = riffChunk ("id3 ", id3Body);
-        const auto noPad = riffFile ("RIFF", join ({ riffChunk ("fmt ", wav.format), riffChunk ("junk", text ("abc"), false),
-                                                     id3Chunk, riffChunk ("data", wav.samples) }));
-
-        juce::MemoryOutputStream ds64, data;
-        ds64.writeInt64 ((juce::int64) (wav.samples.getSize() + id3Chunk.getSize() + 100));
-        ds64.writeInt64 ((juce::int64) wav.samples.getSize());
-        ds64.writeInt64 ((juce::int64) wav.samples.getSize() / 4);
-        ds64.writeInt (0);
-        data.write ("data", 4);
-        data.writeInt (-1);
-        data << wav.samples;
-        const auto rf64 = riffFile ("RF64", join ({ riffChunk ("ds64", ds64.getMemoryBlock()), riffChunk ("fmt ", wav.format),
-                                                    id3Chunk, data.getMemoryBlock() }));
-
-        const auto junk = join ({ bytes ({ 0 }), tagOf (4, 0, twoBombs (junkInflated)), mp3 });
-
-        return { { "ID3v2.4, the first frame's size 00 00 00 80", "mp3", join ({ highBit, mp3 }) },
-                 { "ID3v2.3 with a 6-byte extended header", "mp3", join ({ v23, mp3 }) },
-                 { "WAV, an odd chunk without its pad byte before the ID3 chunk", "wav", noPad },
-                 { "RF64 WAV with an ID3 chunk", "wav", rf64 },
-                 { "a junk byte before an ID3v2.4 tag", "mp3", junk } };
-    }
 }
 
 // Each kind of tag structure is measured from the sizes it declares, compressed
@@ -480,19 +362,7 @@ TEST (TagSizeCheck, HostileLayoutsAreNormalisedInLittleMemory)
     juce::MemoryBlock mp3;
     ASSERT_TRUE (encoded.loadFileAsData (mp3) && mp3.getSize() > 1000);
 
-    // 16-bit stereo at 44.1 kHz, 2 s of a sine at about -20 dBFS.
-    juce::MemoryOutputStream format, samples;
-    for (int v : { 1, 2 })
-        format.writeShort ((short) v);
-    format.writeInt (44100);
-    format.writeInt (44100 * 4);
-    format.writeShort (4);
-    format.writeShort (16);
-    for (int i = 0; i < 2 * 44100; ++i)
-        for (int c = 0; c < 2; ++c)
-            samples.writeShort ((short) (3000.0 * std::sin (2.0 * M_PI * 997.0 * i / 44100.0)));
-
-    for (auto& layout : hostileLayouts (256 * mib, 28 * mib, mp3, { format.getMemoryBlock(), samples.getMemoryBlock() }))
+    for (auto& layout : hostileLayouts (256 * mib, 28 * mib, mp3, sineWav()))
     {
         SCOPED_TRACE (layout.name);
         const auto in = fixture.file (juce::String ("hostile.") + layout.extension);
@@ -504,7 +374,9 @@ TEST (TagSizeCheck, HostileLayoutsAreNormalisedInLittleMemory)
         EXPECT_EQ (run.status, 0) << run.output;
         EXPECT_GT (run.peakMiB, 0);
         EXPECT_LT (run.peakMiB, 300) << "MiB at the peak";
-        EXPECT_EQ (juce::JSON::parse (run.output)["Output_Tags"].toString(), "left out") << run.output;
+        const auto result = juce::JSON::parse (run.output);
+        EXPECT_EQ (result["Output_Tags"].toString(), "left out") << run.output;
+        EXPECT_NEAR ((double) result["Output_LUFS"], -23.0, 0.5) << run.output;
         EXPECT_TRUE (AudioTags::read (out).getAllKeys().isEmpty());
         EXPECT_FALSE (AudioTags::fitsUnderCap (in));
     }
