@@ -17,7 +17,7 @@ bool fitsUnderCap (const juce::File& file)
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return true;    // nothing a tag reader could read either
-    return TagSizeCheck::tagBytes (in, maxTagBytes) <= maxTagBytes;
+    return TagSizeCheck::tagBytes (in, maxTagBytes, file.getFileExtension().fromFirstOccurrenceOf (".", false, false)) <= maxTagBytes;
 }
 
 CopyResult copy (const juce::File& from, const juce::File& to)

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "level/AudioTags.h"
 #include "level/LevelEngineState.h"
 #include "level/LevelFileOperations.h"
 
@@ -49,8 +50,20 @@ juce::var levelFileAnalyse (Helpers& helpers, const juce::var::NativeFunctionArg
     if (helpers.level == nullptr || ! isNeitherFifoNorDevice (in))
         return false;
 
+    // A recipe that hands a file's tags to another program asks first whether
+    // the engine's copies would leave them out.
+    const auto props = NativeArgs::get (args, 2);
+    if ((bool) props.getProperty ("TagsOnly", false))
+    {
+        if (! in.existsAsFile())
+            return false;
+        auto* answer = new juce::DynamicObject();
+        answer->setProperty ("Input_Tags", AudioTags::fitsUnderCap (in) ? "kept" : "left out");
+        return juce::var (answer);
+    }
+
     const StopQuestion stop (*helpers.level, helpers);
-    return LevelEngine::levelFileAnalyse (*helpers.level, in, NativeArgs::get (args, 2));
+    return LevelEngine::levelFileAnalyse (*helpers.level, in, props);
 }
 
 juce::var levelFileProcess (Helpers& helpers, const juce::var::NativeFunctionArgs& args)

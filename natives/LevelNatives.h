@@ -13,7 +13,10 @@
 namespace LevelNatives
 {
     /** The measurements as a new object; false on failure (also with fewer than 2 arguments), an object
-        with "error" for a file no format reads ("cannot read this format") or a cancelled job ("cancelled"). */
+        with "error" for a file no format reads ("cannot read this format") or a cancelled job ("cancelled").
+        With "TagsOnly" true in the settings the file is not measured: the answer is { "Input_Tags": "left out" }
+        when a copy would leave its tags out (AudioTags::fitsUnderCap), else { "Input_Tags": "kept" }; false
+        when there is no such file. */
     juce::var levelFileAnalyse (Helpers& helpers, const juce::var::NativeFunctionArgs& args);
 
     /** The settings object given (shared with the script), with the Output_ keys of the written copy, or

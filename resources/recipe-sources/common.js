@@ -51,6 +51,37 @@ function tagArgs(path, input)
     return [ "-map_metadata", onStream ? input + ":s:a:0" : "" + input ];
 }
 
+// The note of a row whose copy left its source's tags out. The engine leaves out
+// tags over 16 MB and tags laid out so that tag readers could read them in
+// different ways; ffmpeg then copies none of such a file either.
+var tagsLeftOutNote = "tags left out (over 16 MB or irregular)";
+
+// True when the engine leaves the file's tags out of its copies.
+function tagsLeftOut(path)
+{
+    var answer = levelFileAnalyse(path, { "TagsOnly": true });
+    return typeof answer == "object" && answer.Input_Tags == "left out";
+}
+
+// ffmpeg arguments that copy no tags: none of the file's, its streams' or its chapters'.
+var noTagArgs = [ "-map_metadata", "-1", "-map_metadata:s", "-1", "-map_chapters", "-1" ];
+
+// ffmpeg arguments without their tag and chapter mappings: ffmpeg keeps every
+// mapping it is given, so "-map_metadata -1" does not undo an earlier one.
+function withoutTagMaps(args)
+{
+    var kept = [];
+    for (var i = 0; i < args.length; i++)
+    {
+        var arg = "" + args[i];
+        if (arg.indexOf("-map_metadata") == 0 || arg.indexOf("-map_chapters") == 0)
+            i++;
+        else
+            kept.push(args[i]);
+    }
+    return kept;
+}
+
 function isVideoName(ext)
 {
     return ext == "mp4" || ext == "m4v" || ext == "mov" || ext == "mkv" || ext == "webm" || ext == "avi";
@@ -215,9 +246,12 @@ function toolPath(name)
     return path;
 }
 
+// Where a missing tool is installed: the installers are in the settings, not in the cookbook.
+var installersPlace = "File > Preferences > Tool installers";
+
 function missingToolText(name)
 {
-    return "needs " + name + ": run \"Install " + name + "\" (cookbook or settings)";
+    return "needs " + name + ": install it under " + installersPlace;
 }
 
 var toolDuration = 0, toolCancelled = false;

@@ -30,7 +30,7 @@ function videoAudioArgs(ext)
 }
 
 // The kinds of a file's streams in their order, as ffmpeg lists them ("video",
-// "audio", "subtitle", "data", "attachment").
+// "audio", "subtitle", "data", "attachment"), a cover picture as "picture".
 function streamKinds(path)
 {
     var probe = cmd("ffmpeg", [ "-hide_banner", "-nostdin", "-i", path ]);
@@ -42,7 +42,7 @@ function streamKinds(path)
     {
         var line = trimString(lines[i]);
         if (line.indexOf("Stream #0:") == 0 && line.indexOf(": ") > 0)
-            kinds.push(streamKindOf(line));
+            kinds.push(line.indexOf("(attached pic)") >= 0 ? "picture" : streamKindOf(line));
     }
     return kinds;
 }
@@ -51,13 +51,16 @@ function streamKinds(path)
 // place of the first audio track, and each output stream with the tags (language,
 // title) of the source stream it stands for: once one stream's tags are mapped by
 // hand, ffmpeg copies no other stream's by itself. Data streams and attachments are
-// left out when the container refused them the first time.
-function videoMapArgs(kinds, withExtras)
+// left out when the container refused them the first time; without the source's
+// tags, its cover pictures and attachments are left out too.
+function videoMapArgs(kinds, withExtras, withTags)
 {
     var maps = [], tags = [], replaced = false, out = 0;
     for (var i = 0; i < kinds.length; i++)
     {
         if (! withExtras && (kinds[i] == "data" || kinds[i] == "attachment"))
+            continue;
+        if (! withTags && (kinds[i] == "picture" || kinds[i] == "attachment"))
             continue;
         var normalised = kinds[i] == "audio" && ! replaced;
         if (normalised)
@@ -68,7 +71,7 @@ function videoMapArgs(kinds, withExtras)
         tags.push("0:s:" + i);
         out++;
     }
-    return replaced ? joinArgs(maps, tags) : [];
+    return replaced ? joinArgs(maps, withTags ? tags : noTagArgs) : [];
 }
 
 // The measured loudness and true peak of a file's first audio track, decoded by ffmpeg.
@@ -91,8 +94,10 @@ function normaliseVideo(path, outPath)
     temps.push(track);
     temps.push(levelled);
 
+    // Tags the engine would leave out are not handed on by ffmpeg either.
+    var withTags = ! tagsLeftOut(path);
     stage(0, 0.2);
-    var failed = runFfmpeg([ "-i", path, "-vn", "-map", "0:a:0", "-c:a", "pcm_s24le" ], track);
+    var failed = runFfmpeg(joinArgs([ "-i", path, "-vn", "-map", "0:a:0", "-c:a", "pcm_s24le" ], withTags ? [] : noTagArgs), track);
     if (failed != "")
         return { "error": failed == "cancelled" ? failed : "no audio track read (" + failed + ")" };
 
@@ -107,32 +112,36 @@ function normaliseVideo(path, outPath)
 
     stage(0.7, 0.2);
     var kinds = streamKinds(path);
-    if (videoMapArgs(kinds, true).length == 0)
+    if (videoMapArgs(kinds, true, withTags).length == 0)
         return { "error": isCanceled() ? "cancelled" : "no audio track found" };
     var extras = false;
     for (var k = 0; k < kinds.length; k++)
         if (kinds[k] == "data" || kinds[k] == "attachment")
             extras = true;
 
-    var common = joinArgs([ "-map_metadata", "0", "-map_chapters", "0", "-c", "copy" ],
+    var common = joinArgs(withTags ? [ "-map_metadata", "0", "-map_chapters", "0", "-c", "copy" ] : [ "-c", "copy" ],
                           videoAudioArgs(lowerExt(outPath)));
-    failed = runFfmpeg(joinArgs(joinArgs([ "-i", path, "-i", levelled ], videoMapArgs(kinds, true)), common), outPath);
+    failed = runFfmpeg(joinArgs(joinArgs([ "-i", path, "-i", levelled ], videoMapArgs(kinds, true, withTags)), common), outPath);
     if (failed != "" && failed != "cancelled" && extras)
-        failed = runFfmpeg(joinArgs(joinArgs([ "-i", path, "-i", levelled ], videoMapArgs(kinds, false)), common), outPath);
+        failed = runFfmpeg(joinArgs(joinArgs([ "-i", path, "-i", levelled ], videoMapArgs(kinds, false, withTags)), common), outPath);
     if (failed != "")
         return { "error": failed };
 
     stage(0.9, 0.1);
     var m = measureTrack(outPath);
-    return { "input": r.input, "lufs": m.LUFS, "peak": m.TruePeak, "limited": r.limited, "noSpeech": r.noSpeech };
+    return { "input": r.input, "lufs": m.LUFS, "peak": m.TruePeak, "limited": r.limited, "noSpeech": r.noSpeech,
+             "tags": withTags ? "" : "left out" };
 }
 
+// A source whose tags the engine would leave out of its copies gives ffmpeg none to
+// copy; the audio conversions take no picture stream in any case.
 function convertFile(path, outPath)
 {
     stage(0, 1);
-    var args = joinArgs([ "-i", path ], preset.args);
-    var failed = runFfmpeg(preset.video ? args : joinArgs(args, tagArgs(path, 0)), outPath);
-    return failed == "" ? {} : { "error": failed };
+    var withTags = ! tagsLeftOut(path);
+    var args = joinArgs([ "-i", path ], withTags ? preset.args : withoutTagMaps(preset.args));
+    var failed = runFfmpeg(joinArgs(args, ! withTags ? noTagArgs : preset.video ? [] : tagArgs(path, 0)), outPath);
+    return failed != "" ? { "error": failed } : { "tags": withTags ? "" : "left out" };
 }
 
 function main()
@@ -149,7 +158,7 @@ function main()
         var rows = getFiles();
         for (var k = 0; k < rows.length; k++)
             setFileStatus(rows[k].path, rows[k].index, missingToolText("ffmpeg"));
-        setMainMessage("Needs ffmpeg: run \"Install ffmpeg\" first");
+        setMainMessage("Needs ffmpeg: install it under " + installersPlace);
         return;
     }
 
@@ -190,7 +199,7 @@ function main()
         else
         {
             written++;
-            var notes = preset.normalise ? copyNotes(r) : [];
+            var notes = copyNotes(r);
             status = (preset.normalise ? level(r.input) + " -> " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP: " : "written: ")
                      + getPathInfo(outPath).filename + (notes.length > 0 ? "; " + notes.join("; ") : "");
             echo(preset.verb + " " + f.path + " to " + outPath);

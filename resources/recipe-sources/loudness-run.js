@@ -56,9 +56,6 @@ function main()
             // The copy's name is shown when it differs from the source's.
             var name = getPathInfo(outPath).filename;
             var notes = copyNotes(r);
-            // Tags over the engine's cap (16 MB) are not read at all.
-            if (r.tags == "left out")
-                notes.push("tags left out (over 16 MB)");
             status = level(r.input) + " -> " + level(r.lufs) + " LUFS, " + level(r.peak) + " dBTP"
                      + (name != getPathInfo(f.path).filename ? ": " + name : "") + (notes.length > 0 ? "; " + notes.join("; ") : "");
             report.push(f.path + "\t" + outPath.substring(runFolder.length + 1, outPath.length) + "\t" + level(r.input) + "\t"

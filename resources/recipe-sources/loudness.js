@@ -99,6 +99,8 @@ function copyNotes(r)
     }
     if (r.noSpeech)
         notes.push("too little speech: programme loudness used");
+    if (r.tags == "left out")
+        notes.push(tagsLeftOutNote);
     return notes;
 }
 
@@ -179,6 +181,7 @@ function normaliseFile(path, outPath)
     var ext = lowerExt(path);
     var source = path;
     var decodeShare = 0;
+    var sourceTagsLeftOut = false;
 
     stage(0, 0.45);
     var analysis = analysisSettings();
@@ -196,12 +199,14 @@ function normaliseFile(path, outPath)
         // Formats the engine cannot read are decoded by ffmpeg to a lossless copy
         // first, a 24-bit FLAC that holds every tag the copy is to keep.
         if (toolPath("ffmpeg") == "")
-            return { "error": "cannot read this format (install ffmpeg)" };
+            return { "error": "cannot read this format without ffmpeg (" + installersPlace + ")" };
         var decoded = tempPath("flac");
         temps.push(decoded);
         stage(0, 0.2);
+        // Tags the engine would leave out are not handed to the decoded copy either.
+        sourceTagsLeftOut = tagsLeftOut(path);
         var decodeFailed = runFfmpeg(joinArgs([ "-i", path, "-vn", "-map", "0:a:0", "-c:a", "flac", "-sample_fmt", "s32" ],
-                                              tagArgs(path, 0)), decoded);
+                                              sourceTagsLeftOut ? noTagArgs : tagArgs(path, 0)), decoded);
         if (decodeFailed == "cancelled")
             return { "error": "cancelled" };
         if (decodeFailed != "")
@@ -313,7 +318,7 @@ function normaliseFile(path, outPath)
 
     return { "input": inputLufs, "lufs": lufs, "peak": peak, "lra": result.Output_LRA, "passes": result.Output_Passes,
              "limited": r.NeedLimiting == true, "noSpeech": preset.dialog == true && ! dialogueUsed(r),
-             "tags": result.Output_Tags };
+             "tags": sourceTagsLeftOut ? "left out" : result.Output_Tags };
 }
 
 // Writes the copy with the engine's settings in r: the engine's result, or "error"

@@ -673,7 +673,7 @@ TEST (PackageRecipes, FormatsTheEngineCannotReadGoThroughFfmpeg)
 
             if (! withFfmpeg)
             {
-                EXPECT_EQ (r.status (source), "cannot read this format (install ffmpeg)");
+                EXPECT_EQ (r.status (source), "cannot read this format without ffmpeg (File > Preferences > Tool installers)");
                 EXPECT_TRUE (r.runFolders().isEmpty()) << "an empty run folder is left behind";
                 continue;
             }
@@ -851,7 +851,10 @@ TEST (PackageRecipes, CopiesAndConversionsKeepTheTagsOfEverySourceFormat)
 
 // An MP3 whose ID3v2.4 tag holds three compressed frames of 400 MiB each (400 KB
 // on disk each) is normalised without its tags, in little memory, and its row says
-// the tags were left out.
+// the tags were left out; so are the five layouts in which TagLib found frames the
+// check did not count (frames of 256 MiB), and an Opus file behind a tag with a
+// frame of 64 MiB, which ffmpeg decodes for the engine and is told not to copy the
+// tags of.
 TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
 {
     PackageRun r;
@@ -859,18 +862,36 @@ TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
     const auto plain = r.files.file ("plain.mp3");
     ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-i", wav.getFullPathName(), "-c:a", "libmp3lame", "-b:a", "128k",
                             "-id3v2_version", "0", plain.getFullPathName() }));
+    const auto plainOpus = r.files.file ("plain.opus");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-i", wav.getFullPathName(), "-c:a", "libopus", "-metadata", "title=Opus",
+                            plainOpus.getFullPathName() }));
 
     TagFixtures::Id3v24 tag;
     tag.text ("TIT2", "Bomb");
     const auto bomb = TagFixtures::deflatedZeros ((juce::int64) 400 * 1024 * 1024);
     for (int i = 0; i < 3; ++i)
         tag.compressed ("TXXX", bomb, (juce::uint32) 400 * 1024 * 1024);
-    juce::MemoryOutputStream bytes;
-    bytes.write (tag.bytes().getData(), tag.bytes().getSize());
-    bytes << plain;
     const auto mp3 = r.files.file ("hostile.mp3");
-    ASSERT_TRUE (mp3.replaceWithData (bytes.getData(), bytes.getDataSize()));
+    const auto opus = r.files.file ("hostile-opus.opus");
+    ASSERT_TRUE (TagFixtures::writeTagged (mp3, tag.bytes(), plain));
+    // ffmpeg would take an Opus file behind a tag of a megabyte for an MP3.
+    ASSERT_TRUE (TagFixtures::writeTagged (opus, TagFixtures::titledBomb (64 * 1024 * 1024), plainOpus));
     r.ui.addFile (mp3.getFullPathName(), -1, -1);
+    r.ui.addFile (opus.getFullPathName(), -1, -1);
+    r.allow ("ffmpeg");
+
+    juce::MemoryBlock mp3Audio;
+    ASSERT_TRUE (plain.loadFileAsData (mp3Audio));
+    std::vector<std::pair<juce::File, juce::String>> copies { { mp3, "hostile.flac" }, { opus, "hostile-opus.flac" } };
+    int n = 0;
+    for (auto& layout : TagFixtures::hostileLayouts (256 * 1024 * 1024, 28 * 1024 * 1024, mp3Audio, TagFixtures::sineWav()))
+    {
+        const auto name = "layout-" + juce::String (++n);
+        const auto file = r.files.file (name + "." + layout.extension);
+        ASSERT_TRUE (file.replaceWithData (layout.file.getData(), layout.file.getSize()));
+        r.ui.addFile (file.getFullPathName(), -1, -1);
+        copies.push_back ({ file, name + (juce::String (layout.extension) == "wav" ? ".wav" : ".flac") });
+    }
 
     // The peak resident memory from here on (Linux's own high-water mark, reset).
     auto peakMiB = []
@@ -893,13 +914,83 @@ TEST (PackageRecipes, HostileTagsAreLeftOutAndTheFileIsStillNormalised)
     EXPECT_LT (peak, 300) << "MiB at the peak";
 
     ASSERT_EQ (r.runFolders().size(), 1);
-    const auto copy = r.runFolders()[0].getChildFile ("hostile.flac");
-    ASSERT_TRUE (copy.existsAsFile()) << r.status (mp3);
-    EXPECT_NEAR (r.loudnessOf (copy), -23.0, 0.3);
-    EXPECT_TRUE (r.status (mp3).endsWith ("; tags left out (over 16 MB)")) << r.status (mp3);
-    EXPECT_TRUE (AudioTags::read (copy).getAllKeys().isEmpty());
-    EXPECT_TRUE (r.runFolders()[0].getChildFile ("normalisation-report.txt").loadFileAsString()
-                  .contains ("\twritten; tags left out (over 16 MB)"));
+    for (auto& [source, name] : copies)
+    {
+        SCOPED_TRACE (name);
+        const auto copy = r.runFolders()[0].getChildFile (name);
+        ASSERT_TRUE (copy.existsAsFile()) << r.status (source);
+        EXPECT_NEAR (r.loudnessOf (copy), -23.0, 0.3);
+        EXPECT_TRUE (r.status (source).endsWith ("; tags left out (over 16 MB or irregular)")) << r.status (source);
+        EXPECT_TRUE (AudioTags::read (copy)["TITLE"].isEmpty());
+    }
+    int noted = 0;
+    for (auto& line : juce::StringArray::fromLines (r.runFolders()[0].getChildFile ("normalisation-report.txt").loadFileAsString()))
+        noted += line.endsWith ("\twritten; tags left out (over 16 MB or irregular)") ? 1 : 0;
+    EXPECT_EQ (noted, (int) copies.size()) << "report lines that say the tags were left out";
+}
+
+// A source whose tags the engine would leave out gives ffmpeg none to copy either:
+// the converters and the video normaliser tell it to copy no tags (and the video
+// no cover or attachment), and the row says the tags were left out. A plain source
+// in the same run keeps its tags.
+TEST (PackageRecipes, ConvertersGiveFfmpegNoTagsTheEngineLeavesOut)
+{
+    PackageRun r;
+    const auto wav = r.tone ("tone.wav", -20.0, 3.0, false);
+    const auto plain = r.files.file ("plain.mp3");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-i", wav.getFullPathName(), "-c:a", "libmp3lame", "-metadata", "title=Song",
+                            plain.getFullPathName() }));
+    const auto bare = r.files.file ("bare.mp3");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-i", wav.getFullPathName(), "-c:a", "libmp3lame", "-id3v2_version", "0",
+                            bare.getFullPathName() }));
+    const auto clip = r.files.file ("clip.mkv");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3",
+                            "-i", wav.getFullPathName(), "-c:v", "ffv1", "-c:a", "flac", "-metadata", "title=Clip", "-shortest",
+                            clip.getFullPathName() }));
+
+    // A title and a frame that inflates to 64 MiB (ffmpeg is told it holds 100 bytes).
+    const auto tag = TagFixtures::titledBomb (64 * 1024 * 1024);
+    const auto hostile = r.files.file ("hostile.mp3");
+    const auto video = r.files.file ("hostile.mkv");
+    ASSERT_TRUE (TagFixtures::writeTagged (hostile, tag, bare));
+    ASSERT_TRUE (TagFixtures::writeTagged (video, tag, clip));
+    ASSERT_EQ (toolOutput ({ "ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "csv=p=0",
+                             video.getFullPathName() }).trim(), "Clip");
+
+    // ffmpeg as it is, its arguments written down.
+    const auto calls = r.files.file ("ffmpeg calls.txt");
+    r.fakeFfmpeg ("echo \"$*\" >> '" + calls.getFullPathName() + "'; exec /usr/bin/ffmpeg \"$@\"");
+    auto argumentsFor = [&calls] (const juce::File& source)
+    {
+        for (auto& line : juce::StringArray::fromLines (calls.loadFileAsString()))
+            if (line.contains ("-i " + source.getFullPathName() + " ") && line.contains ("-progress"))
+                return line;
+        return juce::String();
+    };
+
+    r.ui.addFile (plain.getFullPathName(), -1, -1);
+    r.ui.addFile (hostile.getFullPathName(), -1, -1);
+    ASSERT_TRUE (r.run (packageRecipe ("Convert to FLAC.recipe")));
+    ASSERT_EQ (r.runFolders().size(), 1);
+    EXPECT_EQ (r.status (plain), "written: plain.flac");
+    EXPECT_EQ (r.status (hostile), "written: hostile.flac; tags left out (over 16 MB or irregular)");
+    EXPECT_EQ (AudioTags::read (r.runFolders()[0].getChildFile ("plain.flac"))["TITLE"], "Song");
+    EXPECT_EQ (AudioTags::read (r.runFolders()[0].getChildFile ("hostile.flac"))["TITLE"], "");
+    EXPECT_TRUE (argumentsFor (plain).contains ("-map_metadata 0")) << argumentsFor (plain);
+    EXPECT_TRUE (argumentsFor (hostile).contains ("-map_metadata -1")) << argumentsFor (hostile);
+    EXPECT_FALSE (argumentsFor (hostile).contains ("-map_metadata 0")) << argumentsFor (hostile);
+
+    PackageRun v;
+    v.fakeFfmpeg ("exec /usr/bin/ffmpeg \"$@\"");
+    v.ui.addFile (video.getFullPathName(), -1, -1);
+    ASSERT_TRUE (v.run (packageRecipe ("Video normalise audio.recipe")));
+    ASSERT_EQ (v.runFolders().size(), 1) << v.status (video);
+    const auto copy = v.runFolders()[0].getChildFile ("hostile.mkv");
+    ASSERT_TRUE (copy.existsAsFile()) << v.status (video);
+    EXPECT_TRUE (v.status (video).endsWith ("; tags left out (over 16 MB or irregular)")) << v.status (video);
+    EXPECT_EQ (streamField (copy, "codec_type"), "video,audio");
+    EXPECT_EQ (toolOutput ({ "ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "csv=p=0",
+                             copy.getFullPathName() }).trim(), "");
 }
 
 // A dropped folder's links add no file: one back up to its parent, one to a folder
@@ -1121,8 +1212,8 @@ TEST (PackageRecipes, ConvertersWriteEachFormatThroughFfmpeg)
     PackageRun missing;
     const auto source = missing.tone ("tone.wav", -20.0, 1.0);
     ASSERT_TRUE (missing.run (packageRecipe ("Convert to FLAC.recipe")));
-    EXPECT_EQ (missing.status (source), "needs ffmpeg: run \"Install ffmpeg\" (cookbook or settings)");
-    EXPECT_EQ (missing.message(), "Needs ffmpeg: run \"Install ffmpeg\" first");
+    EXPECT_EQ (missing.status (source), "needs ffmpeg: install it under File > Preferences > Tool installers");
+    EXPECT_EQ (missing.message(), "Needs ffmpeg: install it under File > Preferences > Tool installers");
     EXPECT_TRUE (missing.runFolders().isEmpty());
 }
 

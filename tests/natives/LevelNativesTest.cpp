@@ -10,6 +10,7 @@
 #include "natives/NativeApiTable.h"
 #include "tests/level/LevelTestSupport.h"
 #include "tests/level/ProgrammeSignals.h"
+#include "tests/level/TagFixtures.h"
 
 using namespace LevelTest;
 
@@ -212,4 +213,29 @@ TEST (LevelNatives, AFullDiskEndsWithAnErrorAndKeepsTheEarlierOutput)
     }
 
     std::signal (SIGXFSZ, previousHandler);
+}
+
+// A recipe that hands a file to another program asks whether the engine's copies
+// would leave its tags out: the file is not measured and nothing is reported.
+TEST (LevelNatives, TagsOnlyTellsWhetherCopiesLeaveTheTagsOut)
+{
+    NativesFixture fixture;
+    Signal s (2, 48000.0);
+    s.appendSine (1000.0, 1.0, same (2, -20.0));
+    const auto plain = fixture.file ("plain.wav");
+    ASSERT_TRUE (writeFile (plain, s));
+    juce::MemoryBlock audio;
+    ASSERT_TRUE (plain.loadFileAsData (audio));
+
+    const auto hostile = fixture.file ("hostile.wav");
+    const auto bytes = TagFixtures::withId3Chunk (audio, TagFixtures::titledBomb (64 * 1024 * 1024));
+    ASSERT_TRUE (hostile.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto tagsOnly = object ({ { "TagsOnly", true } });
+    EXPECT_EQ (Call ("levelFileAnalyse", { plain.getFullPathName(), tagsOnly }).run (fixture.helpers)["Input_Tags"].toString(), "kept");
+    EXPECT_EQ (Call ("levelFileAnalyse", { hostile.getFullPathName(), tagsOnly }).run (fixture.helpers)["Input_Tags"].toString(), "left out");
+    EXPECT_EQ (Call ("levelFileAnalyse", { fixture.file ("missing.wav").getFullPathName(), tagsOnly }).run (fixture.helpers),
+               juce::var (false));
+    EXPECT_EQ (Call ("levelFileAnalyse", { fixture.folder.getFullPathName(), tagsOnly }).run (fixture.helpers), juce::var (false));
+    EXPECT_TRUE (fixture.job.calls.isEmpty()) << "no progress for a question about tags";
 }
