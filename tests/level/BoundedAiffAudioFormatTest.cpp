@@ -8,7 +8,7 @@ using namespace LevelTest;
 
 namespace BoundedAiffTest
 {
-    juce::MemoryBlock chunk (const char* type, const juce::MemoryBlock& body)
+    static juce::MemoryBlock chunk (const char* type, const juce::MemoryBlock& body)
     {
         juce::MemoryOutputStream out;
         out.write (type, 4);
@@ -19,7 +19,7 @@ namespace BoundedAiffTest
         return out.getMemoryBlock();
     }
 
-    juce::MemoryBlock aiff (std::initializer_list<juce::MemoryBlock> chunks)
+    static juce::MemoryBlock aiff (std::initializer_list<juce::MemoryBlock> chunks)
     {
         juce::MemoryOutputStream body;
         body.write ("AIFF", 4);
@@ -33,7 +33,7 @@ namespace BoundedAiffTest
     }
 
     // Mono, 16 bits, 44.1 kHz.
-    juce::MemoryBlock comm (int frames)
+    static juce::MemoryBlock comm (int frames)
     {
         juce::MemoryOutputStream out;
         out.writeShortBigEndian (1);
@@ -44,7 +44,7 @@ namespace BoundedAiffTest
         return chunk ("COMM", out.getMemoryBlock());
     }
 
-    juce::MemoryBlock ssnd (int frames)
+    static juce::MemoryBlock ssnd (int frames)
     {
         juce::MemoryOutputStream out;
         out.writeIntBigEndian (0);
@@ -55,7 +55,7 @@ namespace BoundedAiffTest
     }
 
     // A chunk whose first field is a count, followed by the given bytes.
-    juce::MemoryBlock counted (const char* type, int count, const juce::MemoryBlock& rest = {})
+    static juce::MemoryBlock counted (const char* type, int count, const juce::MemoryBlock& rest = {})
     {
         juce::MemoryOutputStream out;
         out.writeShortBigEndian ((short) count);
@@ -117,7 +117,7 @@ namespace BoundedAiffTest
         int& pastEnd;
     };
 
-    std::vector<float> samples (juce::AudioFormatReader& reader)
+    static std::vector<float> samples (juce::AudioFormatReader& reader)
     {
         juce::AudioBuffer<float> buffer (1, (int) reader.lengthInSamples);
         reader.read (&buffer, 0, (int) reader.lengthInSamples, 0, true, false);
