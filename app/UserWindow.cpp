@@ -1,6 +1,7 @@
 #include "app/UserWindow.h"
 #include "core/ListenerArray.h"
 #include "core/platform/NetworkStatus.h"
+#include "core/platform/StreamWatch.h"
 
 UserWindow::UserWindow (const juce::String& title, juce::Colour background)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, false)
@@ -143,22 +144,22 @@ namespace
         if (! target.deleteFile() || target.exists())
             return false;
 
-        auto stream = juce::URL (address).createInputStream (
-            juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                .withProgressCallback ([shouldStop] (int, int) { return ! shouldStop(); })
-                .withConnectionTimeoutMs (10000)
-                .withNumRedirectsToFollow (10));
+        juce::WebInputStream stream (juce::URL (address), true);
+        stream.withConnectionTimeout (10000).withNumRedirectsToFollow (10);
+        juce::MemoryBlock content;
+        {
+            // A stop (the window closes) ends the download at once, also inside
+            // a connect or a read that waits for a slow server.
+            const StreamWatch watch (stream, StreamWatch::noDeadline, shouldStop);
 
-        if (stream == nullptr || shouldStop())
-            return false;
-
-        if (auto* web = dynamic_cast<juce::WebInputStream*> (stream.get()))
-            if (web->getStatusCode() >= 400)
+            if (! stream.connect (nullptr) || stream.isError() || stream.getStatusCode() >= 400)
                 return false;
 
-        juce::MemoryBlock content;
-        stream->readIntoMemoryBlock (content, maxBytes + 1);
-        if (content.isEmpty() || (juce::int64) content.getSize() > maxBytes || shouldStop())
+            stream.readIntoMemoryBlock (content, maxBytes + 1);
+        }
+
+        // An answer cut off (an error of the stream) is no recipe either.
+        if (content.isEmpty() || (juce::int64) content.getSize() > maxBytes || shouldStop() || stream.isError())
             return false;
 
         if (target.create().failed() || ! target.appendData (content.getData(), content.getSize()))

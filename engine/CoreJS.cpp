@@ -128,7 +128,7 @@ CoreJS::CoreJS (const juce::String& script, const juce::String& folders, const j
 
     engine = std::make_unique<juce::JavascriptEngine>();
     engine->registerNativeObject ("api", bridge);
-    guardBuiltIns (*engine);
+    guardBuiltIns (*engine, natives);
 
     entryFunction = entry;
     permissionChanges = permissionValue;
@@ -272,7 +272,7 @@ juce::StringArray CoreJS::findDeclaredFunctions (const juce::String& recipeText)
     return names;
 }
 
-void CoreJS::guardBuiltIns (juce::JavascriptEngine& engine)
+void CoreJS::guardBuiltIns (juce::JavascriptEngine& engine, Helpers& helpers)
 {
     using Args = juce::var::NativeFunctionArgs;
     using Check = std::function<bool (const Args&)>;
@@ -327,13 +327,76 @@ void CoreJS::guardBuiltIns (juce::JavascriptEngine& engine)
     if (auto* object = classMethods ("Object"))
         wrap (*object, "clone", "clone" + selfContaining, [] (const Args& a) { return TextRules::isWalkableValue (a.thisObject); });
 
-    // Comparing two values recurses only as deep as the shallower of them.
+    // The searches compare as == does, the whole search within the budget of
+    // one == (arrays that share their elements could otherwise make each of
+    // its comparisons that long), and give up when the job stops: Cancel,
+    // quitting, a form call's time limit. As in the engine's own, contains
+    // and remove ask the value sought, indexOf each element.
     if (auto* array = classMethods ("Array"))
-        for (auto* name : { "contains", "remove", "indexOf" })
-            wrap (*array, name, juce::String (name) + selfContaining, [argument] (const Args& a)
+    {
+        enum class Asks { sought, element };
+        using Matches = std::function<bool (int)>;
+        using Search = juce::var (*) (juce::Array<juce::var>& items, const Args& a, const Matches& matches);
+
+        auto search = [&] (const char* name, juce::var notAnArray, Asks asks, Search run)
+        {
+            const juce::String refusal (juce::String (name) + selfContaining);
+
+            array->set (name, juce::var (juce::var::NativeFunction ([=, &helpers] (const Args& a) -> juce::var
             {
-                return TextRules::isWalkableValue (argument (a, 0)) || TextRules::isWalkableValue (a.thisObject);
-            });
+                if (! TextRules::isWalkableValue (argument (a, 0)) && ! TextRules::isWalkableValue (a.thisObject))
+                    throw refusal;
+
+                auto* items = a.thisObject.getArray();
+                if (items == nullptr)
+                    return notAnArray;
+
+                const auto sought = argument (a, 0);
+                auto comparison = callComparison (helpers);
+
+                return run (*items, a, [&] (int i)
+                {
+                    const auto& element = items->getReference (i);
+                    return asks == Asks::sought ? equalOrCancelled (comparison, sought, element)
+                                                : equalOrCancelled (comparison, element, sought);
+                });
+            })));
+        };
+
+        search ("contains", false, Asks::sought, [] (juce::Array<juce::var>& items, const Args&, const Matches& matches)
+        {
+            for (int i = 0; i < items.size(); ++i)
+                if (matches (i))
+                    return juce::var (true);
+
+            return juce::var (false);
+        });
+
+        search ("remove", juce::var::undefined(), Asks::sought, [] (juce::Array<juce::var>& items, const Args&, const Matches& matches)
+        {
+            for (int i = items.size(); --i >= 0;)
+                if (matches (i))
+                    items.remove (i);
+
+            return juce::var::undefined();
+        });
+
+        // A start below 0 counts from the end, as in JavaScript (the engine's
+        // own read before the array).
+        search ("indexOf", -1, Asks::element, [] (juce::Array<juce::var>& items, const Args& a, const Matches& matches)
+        {
+            int start = a.numArguments > 1 ? NativeValues::toInt (a.arguments[1]) : 0;
+
+            if (start < 0)
+                start = juce::jmax (0, items.size() + start);
+
+            for (int i = start; i < items.size(); ++i)
+                if (matches (i))
+                    return juce::var (i);
+
+            return juce::var (-1);
+        });
+    }
 }
 
 juce::String CoreJS::toProgramJson (const juce::String& json)

@@ -144,8 +144,10 @@ private:
     /** Replaces the engine's built-ins that would recurse without end through
         a value that contains itself (JSON.stringify, trace, Object.clone, the
         Array searches) or through deeply nested code (eval, exec) by versions
-        that check first and end the script with an error instead. */
-    static void guardBuiltIns (juce::JavascriptEngine& engine);
+        that check first and end the script with an error instead. The Array
+        searches compare within one budget (callComparison) and end the
+        script as cancelled once the job's natives should stop. */
+    static void guardBuiltIns (juce::JavascriptEngine& engine, Helpers& helpers);
 
     void assemblePrelude();
     void log (const juce::String& text);

@@ -1,8 +1,12 @@
 #include "natives/DownloadNatives.h"
+
+#include <optional>
+
 #include "natives/ControlFiles.h"
 
 #include "core/ListenerArray.h"
 #include "core/platform/NetworkStatus.h"
+#include "core/platform/StreamWatch.h"
 #include "core/PathUtils.h"
 
 namespace
@@ -30,7 +34,7 @@ juce::var openUrl (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
         url = url.withPOSTData (body);
 
     // Any answer's body, an error page too: a web API explains its refusals there.
-    return NetworkStatus::readUrlAsText (url, body.isNotEmpty());
+    return NetworkStatus::readUrlAsText (url, body.isNotEmpty(), nullptr, [&helpers] { return helpers.exitRequested(); });
 }
 
 juce::var downloadFile (Helpers& helpers, const juce::var::NativeFunctionArgs& args)
@@ -66,21 +70,20 @@ juce::var Helpers::DownloadFile (const juce::var::NativeFunctionArgs& args)
     if (body.isNotEmpty())
         url = url.withPOSTData (body);
 
-    int status = 0;
-    auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                       .withProgressCallback ([] (int, int) { return true; })
-                       .withConnectionTimeoutMs (10000)
-                       .withNumRedirectsToFollow (10)
-                       .withStatusCode (&status);
+    // Always a POST. The watch cancels the stream as soon as the job stops
+    // (Cancel, quitting), also inside a connect or a read that waits for a
+    // slow server.
+    juce::WebInputStream stream (url, true);
+    stream.withConnectionTimeout (10000).withNumRedirectsToFollow (10);
+    std::optional<StreamWatch> watch (std::in_place, stream, StreamWatch::noDeadline, [this] { return exitRequested(); });
 
-    auto stream = url.createInputStream (options);
-    if (stream == nullptr || ! isSuccess (status))
+    if (! stream.connect (nullptr) || stream.isError() || ! isSuccess (stream.getStatusCode()))
         return false;
 
     if (target.isDirectory())
         return 0;
 
-    const auto expected = stream->getTotalLength();
+    const auto expected = stream.getTotalLength();
     juce::int64 received = 0;
     juce::var failure;
     bool complete = false;
@@ -91,11 +94,8 @@ juce::var Helpers::DownloadFile (const juce::var::NativeFunctionArgs& args)
 
         for (;;)
         {
-            if (exitRequested())
-                return (failure = false), false;
-
-            const int n = stream->read (chunk.get(), 65536);
-            if (n <= 0)
+            const int n = stream.read (chunk.get(), 65536);
+            if (n <= 0 || watch->stopped())
                 break;
 
             if (! out.write (chunk.get(), (size_t) n))
@@ -104,8 +104,13 @@ juce::var Helpers::DownloadFile (const juce::var::NativeFunctionArgs& args)
             received += n;
         }
 
-        // An answer that ends before its announced length was cut off.
-        if (expected >= 0 && received != expected)
+        // The stream's state is read once nothing can cancel it any more.
+        const bool stopped = watch->stopped();
+        watch.reset();
+
+        // An answer that ends before its announced length, or a chunked one
+        // without its last chunk (an error of the stream), was cut off.
+        if (stopped || stream.isError() || (expected >= 0 && received != expected))
             return (failure = false), false;
 
         return complete = true;

@@ -10,7 +10,7 @@
 
     openUrl (1: address; 2: body text): the answer's body as text, whatever its
     HTTP status (a web API's error text included), as a POST with the body when
-    the body is not empty, else as a GET; empty when no answer came.
+    the body is not empty, else as a GET; empty when no whole answer came.
 
     downloadFile (1: target path; 2: address; 3: body text) is
     Helpers::DownloadFile: always a POST, 10000 ms connection time-out, at
@@ -20,7 +20,12 @@
     leaves nothing behind. The result is the byte count (64-bit); false when
     offline, when the target exists, is relative or a control file of the data
     folder, when its folder cannot be made, or when the request failed; 0 when
-    the file could not be written.
+    the file could not be written. A chunked answer without its last chunk
+    was cut off.
+
+    Cancel and quitting end either request at once (a watching thread,
+    StreamWatch, cancels the stream), also while it connects or waits for a
+    slow server: openUrl then answers the empty text, downloadFile false.
 
     Threads: the thread that runs the script, blocked for the whole transfer.
 */

@@ -14,3 +14,18 @@ void endScriptAsCancelled()
     // A thrown text ends the script with it as the error, as the engine's own errors do.
     throw juce::String ("cancelled");
 }
+
+ValueComparison callComparison (Helpers& helpers)
+{
+    return ValueComparison ([&helpers] { return helpers.exitRequested(); });
+}
+
+bool equalOrCancelled (ValueComparison& comparison, const juce::var& a, const juce::var& b)
+{
+    const bool equal = comparison.equal (a, b);
+
+    if (comparison.wasStopped())
+        endScriptAsCancelled();
+
+    return equal;
+}

@@ -6,6 +6,7 @@
 
 #include "core/AppListener.h"
 #include "core/CoreJSListener.h"
+#include "core/ValueComparison.h"
 #include "natives/NativeValues.h"
 
 class JobContext;
@@ -37,6 +38,15 @@ struct Helpers
         time limit, or shouldExit says so. */
     bool exitRequested() const;
 };
+
+/** The comparisons of one native call (or guarded built-in): the engine's ==,
+    all of them within one budget of pairs of elements, given up once the
+    natives should stop (Helpers::exitRequested). */
+ValueComparison callComparison (Helpers& helpers);
+
+/** comparison.equal (a, b). A comparison that a stop cut short has no honest
+    answer: the script then ends as cancelled (endScriptAsCancelled). */
+bool equalOrCancelled (ValueComparison& comparison, const juce::var& a, const juce::var& b);
 
 /** Ends the calling script with the error "cancelled". For a native whose work
     a cancel cut short and that has no result a script could not mistake for a

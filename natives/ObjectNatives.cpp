@@ -23,26 +23,10 @@ namespace
         return TextRules::isWalkableValue (v, maxNesting);
     }
 
-    /** juce::var::equals, with arrays compared element by element only as deep as maxNesting. */
-    bool valuesEqual (const juce::var& a, const juce::var& b, int depth = 0)
+    /** As juce::NamedValueSet::set: an equal value of the same kind changes nothing. */
+    bool isSameValue (const juce::var& current, const juce::var& value, ValueComparison& comparison)
     {
-        auto* x = a.getArray();
-        auto* y = b.getArray();
-
-        if (x == nullptr || y == nullptr)
-            return a.equals (b);
-
-        if (x == y)
-            return true;
-
-        if (depth >= maxNesting || x->size() != y->size())
-            return false;
-
-        for (int i = 0; i < x->size(); ++i)
-            if (! valuesEqual (x->getReference (i), y->getReference (i), depth + 1))
-                return false;
-
-        return true;
+        return current.hasSameTypeAs (value) && equalOrCancelled (comparison, current, value);
     }
 
     //==============================================================================
@@ -306,7 +290,7 @@ juce::var getObjectValue (Helpers&, const Args& args)
     return false;
 }
 
-juce::var setObjectKey (Helpers&, const Args& args)
+juce::var setObjectKey (Helpers& helpers, const Args& args)
 {
     const auto object = get (args, 1);
     int index = 0;
@@ -316,28 +300,46 @@ juce::var setObjectKey (Helpers&, const Args& args)
         // The property moves to the end under its new name; a property that
         // already has that name takes the value in its own place instead.
         const auto value = properties->getValueAt (index);
-        properties->remove (properties->getName (index));
-        properties->set (NativeArgs::text (args, 3), value);
+        const auto oldName = properties->getName (index);
+        const juce::Identifier newName (NativeArgs::text (args, 3));
+
+        // Compared before anything changes, since a comparison cut short ends the script.
+        auto comparison = callComparison (helpers);
+        const auto* existing = newName != oldName ? properties->getVarPointer (newName) : nullptr;
+        const bool keepExisting = existing != nullptr && isSameValue (*existing, value, comparison);
+
+        properties->remove (oldName);
+
+        if (auto* slot = properties->getVarPointer (newName))
+        {
+            if (! keepExisting)
+                *slot = value;
+        }
+        else
+        {
+            properties->set (newName, value);
+        }
+
         return object;
     }
 
     return false;
 }
 
-juce::var setObjectValue (Helpers&, const Args& args)
+juce::var setObjectValue (Helpers& helpers, const Args& args)
 {
     int index = 0;
 
     if (auto* properties = propertiesAt (get (args, 1), get (args, 2), index))
     {
         const auto value = get (args, 3);
-        auto* current = properties->getVarPointerAt (index);
+        auto& current = *properties->getVarPointerAt (index);
+        auto comparison = callComparison (helpers);
 
-        // As juce::NamedValueSet::set: no change for an equal value of the same kind.
-        if (current->hasSameTypeAs (value) && valuesEqual (*current, value))
+        if (isSameValue (current, value, comparison))
             return false;
 
-        *current = value;
+        current = value;
         return true;
     }
 
@@ -436,7 +438,7 @@ juce::var fillArray (Helpers&, const Args& args)
     return first;
 }
 
-juce::var lastindexofArray (Helpers&, const Args& args)
+juce::var lastindexofArray (Helpers& helpers, const Args& args)
 {
     auto* array = get (args, 1).getArray();
 
@@ -450,8 +452,10 @@ juce::var lastindexofArray (Helpers&, const Args& args)
     if (start < 0 || start > last)
         start = last;
 
+    auto comparison = callComparison (helpers);
+
     for (int i = start; i >= 0; --i)
-        if (valuesEqual (array->getReference (i), item))
+        if (equalOrCancelled (comparison, array->getReference (i), item))
             return i;
 
     return -1;

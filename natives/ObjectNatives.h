@@ -12,7 +12,11 @@
     that are documented to change them change the script's values in place.
     A value that refers back to itself, or nests deeper than maxNesting, is
     refused (false, or void from stringToObject) wherever JUCE would recurse
-    through it, instead of overflowing the stack.
+    through it, instead of overflowing the stack. Values compare as the
+    engine's == does (setObjectKey, setObjectValue, lastindexofArray), all
+    comparisons of one call within the budget of one == (ValueComparison); a
+    comparison that Cancel, quitting or a form call's time limit cuts short
+    ends the script as cancelled.
 
     Run on the thread of the calling script; no state, no locks, nothing logged.
 */
@@ -36,7 +40,7 @@ namespace ObjectNatives
     juce::var reverseArray (Helpers&, const juce::var::NativeFunctionArgs&);
     juce::var sortArray (Helpers&, const juce::var::NativeFunctionArgs&);
 
-    /** Deepest nesting of objects and arrays that is written, parsed, cloned or compared. */
+    /** Deepest nesting of objects and arrays that is written, parsed or cloned. */
     constexpr int maxNesting = TextRules::maxJsonNesting;
 
     /** Largest number of decimals toFixed writes (as the script language's own toFixed). */

@@ -1,10 +1,6 @@
 #include "core/platform/NetworkStatus.h"
+#include "core/platform/StreamWatch.h"
 #include "core/TextRules.h"
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -44,81 +40,35 @@ namespace
         }
         return false;
     }
-
-    /** Cancels a stream when the deadline passes or the caller asks to stop.
-        A blocking read of a slow answer cannot look at the clock itself, so a
-        small thread of its own watches it; the destructor ends and joins it. */
-    class StreamWatch
-    {
-    public:
-        StreamWatch (juce::WebInputStream& s, int deadlineMs, const std::function<bool()>& stop)
-            : stream (s), shouldStop (stop),
-              deadline (std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, deadlineMs))),
-              watcher ([this] { watch(); })
-        {
-        }
-
-        ~StreamWatch()
-        {
-            {
-                const std::lock_guard<std::mutex> sl (lock);
-                done = true;
-            }
-            wake.notify_all();
-            watcher.join();
-        }
-
-        bool expired() const    { const std::lock_guard<std::mutex> sl (lock); return timedOut; }
-        bool stopped() const    { const std::lock_guard<std::mutex> sl (lock); return stopRequested; }
-
-    private:
-        void watch()
-        {
-            std::unique_lock<std::mutex> sl (lock);
-
-            while (! done)
-            {
-                const auto now = std::chrono::steady_clock::now();
-                timedOut = now >= deadline;
-                stopRequested = shouldStop != nullptr && shouldStop();
-
-                if (timedOut || stopRequested)
-                {
-                    stream.cancel();
-                    return;
-                }
-
-                wake.wait_until (sl, juce::jmin (deadline, now + std::chrono::milliseconds (50)));
-            }
-        }
-
-        juce::WebInputStream& stream;
-        const std::function<bool()>& shouldStop;
-        const std::chrono::steady_clock::time_point deadline;
-        mutable std::mutex lock;
-        std::condition_variable wake;
-        bool done = false, timedOut = false, stopRequested = false;
-        std::thread watcher;   // last: starts once everything above is set
-    };
 }
 
-juce::String readUrlAsText (const juce::URL& url, bool usePost, int* statusCode)
+juce::String readUrlAsText (const juce::URL& url, bool usePost, int* statusCode, const std::function<bool()>& shouldStop)
 {
+    juce::WebInputStream stream (url, usePost);
+    stream.withConnectionTimeout (2000).withNumRedirectsToFollow (5);
+
     int status = 0;
-    auto options = juce::URL::InputStreamOptions (usePost ? juce::URL::ParameterHandling::inPostData
-                                                          : juce::URL::ParameterHandling::inAddress)
-                       .withConnectionTimeoutMs (2000)
-                       .withNumRedirectsToFollow (5)
-                       .withStatusCode (&status);
-
-    const juce::ScopeGuard reportStatus { [&] { if (statusCode != nullptr) *statusCode = status; } };
-
-    auto stream = url.createInputStream (options);
-    if (stream == nullptr)
-        return {};
-
+    bool stopped = false;
     juce::MemoryBlock block;
-    stream->readIntoMemoryBlock (block);
+    {
+        const StreamWatch watch (stream, StreamWatch::noDeadline, shouldStop);
+
+        if (stream.connect (nullptr))
+        {
+            status = stream.getStatusCode();
+            stream.readIntoMemoryBlock (block);
+        }
+
+        stopped = watch.stopped();
+    }
+
+    // Cut short, by the caller or by the server (an error of the stream, such
+    // as a chunked answer without its last chunk), the answer is not one.
+    if (stopped || stream.isError())
+        block.reset();
+
+    if (statusCode != nullptr)
+        *statusCode = status;
 
     if (block.getSize() == 0)
         return {};

@@ -37,10 +37,14 @@ namespace NetworkStatus
     /** What the time endpoint may answer at most. */
     constexpr juce::int64 maxTimeAnswerBytes = 64 * 1024;
 
-    /** The answer's bytes as UTF-8; empty when no connection could be made or the answer is empty.
+    /** The answer's bytes as UTF-8; empty when no connection could be made, the answer was cut
+        off or is empty.
         2000 ms connection time-out, at most 5 redirects; parameters in the body when usePost.
-        The HTTP status of the answer goes to statusCode when given (0 when there was none). */
-    juce::String readUrlAsText (const juce::URL& url, bool usePost, int* statusCode = nullptr);
+        The HTTP status of the answer goes to statusCode when given (0 when there was none).
+        shouldStop is polled about every 50 ms while the request runs: once it answers true
+        the request ends at once, also inside a connect or a read, and the answer is empty. */
+    juce::String readUrlAsText (const juce::URL& url, bool usePost, int* statusCode = nullptr,
+                                const std::function<bool()>& shouldStop = {});
 
     struct FetchLimits
     {

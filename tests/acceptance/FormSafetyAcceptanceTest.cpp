@@ -63,7 +63,8 @@ function main()
 }
 
 // Form code that would hold the window is ended within its limit, a timer that
-// always runs into it is stopped, and after each case a click takes effect.
+// always runs into it is stopped (and stays stopped, though its call asked for
+// it again), and after each case a click takes effect.
 // SIGINT then quits without the watchdog.
 TEST (FormSafety, FormCodeThatWouldHoldTheWindowIsEndedAndTheWindowAnswers)
 {
@@ -75,7 +76,11 @@ function mk(n) { var x = []; for (var i = 0; i < n; i++) x = [x, x]; return x; }
 function dialog_callback(e)
 {
     if (e.name == "tick")
+    {
+        echo("TICK");
+        dialog("Hold", "", "", { "tick": { "type": "timer", "ms": 60 } });   // asks for the timer again
         while (1) {}
+    }
     if (e.name == "ping")
     {
         pings++;
@@ -83,8 +88,9 @@ function dialog_callback(e)
     }
     if (e.name == "find")
         echo("find returned " + findFile("/", "*").length);
-    if (e.name == "compare")
-        echo("compare gave " + (mk(40) == mk(40)));   // a boolean joins a text as 0 or 1
+    if (e.name == "compare")   // a boolean joins a text as 0 or 1
+        echo("compare gave " + (mk(40) == mk(40)) + " " + lastindexofArray([mk(40)], mk(40))
+             + " " + setObjectValue({ "k": mk(40) }, "k", mk(40)) + " " + [mk(40)].indexOf(mk(20)));
 }
 
 function main()
@@ -132,7 +138,7 @@ function main()
     EXPECT_TRUE (GuiRig::waitFor ([&]
     {
         const auto log = rig.log().substring (from);
-        return log.contains ("compare gave 0") || countOf (log, "dialog_callback was stopped") > stopsBefore;
+        return log.contains ("compare gave 0 -1 1 -1") || countOf (log, "dialog_callback was stopped") > stopsBefore;
     }, 30000)) << rig.log().substring (from);
     EXPECT_TRUE (answers()) << "after the comparison\n" << rig.log().substring (from);
     rig.screenshot ("form-hold-window", rig.mainWindow());
@@ -143,6 +149,7 @@ function main()
     EXPECT_TRUE (log.contains ("hold form ended")) << log;
     EXPECT_FALSE (log.contains (watchdogLine)) << log;
     EXPECT_EQ (countOf (log, "form: the timer tick was stopped"), 1) << log;
+    EXPECT_EQ (countOf (log, "TICK"), 1) << "the stopped timer started again\n" << log;
 }
 
 // A quit by the watchdog keeps what a normal quit writes: the window's new

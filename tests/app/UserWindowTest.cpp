@@ -5,6 +5,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingAppListener.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -142,6 +143,30 @@ TEST_F (DropTest, AWindowClosedDuringTheDownloadGetsNoAnswer)
 
     EXPECT_TRUE (finished.isEmpty());
     EXPECT_TRUE (filesAdded().isEmpty());
+}
+
+// Closing the window (quitting) ends a download at once, though the server
+// trickles its answer too fast for the connection's own low-speed limit ever
+// to end it; a bound far above that, as in the other tests that wait.
+TEST_F (DropTest, AWindowClosedDuringATricklingDownloadEndsItAtOnce)
+{
+    LoopbackHttpServer::Response trickle;
+    trickle.body.setSize (1000000, true);
+    trickle.trickleBytes = 20;
+    trickle.trickleDelayMs = 100;
+    server.setResponse ("/slow.recipe", trickle);
+
+    ASSERT_TRUE (window->downloadDroppedRecipe (server.baseUrl() + "/slow.recipe"));
+    ASSERT_TRUE (TestTime::waitFor ([this] { return server.requests().size() > 0; }, 10000));
+    juce::Thread::sleep (300);   // into the transfer
+
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
+    window.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, TestTime::ms (5000)) << "closing waited for the download";
+
+    ASSERT_TRUE (MessagePump::drain());
+    EXPECT_TRUE (finished.isEmpty());
+    EXPECT_FALSE (temp.getChildFile ("slow.recipe").exists());
 }
 
 TEST_F (DropTest, AFailedOrEmptyDownloadLeavesNoFile)

@@ -167,6 +167,41 @@ TEST (ScriptGuards, ArraysCompareElementByElementWithinADepth)
     EXPECT_EQ (ScriptJobRunner::global (*job, "beyond"), "[false, true]");
 }
 
+// Arrays whose halves are shared (x = [x, x] forty times over) take a
+// trillion pairs of elements to compare. The natives and the Array searches
+// compare as == does, all the comparisons of one call within the budget of
+// one ==: they answer at once on the script's own thread too.
+TEST (ScriptGuards, SearchesOfSharedArraysStayWithinOneBudget)
+{
+    ScriptJobRunner r;
+    auto job = r.runRecipe (ScriptJobRunner::recipe (
+        "function mk(n, leaf) { var x = [leaf]; for (var i = 0; i < n; i++) x = [x, x]; return x; }\n"
+        "var natives, alone, searched, left, counted;\n"
+        "function main()\n{\n"
+        "    natives = [lastindexofArray([mk(40, 1)], mk(40, 1)), setObjectValue({ \"k\": mk(40, 1) }, \"k\", mk(40, 1))];\n"
+        // An equal copy of sought takes about 6,300,000 pairs to compare, one
+        // whose last half differs at its leaf about 3,100,000: behind two of
+        // those the copy is past the budget and compares unequal.
+        "    var sought = mk(21, 1); var nearly = [mk(20, 1), mk(20, 2)];\n"
+        "    alone = [[mk(21, 1)].indexOf(sought), [mk(21, 1)].contains(sought), lastindexofArray([mk(21, 1)], sought)];\n"
+        "    var behind = [nearly, nearly, mk(21, 1)];\n"
+        "    searched = [behind.indexOf(sought), behind.contains(sought), lastindexofArray([mk(21, 1), nearly, nearly], sought)];\n"
+        "    var before = [mk(21, 1), nearly, nearly];\n"   // remove walks from the end
+        "    before.remove(sought);\n"
+        "    left = before.length;\n"
+        "    counted = [[1, 2, 3].indexOf(3, -1), [1, 2, 3].indexOf(1, -1), [1, 2, 3].indexOf(2, -9), [1, 2].indexOf(2, 5)];\n"
+        "}\n"));
+
+    EXPECT_EQ (r.listener.logLines().size(), 3) << r.listener.logLines().joinIntoString ("\n");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "natives"), "[-1, true]");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "alone"), "[0, true, 0]");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "searched"), "[-1, false, -1]");
+    EXPECT_EQ (ScriptJobRunner::global (*job, "left"), "3");
+
+    // A start below 0 counts from the end, as in JavaScript.
+    EXPECT_EQ (ScriptJobRunner::global (*job, "counted"), "[2, -1, 1, -1]");
+}
+
 // After a cancel, a native whose work the cancel cut short ends the script
 // with "cancelled" rather than hand it a result that is not one; linear text
 // natives still finish.
@@ -183,13 +218,17 @@ TEST (ScriptGuards, ACancelEndsTheScriptAtANativeThatWasCutShort)
         "replaceRegEx(" + runaway + ", \"(a|aa)*c\", \"x\", \"\")",
         "matchesRegEx(" + runaway + ", \"(a*)*b\", \"\")",
         "findFile(\"" + path + "\", \"*\")",
+        "lastindexofArray([mk(40)], mk(40))",
+        "setObjectValue({ \"k\": mk(40) }, \"k\", mk(40))",
+        "[mk(21)].indexOf(mk(21))",
     };
 
     for (auto& call : calls)
     {
         SCOPED_TRACE (call);
         ScriptJobRunner r;
-        auto job = r.make (ScriptJobRunner::recipe ("function main()\n{\n    echo(\"cancel now\");\n"
+        auto job = r.make (ScriptJobRunner::recipe ("function mk(n) { var x = [1]; for (var i = 0; i < n; i++) x = [x, x]; return x; }\n"
+                                                    "function main()\n{\n    echo(\"cancel now\");\n"
                                                     "    upper = toUpperCase(\"abc\");\n"
                                                     "    var value = " + call + ";\n"
                                                     "    reached = true;\n}\n"));
@@ -230,6 +269,7 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
         "function unzip() { return unzipFile(\"/nowhere.zip\", \"/tmp\"); }\n"
         "function replace() { var t = big(); return replaceInString(t.substring(0, 1000), \"a\", t.substring(0, 100000)); }\n"
         "function shared() { return [mk(40) == mk(40), mk(8) == mk(8)]; }\n"
+        "function searched() { return [lastindexofArray([mk(40)], mk(40)), setObjectValue({ \"k\": mk(40) }, \"k\", mk(40))]; }\n"
         "function written() { return JSON.stringify(mk(40)); }\n"
         "function spin() { while (1) {} }\n"
         "function main()\n{\n    echo(\"wait here\");\n    echo(\"run goes on\");\n}\n"));
@@ -261,6 +301,7 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
         // Its budget gives up well within the limit at full speed; slowed down
         // (by a sanitizer, a loaded machine) the limit may come first.
         { "shared()",    nullptr, "[false, true]", false, true },
+        { "searched()",  nullptr, "[-1, true]", false, true },
         { "written()",   "JSON.stringify: the value contains itself or nests too deep :\nwritten()", "undefined", false },
     };
 

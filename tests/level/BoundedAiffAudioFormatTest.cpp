@@ -63,7 +63,7 @@ namespace BoundedAiffTest
         return chunk (type, out.getMemoryBlock());
     }
 
-    juce::MemoryBlock markers()
+    static juce::MemoryBlock markers()
     {
         juce::MemoryOutputStream out;
         for (int id : { 1, 2 })
@@ -76,7 +76,7 @@ namespace BoundedAiffTest
         return counted ("MARK", 2, out.getMemoryBlock());
     }
 
-    juce::MemoryBlock comments()
+    static juce::MemoryBlock comments()
     {
         juce::MemoryOutputStream out;
         for (int id : { 1, 2 })
@@ -90,7 +90,7 @@ namespace BoundedAiffTest
     }
 
     // An instrument chunk whose size field claims more than the file holds.
-    juce::MemoryBlock hugeInstrument()
+    static juce::MemoryBlock hugeInstrument()
     {
         juce::MemoryOutputStream out;
         out.write ("INST", 4);

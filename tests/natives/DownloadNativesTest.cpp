@@ -1,8 +1,10 @@
+#include <atomic>
 #include <thread>
 
 #include "tests/support/RecordingAppListener.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/NativeCaller.h"
+#include "tests/support/TestTime.h"
 
 namespace
 {
@@ -37,16 +39,19 @@ namespace
         }
     };
 
-    // Answers one request with a length it never delivers, then hangs up.
-    struct CutOffServer : public juce::Thread
+    // Answers every request with the same raw bytes, in parts 100 ms apart
+    // (so that the client has taken the first before the rest comes), then
+    // hangs up, or with holdOpen keeps the connection until the server ends.
+    struct RawAnswerServer : public juce::Thread
     {
-        CutOffServer() : juce::Thread ("cut-off server")
+        explicit RawAnswerServer (juce::StringArray answerParts, bool hold = false)
+            : juce::Thread ("raw answer server"), parts (std::move (answerParts)), holdOpen (hold)
         {
             listener.createListener (0, "127.0.0.1");
             startThread();
         }
 
-        ~CutOffServer() override
+        ~RawAnswerServer() override
         {
             signalThreadShouldExit();
             listener.close();
@@ -55,21 +60,36 @@ namespace
 
         void run() override
         {
-            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
-            if (client == nullptr)
-                return;
+            while (! threadShouldExit())
+            {
+                std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+                if (client == nullptr || threadShouldExit())
+                    return;
 
-            char buffer[4096];
-            client->waitUntilReady (true, 2000);
-            client->read (buffer, sizeof (buffer), false);
+                char buffer[4096];
+                client->waitUntilReady (true, 2000);
+                client->read (buffer, sizeof (buffer), false);
+                ++requests;
 
-            const juce::String answer ("HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\nonly a little");
-            client->write (answer.toRawUTF8(), (int) answer.getNumBytesAsUTF8());
-            client->close();
+                for (int i = 0; i < parts.size() && ! threadShouldExit(); ++i)
+                {
+                    if (i > 0)
+                        wait (100);
+                    client->write (parts[i].toRawUTF8(), (int) parts[i].getNumBytesAsUTF8());
+                }
+
+                while (holdOpen && ! threadShouldExit())
+                    wait (20);
+
+                client->close();
+            }
         }
 
         juce::String url() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/file"; }
 
+        const juce::StringArray parts;
+        const bool holdOpen;
+        std::atomic<int> requests { 0 };
         juce::StreamingSocket listener;
     };
 }
@@ -119,13 +139,108 @@ TEST_F (DownloadNativesTest, ErrorStatusIsAFailureAndLeavesNoFile)
     EXPECT_EQ ((int) download (downloads.getChildFile ("a.html"), "/missing"), 8);
 }
 
-TEST_F (DownloadNativesTest, CutOffAnswerLeavesNoFile)
+// An answer that ends before its announced length, or a chunked one without
+// its last chunk, is a failed download that leaves nothing, every time, also
+// when the cut comes after the first piece was taken; openUrl answers it with
+// the empty text.
+TEST_F (DownloadNativesTest, CutOffAnswersLeaveNoFile)
 {
-    CutOffServer cutOff;
+    const juce::String chunked ("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+    const juce::String piece ("0123456789abcdef");
+    const juce::String chunk ("10\r\n" + piece + "\r\n");
+    const struct { const char* name; juce::StringArray parts; } cases[] = {
+        { "shorter than its length", { "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\nonly a little" } },
+        { "shorter than its length, later", { "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\nonly", " a little" } },
+        { "chunked, cut in a chunk", { chunked + chunk + "4000\r\n" + piece } },
+        { "chunked, cut in a later chunk", { chunked + chunk, "4000\r\n" + piece } },
+        { "chunked, without its last chunk", { chunked + chunk, chunk } },
+    };
+
     const auto target = downloads.getChildFile ("partial.bin");
 
-    EXPECT_EQ (call ("downloadFile", { juce::var (target.getFullPathName()), juce::var (cutOff.url()) }), juce::var (false));
-    EXPECT_TRUE (filesIn (downloads).isEmpty());
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RawAnswerServer cutOff (c.parts);
+
+        for (int run = 0; run < 10; ++run)
+        {
+            EXPECT_EQ (call ("downloadFile", { juce::var (target.getFullPathName()), juce::var (cutOff.url()) }), juce::var (false))
+                << "run " << run;
+            EXPECT_TRUE (filesIn (downloads).isEmpty()) << "run " << run << ": " << filesIn (downloads).joinIntoString (", ");
+        }
+
+        // Nor is such an answer a text.
+        EXPECT_EQ (call ("openUrl", { juce::var (cutOff.url()) }), juce::var (juce::String()));
+        EXPECT_EQ (cutOff.requests.load(), 11);
+    }
+
+    // The same answer with its last chunk is whole.
+    RawAnswerServer whole (juce::StringArray { chunked + chunk, chunk + "0\r\n\r\n" });
+    EXPECT_EQ ((int) call ("downloadFile", { juce::var (target.getFullPathName()), juce::var (whole.url()) }), 32);
+    EXPECT_EQ (target.loadFileAsString(), piece + piece);
+}
+
+// Cancel and quitting (the job's stop test) end a request at once, whether
+// the server trickles its answer (fast enough that the connection's own
+// low-speed limit never ends it) or never starts it.
+TEST_F (DownloadNativesTest, AStopEndsARequestAtOnceWhateverTheServerDoes)
+{
+    LoopbackHttpServer::Response trickle;
+    trickle.body.setSize (1000000, true);
+    trickle.trickleBytes = 20;
+    trickle.trickleDelayMs = 100;
+
+    const struct { const char* name; bool trickles; const char* native; } cases[] = {
+        { "a trickling answer, downloadFile", true, "downloadFile" },
+        { "a trickling answer, openUrl", true, "openUrl" },
+        { "an answer that never starts, downloadFile", false, "downloadFile" },
+        { "an answer that never starts, openUrl", false, "openUrl" },
+    };
+
+    const auto target = downloads.getChildFile ("slow.bin");
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto trickling = std::make_unique<LoopbackHttpServer>();
+        trickling->setResponse ("/slow", trickle);
+        auto silent = std::make_unique<RawAnswerServer> (juce::StringArray(), true);
+        const auto url = c.trickles ? trickling->baseUrl() + "/slow" : silent->url();
+        auto requested = [&] { return c.trickles ? trickling->requests().size() > 0 : silent->requests.load() > 0; };
+
+        std::atomic<bool> stop { false };
+        helpers.shouldExit = [&stop] { return stop.load(); };
+
+        juce::var result;
+        juce::WaitableEvent ended;
+        std::thread caller ([&]
+        {
+            result = juce::String (c.native) == "downloadFile" ? call (c.native, { juce::var (target.getFullPathName()), juce::var (url) })
+                                                                : call (c.native, { juce::var (url) });
+            ended.signal();
+        });
+
+        ASSERT_TRUE (TestTime::waitFor (requested, 10000));
+        juce::Thread::sleep (300);   // into the transfer (or the wait for it)
+        EXPECT_FALSE (ended.wait (0)) << "the request ended before the stop";
+
+        stop = true;
+        const bool endedInTime = ended.wait (TestTime::ms (5000));
+        EXPECT_TRUE (endedInTime) << "the request did not end at the stop";
+
+        if (! endedInTime)
+        {
+            trickling.reset();   // ends the answer, so that the call returns
+            silent.reset();
+        }
+        caller.join();
+
+        EXPECT_EQ (result, juce::String (c.native) == "downloadFile" ? juce::var (false) : juce::var (juce::String()));
+        EXPECT_TRUE (filesIn (downloads).isEmpty()) << filesIn (downloads).joinIntoString (", ");
+    }
+
+    helpers.shouldExit = nullptr;
 }
 
 TEST_F (DownloadNativesTest, NothingIsRequestedOrWrittenWhereItMustNotBe)

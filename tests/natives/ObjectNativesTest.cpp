@@ -112,6 +112,59 @@ TEST (ObjectNatives, CyclicAndDeeplyNestedValuesAreRefused)
     otherRing.getArray()->clear();
 }
 
+// Arrays whose halves are shared (x = [x, x] forty times over) are small in
+// memory and a trillion pairs of elements long to compare. The natives compare
+// as the engine's == does, every comparison of one call within the one budget
+// of pairs an == has, and a stop (Cancel, quitting, a form call's time limit)
+// ends the comparison and the script.
+TEST (ObjectNatives, ComparisonsOfSharedArraysStayWithinOneBudgetPerCall)
+{
+    // levels of [x, x] over [leaf]: 2^levels leaves, a walk of 2^(levels + 1) pairs.
+    auto shared = [] (int levels, V leaf)
+    {
+        V x = array ({ leaf });
+        for (int i = 0; i < levels; ++i)
+            x = array ({ x, x });
+        return x;
+    };
+
+    Harness h;
+    const auto a = shared (40, 1), b = shared (40, 1);
+
+    EXPECT_EQ (describe (h.call ("lastindexofArray", { array ({ a }), b })), describe (V (-1)));
+    EXPECT_EQ (describe (h.call ("lastindexofArray", { array ({ a, 7 }), 7 })), describe (V (1)));
+    EXPECT_EQ (describe (h.call ("lastindexofArray", { array ({ shared (8, 1), 7 }), shared (8, 1) })), describe (V (0)));
+
+    auto o = object ({ { "k", a } });
+    EXPECT_EQ (describe (h.call ("setObjectValue", { o, "k", b })), describe (yes));
+    EXPECT_EQ (o["k"].getArray(), b.getArray());
+
+    auto renamed = object ({ { "k", a }, { "m", b } });
+    h.call ("setObjectKey", { renamed, 1, "k" });
+    EXPECT_EQ (renamed["k"].getArray(), b.getArray());
+
+    // One budget for the whole search: an equal copy of sought takes about
+    // 6,300,000 pairs to compare, a copy whose last half differs at its leaf
+    // about 3,100,000. Behind two of those, the equal copy is past the budget
+    // and compares unequal.
+    const auto sought = shared (21, 1);
+    const auto nearly = array ({ shared (20, 1), shared (20, 2) });
+    EXPECT_EQ (describe (h.call ("lastindexofArray", { array ({ shared (21, 1) }), sought })), describe (V (0)));
+    EXPECT_EQ (describe (h.call ("lastindexofArray", { array ({ shared (21, 1), nearly, nearly }), sought })), describe (V (-1)));
+
+    // A stop ends the walk and the script.
+    int asked = 0;
+    h.helpers.shouldExit = [&asked] { return ++asked > 2; };
+    EXPECT_EQ (h.errorOf ("lastindexofArray", { array ({ a }), b }), "cancelled");
+    EXPECT_EQ (h.errorOf ("setObjectValue", { o, 0, a }), "cancelled");
+    EXPECT_EQ (o["k"].getArray(), b.getArray()) << "a stopped comparison changes nothing";
+    EXPECT_EQ (h.errorOf ("setObjectKey", { renamed, 0, "m" }), "");   // nothing to compare
+    renamed.getDynamicObject()->setProperty ("k", a);
+    EXPECT_EQ (h.errorOf ("setObjectKey", { renamed, 0, "k" }), "cancelled");
+    EXPECT_TRUE (renamed.getDynamicObject()->hasProperty ("m")) << "a stopped rename changes nothing";
+    EXPECT_EQ (renamed["k"].getArray(), a.getArray());
+}
+
 TEST (ObjectNatives, PropertiesByPosition)
 {
     const auto ab = [] { return object ({ { "a", 1 }, { "b", 2 } }); };

@@ -89,3 +89,43 @@ TEST_F (StoreDownloadScriptTest, RecipeDownloadsOnlyWhileOnline)
     EXPECT_EQ (requests[0].method, "POST");      // the download
     EXPECT_EQ (requests[1].method, "GET");       // openUrl without a body
 }
+
+// Cancel asks the job to exit: a download under way ends at once, though the
+// server trickles its answer too fast for the connection's own low-speed
+// limit ever to end it, and the script goes on with false and no file.
+TEST_F (StoreDownloadScriptTest, CancelEndsADownloadThatTrickles)
+{
+    LoopbackHttpServer::Response trickle;
+    trickle.body.setSize (1000000, true);
+    trickle.trickleBytes = 20;
+    trickle.trickleDelayMs = 100;
+    auto slow = std::make_unique<LoopbackHttpServer>();
+    slow->setResponse ("/slow.bin", trickle);
+
+    const auto target = app.folder.getChildFile ("output/slow.bin");
+    auto job = std::make_unique<CoreJS> (ScriptJobRunner::recipe ("var bytes = 1; function main() { bytes = downloadFile ('"
+                                                                  + target.getFullPathName() + "', '" + slow->baseUrl()
+                                                                  + "/slow.bin'); echo ('download returned ' + bytes); }"),
+                                         "{}", "{}", R"({"flavour":true})", 1, false, "main");
+    job->appListeners.add (&app);
+    job->natives.appListeners.add (&app);
+    job->natives.online = true;
+
+    pool.addJob (job.get(), false);
+    ASSERT_TRUE (TestTime::waitFor ([&] { return slow->requests().size() > 0; }, 10000));
+    juce::Thread::sleep (300);   // into the transfer
+    ASSERT_TRUE (pool.contains (job.get()));
+
+    job->signalJobShouldExit();
+    const bool ended = TestTime::waitFor ([&] { return ! pool.contains (job.get()); }, 5000);
+    EXPECT_TRUE (ended) << "the download did not end at the cancel";
+    if (! ended)
+        slow.reset();   // ends the answer, so that the job ends
+
+    ASSERT_TRUE (TestTime::waitFor ([&] { return ! pool.contains (job.get()); }, 30000));
+
+    EXPECT_EQ (global (*job, "bytes"), "false");
+    EXPECT_TRUE (app.logLines().contains ("download returned 0")) << app.logLines().joinIntoString ("\n");
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (target.getParentDirectory().findChildFiles (juce::File::findFiles, false).isEmpty());
+}

@@ -364,7 +364,11 @@ bool DialogComponent::deliver (const juce::String& callText)
     });
 
     // A timer whose call ran into the time limit would run into it again at once,
-    // and the window would answer nothing in between.
+    // and the window would answer nothing in between. The update pending now,
+    // which the stopped call may have queued, must not start it again.
+    if (stopped)
+        timerHeld = updateRequested.load();
+
     if (stopped && timerTick >= 0)
     {
         timerTick = -1;
@@ -615,6 +619,9 @@ juce::FilenameComponent* DialogComponent::getOrCreateFileSelector (const juce::v
 
 void DialogComponent::buildForm (bool update)
 {
+    // Only the update pending when a call was stopped is held back; a new form starts afresh.
+    const bool keepTimerStopped = std::exchange (timerHeld, false) && update;
+
     if (! returnValue.isVoid())
         return;
 
@@ -704,6 +711,9 @@ void DialogComponent::buildForm (bool update)
 
         if (type == Type::timer)
         {
+            if (keepTimerStopped)
+                continue;
+
             timerName = name;
             timerTick = 0;
             timerInterval = FormItems::toInt64 (item[msKey]);

@@ -221,6 +221,7 @@ private:
     std::set<juce::String> reportedProblems;
     std::unordered_map<juce::String, juce::Component*> controlIndex;
     bool inTimer = false, menuShowing = false;
+    bool timerHeld = false;     // a call was stopped: the update pending then starts no timer
 
     std::unique_ptr<juce::TextEditor::InputFilter> editorFilter;   // shared by every editor of the form
     CustomViewport viewport;

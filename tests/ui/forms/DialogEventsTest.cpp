@@ -209,6 +209,56 @@ TEST_F (DialogFormTest, TheTimerRunsAtFiftyMillisecondsAtLeastAndOnA64BitClock)
     EXPECT_TRUE (job.calls[1].startsWith ("dialog_callback({ \"name\" : \"slow\", \"ms\" : 1000 })"));
 }
 
+// A timer call that asks for its form again, timer and all (which would start
+// the timer afresh), and then runs into the time limit: the timer stays
+// stopped, and the rest of that update still applies. A later call that is
+// not stopped may start a timer again.
+TEST_F (DialogFormTest, ATimerStoppedForItsFormStaysStoppedWhateverTheStoppedCallQueued)
+{
+    struct StoppedCalls : public CoreJSListener
+    {
+        explicit StoppedCalls (std::function<bool (const juce::String&)> c) : onCall (std::move (c)) {}
+
+        void callScriptFunction (juce::String code, juce::var&) override    { calls.add (code); stopped = onCall (code); }
+        bool wasLastCallStopped() const noexcept override                  { return stopped; }
+        void abortScript (const juce::String&) override {}
+
+        std::function<bool (const juce::String&)> onCall;
+        juce::StringArray calls;
+        bool stopped = false;
+    };
+
+    StoppedCalls looping ([this] (const juce::String& code)
+    {
+        if (! code.contains ("\"tick\""))
+            return false;
+
+        update (R"({"tick":{"type":"timer","ms":60},"note":{"type":"label","label":"queued"}})");
+        return true;
+    });
+    dialog.setScriptJob (&looping);
+    const juce::ScopeGuard restoreJob { [this] { dialog.setScriptJob (&job); } };
+
+    show (R"({"tick":{"type":"timer","ms":60},"b":{"type":"button","label":"b"}})");
+    auto tick = [this] { now += 60; dialog.timerCallback(); };
+
+    tick();
+    ASSERT_EQ (looping.calls.size(), 1);
+
+    for (int i = 0; i < 20; ++i)
+        tick();
+
+    EXPECT_EQ (looping.calls.size(), 1) << looping.calls.joinIntoString ("\n");
+    EXPECT_TRUE (views.log.contains ("form: the timer tick was stopped, since script code of its form was stopped"));
+    EXPECT_NE (find (dialog.labels, "note"), nullptr) << "the rest of the stopped call's update applies";
+
+    // An update that no stopped call queued may start the timer again.
+    update (R"({"tick":{"type":"timer","ms":60}})");
+    dialog.timerCallback();
+    tick();
+    EXPECT_EQ (looping.calls.size(), 2) << looping.calls.joinIntoString ("\n");
+}
+
 TEST_F (DialogFormTest, NoJobMeansEventsGoNowhere)
 {
     dialog.setScriptJob (nullptr);
