@@ -161,8 +161,7 @@ namespace
 
         juce::File tone (const juce::String& name, double dBFS, double seconds = 6.0, bool list = true)
         {
-            LevelTest::Signal s (2, 48000.0);
-            s.appendSine (997.0, seconds, LevelTest::same (2, dBFS));
+            auto s = LevelTest::sine (2, 48000.0, seconds, dBFS, 997.0);
             s.fadeEdges (0.05);
             const auto f = files.file (name);
             f.getParentDirectory().createDirectory();

@@ -222,8 +222,7 @@ TEST (ShellEndToEnd, RecipesGivenOnTheCommandLineRunOnTheFilesOfBothLaunches)
     music.createDirectory();
     for (auto [name, dBFS] : std::vector<std::pair<const char*, double>> { { "a.wav", -14.0 }, { "b c.wav", -30.0 } })
     {
-        LevelTest::Signal s (2, 48000.0);
-        s.appendSine (997.0, 5.0, LevelTest::same (2, dBFS));
+        auto s = LevelTest::sine (2, 48000.0, 5.0, dBFS, 997.0);
         ASSERT_TRUE (LevelTest::writeFile (music.getChildFile (name), s));
     }
     const auto recipes = juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes");
@@ -302,8 +301,7 @@ TEST (ShellEndToEnd, ARunAtLaunchKeepsTheQuestionsTheUserAskedFor)
     juce::StringPairArray settings;
     settings.set ("debugModeOn", "1");
     owner.writeSettings (settings);
-    LevelTest::Signal s (2, 48000.0);
-    s.appendSine (997.0, 2.0, LevelTest::same (2, -20.0));
+    auto s = LevelTest::sine (2, 48000.0, 2.0, -20.0, 997.0);
     const auto wav = owner.home().getChildFile ("a.wav");
     ASSERT_TRUE (LevelTest::writeFile (wav, s));
 

@@ -57,8 +57,7 @@ namespace
 TEST (LevelCopyFormat, BitDepthFollowsTheSourceAndTheOutput)
 {
     Fixture fixture;
-    Signal s (2, 44100.0);
-    s.appendSine (1000.0, 2.0, same (2, -20.0));
+    auto s = sine (2, 44100.0, 2.0, -20.0);
     s.appendSine (3000.0, 1.0, same (2, -26.0));
 
     const auto wav16 = fixture.file ("in16.wav");
@@ -101,8 +100,7 @@ TEST (LevelCopyFormat, BitDepthFollowsTheSourceAndTheOutput)
 TEST (LevelCopyFormat, TagsAreCopied)
 {
     Fixture fixture;
-    Signal s (2, 44100.0);
-    s.appendSine (1000.0, 1.5, same (2, -20.0));
+    auto s = sine (2, 44100.0, 1.5, -20.0);
     const auto in = fixture.file ("in.flac");
     ASSERT_TRUE (writeFile (in, s, 16));
     ASSERT_TRUE (tag (in, { { "TITLE", "Gândul" }, { "ARTIST", "The Band" }, { "ALBUM", "Record" } }));

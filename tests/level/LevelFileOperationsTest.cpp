@@ -27,8 +27,7 @@ namespace
 TEST (LevelFileAnalyse, ResultHoldsItsKeysInOrder)
 {
     Fixture fixture;
-    Signal s (2, 44100.0);
-    s.appendSine (1000.0, 3.0, same (2, -20.0));
+    auto s = sine (2, 44100.0, 3.0, -20.0);
     const auto result = fixture.analyseSignal (s);
 
     auto* object = result.getDynamicObject();
@@ -142,8 +141,7 @@ TEST (LevelFileAnalyse, ReadsEveryRegisteredFormat)
         names.add (fixture.state.formatManager.getKnownFormat (i)->getFormatName());
     EXPECT_EQ (names, juce::StringArray ({ "WAV file", "AIFF file", "FLAC file", "Ogg-Vorbis file", "MP3 file" }));
 
-    Signal s (2, 44100.0);
-    s.appendSine (1000.0, 5.0, same (2, -20.0));
+    auto s = sine (2, 44100.0, 5.0, -20.0);
     for (auto name : { "a.wav", "a.aiff", "a.flac", "a.ogg" })
     {
         SCOPED_TRACE (name);
@@ -195,8 +193,7 @@ TEST (LevelFileAnalyse, NormalisePathTurnsBackslashesAndRunsOfSlashesIntoOne)
 TEST (LevelFileProcess, ProcessingToMinus16LufsReadsMinus16)
 {
     Fixture fixture;
-    Signal s (2, 48000.0);
-    s.appendSine (1000.0, 10.0, same (2, -23.0));
+    auto s = sine (2, 48000.0, 10.0, -23.0);
     s.appendSine (500.0, 10.0, same (2, -26.0));
     const auto in = fixture.file ("in.wav");
     const auto out = fixture.file ("out.flac");
@@ -285,8 +282,7 @@ TEST (LevelFileProcess, ReportsProgressBeforeTheChecksPerBlockAndAtTheEnd)
 TEST (LevelFileProcess, WriteCodecErrorsLeaveTheOutputAlone)
 {
     Fixture fixture;
-    Signal s (2, 44100.0);
-    s.appendSine (1000.0, 0.5, same (2, -20.0));
+    auto s = sine (2, 44100.0, 0.5, -20.0);
     const auto in = fixture.file ("in.wav");
     ASSERT_TRUE (writeFile (in, s));
     const auto floatIn = fixture.file ("float.wav");
@@ -424,8 +420,7 @@ namespace
     // Short loud bursts over a quiet tone: the shape that needs the limiter.
     Signal burstSignal (double rate, bool square, double burstDb, double bedDb, double seconds = 12.0)
     {
-        Signal s (2, rate);
-        s.appendSine (440.0, seconds, same (2, bedDb));
+        auto s = sine (2, rate, seconds, bedDb, 440.0);
         const double amplitude = std::pow (10.0, burstDb / 20.0);
         for (double t = 0.5; t + 0.05 < seconds; t += 1.0)
             for (size_t i = (size_t) (t * rate); i < (size_t) ((t + 0.05) * rate); ++i)
@@ -630,8 +625,7 @@ TEST (LevelFileProcess, LimiterOffWritesOnePassWithTheGainAlone)
     {
         SCOPED_TRACE (c.name);
         Fixture fixture;
-        Signal s (2, 48000.0);
-        s.appendSine (997.0, 4.0, same (2, -6.0));
+        auto s = sine (2, 48000.0, 4.0, -6.0, 997.0);
         const auto in = fixture.file ("in.wav");
         const auto out = fixture.file ("out.flac");
         ASSERT_TRUE (writeFile (in, s));

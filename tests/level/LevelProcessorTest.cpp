@@ -31,8 +31,7 @@ namespace
     // A stereo tone whose loudness and true peak are known: 1 kHz at -23 dBFS gives -23 LUFS.
     Signal toneAtMinus23 (double peakBoostDb = 0.0)
     {
-        Signal s (2, 48000.0);
-        s.appendSine (1000.0, 10.0, same (2, -23.0));
+        auto s = sine (2, 48000.0, 10.0, -23.0);
         if (peakBoostDb != 0.0)
         {
             // A few single-sample spikes raise the peak without moving the loudness.
@@ -164,8 +163,7 @@ TEST (LevelProcessor, LimiterHoldsTheThresholdAndDelaysByItsLookahead)
     processor.limiterThreshold = std::pow (10.0f, -1.0f / 20.0f);
     processor.gainLinear = std::pow (10.0f, 12.0f / 20.0f);
 
-    Signal s (2, 44100.0);
-    s.appendSine (440.0, 0.5, same (2, -30.0));    // quiet: untouched by the limiter
+    auto s = sine (2, 44100.0, 0.5, -30.0, 440.0);    // quiet: untouched by the limiter
     s.appendSine (440.0, 1.0, same (2, -3.0));     // +12 dB: far over the threshold
     s.appendSine (440.0, 1.0, same (2, -30.0));
 

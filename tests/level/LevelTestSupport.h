@@ -62,6 +62,14 @@ namespace LevelTest
 
     inline std::vector<double> same (int channels, double dB)    { return std::vector<double> ((size_t) channels, dB); }
 
+    /** Seconds of a sine at the same level on every channel. */
+    inline Signal sine (int channels, double rate, double seconds, double dBFS, double frequency = 1000.0)
+    {
+        Signal s (channels, rate);
+        s.appendSine (frequency, seconds, same (channels, dBFS));
+        return s;
+    }
+
     /** Writes a signal with JUCE's writer for the file's extension. */
     inline bool writeFile (const juce::File& file, const Signal& signal, int bits = 24)
     {

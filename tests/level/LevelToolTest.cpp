@@ -33,8 +33,7 @@ namespace
 TEST (LevelTool, AnalysesAndNormalisesFromTheCommandLine)
 {
     Fixture fixture;
-    Signal s (2, 48000.0);
-    s.appendSine (1000.0, 5.0, same (2, -26.0));
+    auto s = sine (2, 48000.0, 5.0, -26.0);
     const auto in = fixture.file ("in.wav");
     const auto out = fixture.file ("out.wav");
     ASSERT_TRUE (writeFile (in, s));
@@ -64,8 +63,7 @@ TEST (LevelTool, AnalysesAndNormalisesFromTheCommandLine)
 TEST (LevelTool, ACopyOnAFullDiskSaysNoSpaceIsLeft)
 {
     Fixture fixture;
-    Signal s (2, 48000.0);
-    s.appendSine (1000.0, 5.0, same (2, -20.0));
+    auto s = sine (2, 48000.0, 5.0, -20.0);
     const auto in = fixture.file ("in.wav");
     ASSERT_TRUE (writeFile (in, s));
     const auto disk = fixture.file ("disk");

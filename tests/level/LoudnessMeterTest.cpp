@@ -328,8 +328,7 @@ TEST (LoudnessMeter, SilenceReadsTheFloors)
 // The relative gate: 0 switches it off, so a quiet stretch pulls the result down.
 TEST (LoudnessMeter, RelativeGateZeroGivesTheAbsoluteGatedLoudness)
 {
-    Signal s (2, 48000.0);
-    s.appendSine (1000.0, 20.0, same (2, -20));
+    auto s = sine (2, 48000.0, 20.0, -20);
     s.appendSine (1000.0, 20.0, same (2, -45));
 
     Fixture gated, absolute;
@@ -376,8 +375,7 @@ TEST (LoudnessMeter, SurroundChannelsAreWeightedByPositionAndOrder)
 
 TEST (LoudnessMeter, SurroundOrderSetsTheWeightsItReports)
 {
-    Signal s (6, 48000.0);
-    s.appendSine (1000.0, 2.0, same (6, -30));
+    auto s = sine (6, 48000.0, 2.0, -30);
 
     struct OrderCase { const char* given; const char* reported; std::array<double, 6> weights; };
     const OrderCase cases[] {

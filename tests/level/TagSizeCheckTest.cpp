@@ -151,8 +151,7 @@ TEST (TagSizeCheck, MeasuresEveryTagStructureAgainstTheCap)
 TEST (TagSizeCheck, TagsOverTheCapAreLeftOutOfTheCopy)
 {
     LevelTest::Fixture fixture;
-    LevelTest::Signal s (2, 44100.0);
-    s.appendSine (1000.0, 1.0, LevelTest::same (2, -20.0));
+    auto s = LevelTest::sine (2, 44100.0, 1.0, -20.0);
     const auto wav = fixture.file ("plain.wav");
     ASSERT_TRUE (LevelTest::writeFile (wav, s));
 

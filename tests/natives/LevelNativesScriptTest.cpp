@@ -10,8 +10,7 @@ using namespace LevelTest;
 TEST (LevelNativesScript, RecipeAnalysesProcessesAndSeesItsProgress)
 {
     Fixture files;
-    Signal s (2, 48000.0);
-    s.appendSine (1000.0, 4.0, same (2, -30.0));
+    auto s = sine (2, 48000.0, 4.0, -30.0);
     const auto in = files.file ("in put\".wav");
     ASSERT_TRUE (writeFile (in, s));
     const auto out = files.file ("out.wav");

@@ -68,8 +68,7 @@ TEST (LevelNatives, AreTheFirstTwoRowsOfTheTableAndAnswerFalseWithTooFewArgument
 TEST (LevelNatives, AnalyseAndProcessWithScriptPathsAndSharedSettings)
 {
     NativesFixture fixture;
-    Signal s (2, 48000.0);
-    s.appendSine (1000.0, 5.0, same (2, -30.0));
+    auto s = sine (2, 48000.0, 5.0, -30.0);
     const auto in = fixture.file ("in.wav");
     ASSERT_TRUE (writeFile (in, s));
 
@@ -105,8 +104,7 @@ TEST (LevelNatives, AnalyseAndProcessWithScriptPathsAndSharedSettings)
 TEST (LevelNatives, AFifoIsRefusedNotWaitedFor)
 {
     NativesFixture fixture;
-    Signal s (2, 48000.0);
-    s.appendSine (1000.0, 1.0, same (2, -20.0));
+    auto s = sine (2, 48000.0, 1.0, -20.0);
     const auto wav = fixture.file ("in.wav");
     ASSERT_TRUE (writeFile (wav, s));
     const auto fifo = fixture.file ("pipe.wav");
@@ -140,8 +138,7 @@ TEST (LevelNatives, AFifoIsRefusedNotWaitedFor)
 TEST (LevelNatives, StopWithinABlockOfACancelAndLeaveNoPartialOutput)
 {
     NativesFixture fixture;
-    Signal s (2, 48000.0);
-    s.appendSine (1000.0, 10.0, same (2, -20.0));
+    auto s = sine (2, 48000.0, 10.0, -20.0);
     const auto in = fixture.file ("in.wav");
     ASSERT_TRUE (writeFile (in, s));
     const auto out = fixture.file ("out.wav");
@@ -220,8 +217,7 @@ TEST (LevelNatives, AFullDiskEndsWithAnErrorAndKeepsTheEarlierOutput)
 TEST (LevelNatives, TagsOnlyTellsWhetherCopiesLeaveTheTagsOut)
 {
     NativesFixture fixture;
-    Signal s (2, 48000.0);
-    s.appendSine (1000.0, 1.0, same (2, -20.0));
+    auto s = sine (2, 48000.0, 1.0, -20.0);
     const auto plain = fixture.file ("plain.wav");
     ASSERT_TRUE (writeFile (plain, s));
     juce::MemoryBlock audio;
