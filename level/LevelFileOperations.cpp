@@ -403,6 +403,9 @@ namespace
 {
     constexpr int ditherBits = 24;
 
+    // The most the dither adds to a sample: one step of ditherBits, full scale being 1.
+    constexpr double ditherStep = 1.0 / (double) (1 << (ditherBits - 1));
+
     // The limiter aims a little under the ceiling: its own true-peak estimate
     // and the meter's oversampling differ by a few thousandths of a dB.
     constexpr float limiterMargin = 0.99426f;             // -0.05 dB
@@ -501,12 +504,10 @@ namespace
 
         const double gain = settings.gain;
         const KnownPeaks peaks { gain * analysed->samplePeak, gain * analysed->truePeak };
-        const double dither = std::ldexp (1.0, 1 - ditherBits);
-
-        if (! (peaks.sample * (1.0 + peakRounding) + dither < 1.0))
+        if (! (peaks.sample * (1.0 + peakRounding) + ditherStep < 1.0))
             return {};
 
-        const double spread = meter.getTruePeakGainBound() * dither + peakRounding * peaks.truePeak;
+        const double spread = meter.getTruePeakGainBound() * ditherStep + peakRounding * peaks.truePeak;
         if (! (spread <= knownTruePeakTolerance * peaks.truePeak))
             return {};
         return peaks;
@@ -519,7 +520,7 @@ namespace
     {
         int channel = 0;
         const double measured = meterOwner.getMeter().maxSamplePeak (channel);
-        return std::abs (measured - known.sample) <= std::ldexp (1.0, 1 - ditherBits) + peakRounding * known.sample;
+        return std::abs (measured - known.sample) <= ditherStep + peakRounding * known.sample;
     }
 
     /*  One pass over the input: gain, dither and limiter, written frame-exact
