@@ -45,9 +45,9 @@ TEST (DialogueDetector, SpeechKeepsItsDialogueFlagsWhileMusicAndNoiseLoseThem)
 
 // Without the switch, or at a rate the detector does not handle, every filed block counts as
 // dialogue. A gate switched on at such a rate never ran, so however long the programme, its
-// dialogue is not reliable and a dialogue target takes the programme loudness; with the switch
-// off the dialogue measure is the channel energy as asked. Where the gate ran over enough
-// speech it is reliable.
+// dialogue is not reliable; with the switch off the dialogue measure is the channel energy as
+// asked. Where the gate ran it is reliable over enough programme with enough speech, and only
+// then does a dialogue target take the dialogue loudness rather than the programme's.
 TEST (DialogueDetector, AbsentOrOffKeepsEveryRecordFlaggedButAGateThatCouldNotRunIsNotReliable)
 {
     struct Case { const char* name; double rate; bool gate; bool reliable; };
@@ -57,27 +57,41 @@ TEST (DialogueDetector, AbsentOrOffKeepsEveryRecordFlaggedButAGateThatCouldNotRu
     {
         SCOPED_TRACE (c.name);
         Fixture fixture;
-        const auto result = fixture.analyseSignal (whiteNoise (c.rate, 125.0), object ({ { "DialogGate", c.gate },
-                                                   { "AdjustTargetType", "LUFS_Dialog" }, { "AdjustTargetLevel", -23.0 } }),
-                                                   "noise.wav", 16);
+        const auto result = fixture.analyseSignal (whiteNoise (c.rate, 125.0), object ({ { "DialogGate", c.gate } }), "noise.wav", 16);
         EXPECT_DOUBLE_EQ ((double) result["Dialog_percentage"], 100.0);
         EXPECT_EQ ((bool) result["Dialog_reliable"], c.reliable);
-        EXPECT_NEAR ((double) result["AdjustLevel_NoLimit"], -23.0 - (double) result[c.reliable ? "LUFS_Dialog" : "LUFS"], 1e-6);
     }
 
     if (! haveTool ("espeak-ng"))
-        GTEST_SKIP() << "espeak-ng is not installed: no control with speech";
+        GTEST_SKIP() << "espeak-ng is not installed: no cases with speech";
 
-    // The control: the gate ran at 48 kHz over two minutes of speech.
+    // Quiet speech, then loud music, once (too short to rely on) or over and over past two
+    // minutes: the dialogue is far quieter than the programme.
     Fixture fixture;
     const auto spoken = speech (fixture.folder, 48000.0);
     ASSERT_GT (spoken.length(), (size_t) 48000);
-    Signal programme (1, 48000.0);
-    while (programme.length() < (size_t) (125.0 * 48000.0))
-        programme.channels[0].insert (programme.channels[0].end(), spoken.channels[0].begin(), spoken.channels[0].end());
-    const auto result = fixture.analyseSignal (programme, object ({ { "DialogGate", true } }), "speech.wav", 16);
-    EXPECT_GT ((double) result["Dialog_percentage"], 50.0);
-    EXPECT_TRUE ((bool) result["Dialog_reliable"]);
+    const auto bed = music (48000.0, 30.0);
+    Signal once (1, 48000.0);
+    for (auto v : spoken.channels[0])
+        once.channels[0].push_back (0.2f * v);
+    once.channels[0].insert (once.channels[0].end(), bed.channels[0].begin(), bed.channels[0].end());
+    ASSERT_LT (once.length(), (size_t) (120.0 * 48000.0));
+    Signal repeated (1, 48000.0);
+    while (repeated.length() < (size_t) (125.0 * 48000.0))
+        repeated.channels[0].insert (repeated.channels[0].end(), once.channels[0].begin(), once.channels[0].end());
+
+    const struct { const char* name; const Signal& programme; bool reliable; } programmes[] {
+        { "shorter than two minutes", once, false }, { "over two minutes", repeated, true } };
+    for (const auto& p : programmes)
+    {
+        SCOPED_TRACE (p.name);
+        const auto result = fixture.analyseSignal (p.programme, object ({ { "DialogGate", true }, { "AdjustTargetType", "LUFS_Dialog" },
+                                                                          { "AdjustTargetLevel", -23.0 } }), "programme.wav", 16);
+        EXPECT_GT ((double) result["Dialog_percentage"], 30.0);
+        EXPECT_EQ ((bool) result["Dialog_reliable"], p.reliable);
+        ASSERT_GT (std::abs ((double) result["LUFS_Dialog"] - (double) result["LUFS"]), 3.0) << "the fixture does not tell the two apart";
+        EXPECT_NEAR ((double) result["AdjustLevel_NoLimit"], -23.0 - (double) result[p.reliable ? "LUFS_Dialog" : "LUFS"], 1e-6);
+    }
 }
 
 // With the detector on, record indices start at 1; either way a gating block is filed
