@@ -2,8 +2,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -143,16 +141,12 @@ TEST (ShellEndToEnd, WithoutADisplayALaunchSaysWhyAndLeavesNothingBehind)
         EXPECT_EQ (o.standardError.loadFileAsString(), c.line + "\n");
         EXPECT_EQ (app.log().trim(), c.line);
 
-        // Nothing of a session: no settings or stores, no socket, and the lock is free.
+        // Nothing of a session: no settings or stores, and no socket.
         const auto data = app.dataFolder();
         for (auto name : { "settings.xml", "allowed_folders.json", "instance.sock", "recipes" })
             EXPECT_FALSE (data.getChildFile (name).exists()) << name;
-        const int lock = ::open (data.getChildFile ("instance.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
-        EXPECT_TRUE (lock < 0 || ::flock (lock, LOCK_EX | LOCK_NB) == 0) << "the lock is still held";
-        if (lock >= 0)
-            ::close (lock);
 
-        // With a display the same data folder starts as a first start does.
+        // With a display the same data folder starts as a first start does, so the lock is free.
         AppProcess::Options withDisplay;
         withDisplay.home = owner.home();
         AppProcess again (withDisplay);
