@@ -83,10 +83,20 @@ TEST_F (CommandLineTest, TheCommandsAddSelectRunAndRememberTheText)
     RecipeSession session (app, views, 0);
     AppCommands commands (app, session, views);
 
+    // What the commands did, without the questions they asked the application on the way.
+    auto actions = [&app]
+    {
+        juce::StringArray done;
+        for (auto& op : app.ops())
+            if (! op.startsWith ("get") && ! op.startsWith ("is"))
+                done.add (op);
+        return done;
+    };
+
     // The application takes the recipe: it is the selected one when asked.
     app.recipePath = path ("x.recipe");
     commands.handleCommandLine (juce::StringArray { path ("b c.wav"), path ("x.recipe"), path ("music"), "-RUN" });
-    EXPECT_EQ (app.ops(), list ({ "addFile", "addFile", "setRecipe", "getRecipePath", "runMainFunction" }));
+    EXPECT_EQ (actions(), list ({ "addFile", "addFile", "setRecipe", "runMainFunction" }));
     const auto calls = app.calls();
     EXPECT_EQ (calls[0].args, list ({ path ("b c.wav") }));
     EXPECT_EQ (calls[1].args, list ({ path ("music") }));
@@ -96,7 +106,7 @@ TEST_F (CommandLineTest, TheCommandsAddSelectRunAndRememberTheText)
     // A later command line without a recipe selects nothing but replaces the text.
     app.clear();
     commands.handleCommandLine (juce::StringArray { "-nothing" });
-    EXPECT_TRUE (app.ops().isEmpty());
+    EXPECT_TRUE (actions().isEmpty());
     EXPECT_EQ (commands.getCommandLine(), "-nothing");
 
     // A recipe the application did not take (a job runs) is not run, nor is the one
@@ -104,10 +114,10 @@ TEST_F (CommandLineTest, TheCommandsAddSelectRunAndRememberTheText)
     app.clear();
     app.recipePath = path ("y.RECIPE");
     commands.handleCommandLine (juce::StringArray { path ("x.recipe"), "-run" });
-    EXPECT_EQ (app.ops(), list ({ "setRecipe", "getRecipePath" }));
+    EXPECT_EQ (actions(), list ({ "setRecipe" }));
     app.clear();
     commands.handleCommandLine (juce::StringArray { "-run" });
-    EXPECT_EQ (app.ops(), list ({ "runMainFunction" }));
+    EXPECT_EQ (actions(), list ({ "runMainFunction" }));
 }
 
 TEST_F (CommandLineTest, CookbookOpensAtTheFirstTickUnlessTheCommandLineNamesARecipe)
