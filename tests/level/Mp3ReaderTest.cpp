@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/level/LevelTestSupport.h"
+#include "tests/level/TagFixtures.h"
 
 using namespace LevelTest;
 
@@ -254,13 +255,7 @@ TEST (Mp3Reader, DamagedStreamsEndWithTheirLastFrame)
     {
         return juce::MemoryBlock (mp3.getData(), mp3.getSize() - bytes);
     };
-    auto join = [] (std::initializer_list<juce::MemoryBlock> parts)
-    {
-        juce::MemoryBlock all;
-        for (auto& part : parts)
-            all.append (part.getData(), part.getSize());
-        return all;
-    };
+    using TagFixtures::join;
 
     struct Case
     {

@@ -248,9 +248,6 @@ TEST (TagSizeCheck, CountsTheTagsWhereverAReaderFindsThem)
     ds64.writeInt64 (1000);
     ds64.writeInt (0);
 
-    juce::MemoryOutputStream bigComment;
-    bigComment.writeRepeatedByte (0, 1100 * 1024);
-
     const std::vector<Case> more {
         { "a compressed frame of 10 bytes whose stream runs on", "mp3", join ({ tenBytes, mp3 }), false },
         { "an unsynchronised compressed frame", "mp3", join ({ tagOf (4, 0, unsyncFrame), mp3 }), false },
