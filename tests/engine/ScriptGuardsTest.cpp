@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "tests/support/ScriptJobRunner.h"
+#include "tests/support/TestTime.h"
 
 // Scripts that would overflow the stack inside JUCE's interpreter end with an
 // error line instead; the same built-ins keep their results for ordinary values.
@@ -269,7 +270,8 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
         "function unzip() { return unzipFile(\"/nowhere.zip\", \"/tmp\"); }\n"
         "function replace() { var t = big(); return replaceInString(t.substring(0, 1000), \"a\", t.substring(0, 100000)); }\n"
         "function shared() { return [mk(40) == mk(40), mk(8) == mk(8)]; }\n"
-        "function searched() { return [lastindexofArray([mk(40)], mk(40)), setObjectValue({ \"k\": mk(40) }, \"k\", mk(40))]; }\n"
+        "function lastFound() { return lastindexofArray([mk(40)], mk(40)); }\n"
+        "function valueSet() { return setObjectValue({ \"k\": mk(40) }, \"k\", mk(40)); }\n"
         "function written() { return JSON.stringify(mk(40)); }\n"
         "function spin() { while (1) {} }\n"
         "function main()\n{\n    echo(\"wait here\");\n    echo(\"run goes on\");\n}\n"));
@@ -289,7 +291,7 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
     ASSERT_TRUE (waiting.wait (60000));
     ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
 
-    struct Case { const char* call; const char* logLine; const char* result; bool stopped; bool mayBeStopped = false; };
+    struct Case { const char* call; const char* logLine; const char* result; bool stopped; bool budgeted = false; };
     const Case cases[] = {
         { "backtrack()", "backtrack was stopped: script code run from a form may take at most 2 s", "undefined", true },
         { "search()",    "search was stopped: script code run from a form may take at most 2 s", "undefined", true },
@@ -298,10 +300,12 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
         { "unzip()",     "unzipfile was refused: script code run from a form may not work through whole files", "false", false },
         { "replace()",   "replaceInString was refused: script code run from a form may hand a native at most 1000000 characters or elements",
                          "false", false },
-        // Its budget gives up well within the limit at full speed; slowed down
-        // (by a sanitizer, a loaded machine) the limit may come first.
+        // The budget gives up within a few hundred milliseconds, even on a loaded
+        // machine; only a build slowed tenfold (the tests' time scale above 1) may
+        // reach the limit first.
         { "shared()",    nullptr, "[false, true]", false, true },
-        { "searched()",  nullptr, "[-1, true]", false, true },
+        { "lastFound()", nullptr, "-1", false, true },
+        { "valueSet()",  nullptr, "true", false, true },
         { "written()",   "JSON.stringify: the value contains itself or nests too deep :\nwritten()", "undefined", false },
     };
 
@@ -313,7 +317,7 @@ TEST (ScriptGuards, FormCodeEndsInTimeWhateverItCalls)
         job->callScriptFunction (c.call, result);
         EXPECT_FALSE (job->isAborted()) << "the script's own run goes on";
 
-        if (c.mayBeStopped && job->wasLastCallStopped())
+        if (c.budgeted && TestTime::scale() > 1.0 && job->wasLastCallStopped())
         {
             EXPECT_TRUE (result.isUndefined() || result.isVoid());
             continue;
