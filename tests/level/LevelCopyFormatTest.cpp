@@ -100,9 +100,8 @@ TEST (LevelCopyFormat, BitDepthFollowsTheSourceAndTheOutput)
 TEST (LevelCopyFormat, TagsAreCopied)
 {
     Fixture fixture;
-    auto s = sine (2, 44100.0, 1.5, -20.0);
-    const auto in = fixture.file ("in.flac");
-    ASSERT_TRUE (writeFile (in, s, 16));
+    const auto in = fixture.sineFile ("in.flac", 2, 44100.0, 1.5, -20.0, 16);
+    ASSERT_TRUE (in.existsAsFile());
     ASSERT_TRUE (tag (in, { { "TITLE", "Gândul" }, { "ARTIST", "The Band" }, { "ALBUM", "Record" } }));
 
     for (auto* name : { "out.flac", "out.ogg", "out.wav" })

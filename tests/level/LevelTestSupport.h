@@ -182,6 +182,13 @@ namespace LevelTest
 
         juce::File file (const juce::String& name) const    { return folder.getChildFile (name); }
 
+        /** A file of the folder holding a 1 kHz sine (see sine); a default File when it could not be written. */
+        juce::File sineFile (const juce::String& name, int channels, double rate, double seconds, double dBFS, int bits = 24) const
+        {
+            const auto f = file (name);
+            return writeFile (f, sine (channels, rate, seconds, dBFS), bits) ? f : juce::File();
+        }
+
         juce::var analyse (const juce::File& f, const juce::var& props = juce::var (new juce::DynamicObject()))
         {
             return LevelEngine::levelFileAnalyse (state, f, props);

@@ -33,10 +33,9 @@ namespace
 TEST (LevelTool, AnalysesAndNormalisesFromTheCommandLine)
 {
     Fixture fixture;
-    auto s = sine (2, 48000.0, 5.0, -26.0);
-    const auto in = fixture.file ("in.wav");
+    const auto in = fixture.sineFile ("in.wav", 2, 48000.0, 5.0, -26.0);
+    ASSERT_TRUE (in.existsAsFile());
     const auto out = fixture.file ("out.wav");
-    ASSERT_TRUE (writeFile (in, s));
 
     int code = -1;
     const auto analysis = juce::JSON::parse (runTool ({ "analyse", in.getFullPathName(), "{\"AdjustTargetType\":\"LUFS\"}" }, code));
@@ -63,9 +62,8 @@ TEST (LevelTool, AnalysesAndNormalisesFromTheCommandLine)
 TEST (LevelTool, ACopyOnAFullDiskSaysNoSpaceIsLeft)
 {
     Fixture fixture;
-    auto s = sine (2, 48000.0, 5.0, -20.0);
-    const auto in = fixture.file ("in.wav");
-    ASSERT_TRUE (writeFile (in, s));
+    const auto in = fixture.sineFile ("in.wav", 2, 48000.0, 5.0, -20.0);
+    ASSERT_TRUE (in.existsAsFile());
     const auto disk = fixture.file ("disk");
     ASSERT_TRUE (disk.createDirectory());
     const auto out = disk.getChildFile ("out.wav");

@@ -10,9 +10,8 @@ using namespace LevelTest;
 TEST (LevelNativesScript, RecipeAnalysesProcessesAndSeesItsProgress)
 {
     Fixture files;
-    auto s = sine (2, 48000.0, 4.0, -30.0);
-    const auto in = files.file ("in put\".wav");
-    ASSERT_TRUE (writeFile (in, s));
+    const auto in = files.sineFile ("in put\".wav", 2, 48000.0, 4.0, -30.0);
+    ASSERT_TRUE (in.existsAsFile());
     const auto out = files.file ("out.wav");
 
     auto literal = [] (const juce::File& f) { return juce::JSON::toString (f.getFullPathName()); };

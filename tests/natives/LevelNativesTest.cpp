@@ -68,9 +68,8 @@ TEST (LevelNatives, AreTheFirstTwoRowsOfTheTableAndAnswerFalseWithTooFewArgument
 TEST (LevelNatives, AnalyseAndProcessWithScriptPathsAndSharedSettings)
 {
     NativesFixture fixture;
-    auto s = sine (2, 48000.0, 5.0, -30.0);
-    const auto in = fixture.file ("in.wav");
-    ASSERT_TRUE (writeFile (in, s));
+    const auto in = fixture.sineFile ("in.wav", 2, 48000.0, 5.0, -30.0);
+    ASSERT_TRUE (in.existsAsFile());
 
     // Backslashes and doubled separators reach the same file.
     const auto scriptIn = in.getFullPathName().replace ("/", "\\\\");
@@ -104,9 +103,8 @@ TEST (LevelNatives, AnalyseAndProcessWithScriptPathsAndSharedSettings)
 TEST (LevelNatives, AFifoIsRefusedNotWaitedFor)
 {
     NativesFixture fixture;
-    auto s = sine (2, 48000.0, 1.0, -20.0);
-    const auto wav = fixture.file ("in.wav");
-    ASSERT_TRUE (writeFile (wav, s));
+    const auto wav = fixture.sineFile ("in.wav", 2, 48000.0, 1.0, -20.0);
+    ASSERT_TRUE (wav.existsAsFile());
     const auto fifo = fixture.file ("pipe.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     const auto w = wav.getFullPathName(), f = fifo.getFullPathName();
@@ -138,9 +136,8 @@ TEST (LevelNatives, AFifoIsRefusedNotWaitedFor)
 TEST (LevelNatives, StopWithinABlockOfACancelAndLeaveNoPartialOutput)
 {
     NativesFixture fixture;
-    auto s = sine (2, 48000.0, 10.0, -20.0);
-    const auto in = fixture.file ("in.wav");
-    ASSERT_TRUE (writeFile (in, s));
+    const auto in = fixture.sineFile ("in.wav", 2, 48000.0, 10.0, -20.0);
+    ASSERT_TRUE (in.existsAsFile());
     const auto out = fixture.file ("out.wav");
     out.replaceWithText ("earlier run");
 
@@ -217,9 +214,8 @@ TEST (LevelNatives, AFullDiskEndsWithAnErrorAndKeepsTheEarlierOutput)
 TEST (LevelNatives, TagsOnlyTellsWhetherCopiesLeaveTheTagsOut)
 {
     NativesFixture fixture;
-    auto s = sine (2, 48000.0, 1.0, -20.0);
-    const auto plain = fixture.file ("plain.wav");
-    ASSERT_TRUE (writeFile (plain, s));
+    const auto plain = fixture.sineFile ("plain.wav", 2, 48000.0, 1.0, -20.0);
+    ASSERT_TRUE (plain.existsAsFile());
     juce::MemoryBlock audio;
     ASSERT_TRUE (plain.loadFileAsData (audio));
 
