@@ -265,7 +265,7 @@ TEST (CookbookAcceptance, WhileARecipeRunsTheCookbookChoosesNoRecipe)
     ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("recipeNameLabel").text() == "Wait for cancel"; }));
 
     const int from = rig.log().length();
-    ASSERT_TRUE (rig.startRunUntil ("waiting for cancel"));
+    ASSERT_TRUE (rig.startRunUntil());
 
     rig.key ("ctrl+f");
     ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.isCookbookOpen(); }));

@@ -12,14 +12,6 @@
 namespace
 {
     constexpr const char* watchdogLine = "quit watchdog:";
-
-    int countOf (const juce::String& text, const juce::String& part)
-    {
-        int n = 0;
-        for (int i = text.indexOf (part); i >= 0; i = text.indexOf (i + 1, part))
-            ++n;
-        return n;
-    }
 }
 
 // The recipe that once crashed the window: one editor holding a word of a
@@ -69,9 +61,22 @@ function main()
 TEST (FormSafety, FormCodeThatWouldHoldTheWindowIsEndedAndTheWindowAnswers)
 {
     GuiRig::Options o;
-    o.recipes.push_back ({ "hold window.recipe", GuiRig::recipeText ("Hold window", "main", R"(var pings = 0;
+    o.recipes.push_back ({ "hold window.recipe", GuiRig::recipeText ("Hold window", "main", R"(var pings = 0, compares = 0;
 
 function mk(n) { var x = []; for (var i = 0; i < n; i++) x = [x, x]; return x; }
+
+// One comparison or search of arrays that share their elements: each click runs one,
+// under a time limit of its own. A boolean joins a text as 0 or 1.
+function compared(n)
+{
+    if (n == 0)
+        return "" + (mk(40) == mk(40));
+    if (n == 1)
+        return lastindexofArray([mk(40)], mk(40));
+    if (n == 2)
+        return setObjectValue({ "k": mk(40) }, "k", mk(40));
+    return [mk(40)].indexOf(mk(20));
+}
 
 function dialog_callback(e)
 {
@@ -88,9 +93,11 @@ function dialog_callback(e)
     }
     if (e.name == "find")
         echo("find returned " + findFile("/", "*").length);
-    if (e.name == "compare")   // a boolean joins a text as 0 or 1
-        echo("compare gave " + (mk(40) == mk(40)) + " " + lastindexofArray([mk(40)], mk(40))
-             + " " + setObjectValue({ "k": mk(40) }, "k", mk(40)) + " " + [mk(40)].indexOf(mk(20)));
+    if (e.name == "compare")
+    {
+        echo("compare " + compares + " gave " + compared(compares));
+        compares++;
+    }
 }
 
 function main()
@@ -115,9 +122,9 @@ function main()
     int pongs = 0;
     auto clickAndWait = [&] (const juce::String& button, const juce::String& logLine)
     {
-        const int before = countOf (rig.log().substring (from), logLine);
+        const int before = rig.countInLog (logLine, from);
         EXPECT_TRUE (rig.click (button));
-        return GuiRig::waitFor ([&] { return countOf (rig.log().substring (from), logLine) > before; }, 30000);
+        return GuiRig::waitFor ([&] { return rig.countInLog (logLine, from) > before; }, 30000);
     };
     auto answers = [&]
     {
@@ -131,16 +138,14 @@ function main()
         << rig.log().substring (from);
     EXPECT_TRUE (answers()) << "after the search was stopped\n" << rig.log().substring (from);
 
-    // The comparison gives up within its budget; on a loaded machine the budget
-    // itself can outlast the time limit, and then the call is stopped.
-    const int stopsBefore = countOf (rig.log().substring (from), "dialog_callback was stopped");
-    EXPECT_TRUE (rig.click ("compare"));
-    EXPECT_TRUE (GuiRig::waitFor ([&]
-    {
-        const auto log = rig.log().substring (from);
-        return log.contains ("compare gave 0 -1 1 -1") || countOf (log, "dialog_callback was stopped") > stopsBefore;
-    }, 30000)) << rig.log().substring (from);
-    EXPECT_TRUE (answers()) << "after the comparison\n" << rig.log().substring (from);
+    // Each comparison and search gives up within its budget, well inside the time
+    // limit, and answers.
+    const int stopsBefore = rig.countInLog ("dialog_callback was stopped", from);
+    const char* const comparedGives[] { "0", "-1", "1", "-1" };
+    for (int i = 0; i < (int) std::size (comparedGives); ++i)
+        EXPECT_TRUE (clickAndWait ("compare", "compare " + juce::String (i) + " gave " + comparedGives[i])) << rig.log().substring (from);
+    EXPECT_EQ (rig.countInLog ("dialog_callback was stopped", from), stopsBefore) << rig.log().substring (from);
+    EXPECT_TRUE (answers()) << "after the comparisons\n" << rig.log().substring (from);
     rig.screenshot ("form-hold-window", rig.mainWindow());
 
     ::kill (rig.process().processId(), SIGINT);
@@ -148,8 +153,8 @@ function main()
     const auto log = rig.log().substring (from);
     EXPECT_TRUE (log.contains ("hold form ended")) << log;
     EXPECT_FALSE (log.contains (watchdogLine)) << log;
-    EXPECT_EQ (countOf (log, "form: the timer tick was stopped"), 1) << log;
-    EXPECT_EQ (countOf (log, "TICK"), 1) << "the stopped timer started again\n" << log;
+    EXPECT_EQ (rig.countInLog ("form: the timer tick was stopped", from), 1) << log;
+    EXPECT_EQ (rig.countInLog ("TICK", from), 1) << "the stopped timer started again\n" << log;
 }
 
 // A quit by the watchdog keeps what a normal quit writes: the window's new

@@ -30,15 +30,6 @@ namespace
         rig.click (beside);
     }
 
-    // How many lines of the log end with the text (after their date and time).
-    int countLines (const juce::String& log, const juce::String& text)
-    {
-        int n = 0;
-        for (auto& line : juce::StringArray::fromLines (log))
-            n += line.trimEnd().endsWith (" " + text) ? 1 : 0;
-        return n;
-    }
-
     juce::String text (const juce::Array<int>& numbers)
     {
         juce::StringArray out;
@@ -277,7 +268,7 @@ TEST (MainWindowAcceptance, AFileDroppedOnTheFooterWhileARecipeRunsIsRefused)
     x.replaceWithText ("x");
 
     const int from = rig.log().length();
-    ASSERT_TRUE (rig.startRunUntil ("waiting for cancel"));
+    ASSERT_TRUE (rig.startRunUntil());
 
     const auto footer = rig.find ("recipeNameLabel");
     ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName() }, footer.centre()));
@@ -292,7 +283,7 @@ TEST (MainWindowAcceptance, AFileDroppedOnTheFooterWhileARecipeRunsIsRefused)
     ASSERT_TRUE (rig.dropFiles ({ x.getFullPathName() }, rig.row (2).centre()));
     EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("noticeLabel").text() == InterfaceUser::dropRefusedNote; }))
         << rig.lookUp ("noticeLabel").text();
-    EXPECT_TRUE (GuiRig::waitFor ([&] { return countLines (rig.log().substring (from), "files not added: a job is running") == 2; }))
+    EXPECT_TRUE (GuiRig::waitFor ([&] { return rig.countInLog ("files not added: a job is running", from) == 2; }))
         << rig.log().substring (from);
 
     ASSERT_TRUE (rig.click ("cancelButton"));
@@ -370,7 +361,7 @@ TEST (MainWindowAcceptance, HandOversWhileARecipeRunsStartNothing)
     ASSERT_TRUE (GuiRig::waitFor ([&] { return rig.lookUp ("recipeNameLabel").text() == "Slow A"; }));
 
     const int from = rig.log().length();
-    ASSERT_TRUE (rig.startRunUntil ("waiting for cancel"));
+    ASSERT_TRUE (rig.startRunUntil());
 
     const auto installer = juce::File (CUVANTREL_SOURCE_DIR).getChildFile ("resources/recipes/Install ffmpeg.recipe");
     ASSERT_TRUE (installer.existsAsFile());
@@ -406,11 +397,11 @@ TEST (MainWindowAcceptance, HandOversWhileARecipeRunsStartNothing)
         << rig.log().substring (from);
 
     const auto log = rig.log().substring (from);
-    EXPECT_EQ (countLines (log, "waiting for cancel"), 1) << log;
-    EXPECT_EQ (countLines (log, "START b"), 0) << log;
-    EXPECT_EQ (countLines (log, "loaded recipe"), 1) << log;
-    EXPECT_EQ (countLines (log, "recipe not changed: a job is running"), 2) << log;
-    EXPECT_EQ (countLines (log, "recipe not run: a job is running"), 1) << log;
+    EXPECT_EQ (rig.countInLog ("waiting for cancel", from), 1) << log;
+    EXPECT_EQ (rig.countInLog ("START b", from), 0) << log;
+    EXPECT_EQ (rig.countInLog ("loaded recipe", from), 1) << log;
+    EXPECT_EQ (rig.countInLog ("recipe not changed: a job is running", from), 2) << log;
+    EXPECT_EQ (rig.countInLog ("recipe not run: a job is running", from), 1) << log;
     EXPECT_EQ (rig.lookUp ("recipeNameLabel").text(), "Slow A");
 
     EXPECT_TRUE (rig.quit());

@@ -325,7 +325,8 @@ TEST (SettingsAcceptance, ThePanelShowsTheStoresAndEditsFoldersSpicesAndTheToolW
 }
 
 // While a recipe runs, Preferences > Tool installers says at once that a recipe is
-// running: no "Install 'sox'?" question comes first, and nothing is installed.
+// running: no "Install 'sox'?" question comes first, and the installer recipe is
+// neither chosen nor run.
 TEST (SettingsAcceptance, WhileARecipeRunsAToolInstallerSaysSoBeforeAskingAnything)
 {
     GuiRig::Options o;
@@ -335,7 +336,8 @@ TEST (SettingsAcceptance, WhileARecipeRunsAToolInstallerSaysSoBeforeAskingAnythi
     ASSERT_TRUE (rig.start());
 
     const int from = rig.log().length();
-    ASSERT_TRUE (rig.startRunUntil ("waiting for cancel"));
+    ASSERT_TRUE (rig.startRunUntil());
+    const int running = rig.log().length();
 
     openSettings (rig);
     showOnlySection (rig, "Tool installers");
@@ -348,7 +350,9 @@ TEST (SettingsAcceptance, WhileARecipeRunsAToolInstallerSaysSoBeforeAskingAnythi
 
     ASSERT_TRUE (rig.clickText ("OK"));
     ASSERT_TRUE (rig.waitForWindowGone ("Tool installers"));
-    EXPECT_FALSE (rig.log().substring (from).contains ("Install sox")) << rig.log().substring (from);
+    // An installer let through would be loaded, or, asked of the running job, refused in the log.
+    for (auto line : { "loaded recipe", "recipe not changed: a job is running", "recipe not run: a job is running" })
+        EXPECT_EQ (rig.countInLog (line, running), 0) << line << "\n" << rig.log().substring (running);
 
     // Back in the main view the recipe still runs, and stops on cancel.
     rig.click (rig.find ("closeButton"));

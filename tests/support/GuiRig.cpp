@@ -852,6 +852,14 @@ bool GuiRig::waitForLog (const juce::String& text, int timeoutMs, int from) cons
     return waitFor ([&] { return log().substring (from).contains (text); }, timeoutMs);
 }
 
+int GuiRig::countInLog (const juce::String& text, int from) const
+{
+    int n = 0;
+    for (auto& line : juce::StringArray::fromLines (log().substring (from)))
+        n += line.contains (text) ? 1 : 0;
+    return n;
+}
+
 int GuiRig::launchAgain (const juce::StringArray& arguments, int timeoutMs)
 {
     AppProcess::Options o;
@@ -870,13 +878,13 @@ int GuiRig::launchAgain (const juce::StringArray& arguments, int timeoutMs)
     return again.exitStatus();
 }
 
-juce::String GuiRig::runMain (int timeoutMs)
+int GuiRig::clickStart()
 {
     Control start;
     if (! waitFor ([&] { start = lookUp ("startButton"); return start.found() && start.enabled(); }, 30000))
     {
         fail ("the start button is not there or not enabled");
-        return {};
+        return -1;
     }
 
     // A click lost on a loaded machine (the sanitizer builds run the program
@@ -890,11 +898,21 @@ juce::String GuiRig::runMain (int timeoutMs)
         if (waitForLog ("loaded recipe", 10000, from))
             break;
     }
+    return from;
+}
+
+juce::String GuiRig::runMain (int timeoutMs)
+{
+    const int from = clickStart();
+    if (from < 0)
+        return {};
+
     if (! waitForLog ("recipe finished", timeoutMs, from))
         fail ("the recipe did not finish");
 
     // Commands that are disabled while a job runs (Quit among them) work again
     // once the window is back to idle, which the enabled start button shows.
+    Control start;
     if (! waitFor ([&] { start = lookUp ("startButton"); return start.found() && start.enabled(); }, 30000))
         fail ("the window did not return to idle after the run");
     return log().substring (from);
@@ -914,8 +932,8 @@ juce::String GuiRig::waitForCancelRecipe (const juce::String& title, const juce:
 
 bool GuiRig::startRunUntil (const juce::String& echoed, int timeoutMs)
 {
-    const int from = log().length();
-    if (! click ("startButton"))
+    const int from = clickStart();
+    if (from < 0)
         return false;
 
     if (! waitForLog (echoed, timeoutMs, from))

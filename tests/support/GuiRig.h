@@ -203,15 +203,17 @@ public:
     /** Waits for the text in the log, after the first `from` characters. */
     bool waitForLog (const juce::String& text, int timeoutMs = 30000, int from = 0) const;
 
+    /** How many lines of the log, after the first `from` characters, hold the text. */
+    int countInLog (const juce::String& text, int from = 0) const;
+
     /** Launches the program once more with these arguments, from the work folder, as a
         script or a desktop entry would while the application runs: the launch hands
         them to it. Its exit status, or -1 (with a failure) when it did not end. */
     int launchAgain (const juce::StringArray& arguments, int timeoutMs = 60000);
 
-    /** Clicks start (again, reported on stderr, when no run began within 10 s),
-        waits for "recipe finished" and for the start button to be
-        enabled again (the window idle: commands disabled while busy work again);
-        the log written meanwhile. */
+    /** Starts a run (see clickStart), waits for "recipe finished" and for the start
+        button to be enabled again (the window idle: commands disabled while busy work
+        again); the log written meanwhile. */
     juce::String runMain (int timeoutMs = 60000);
 
     /** A recipe's text: a header with the title, a description, the entry functions
@@ -222,9 +224,10 @@ public:
         then runs the script lines afterCancel. */
     static juce::String waitForCancelRecipe (const juce::String& title = "Wait for cancel", const juce::String& afterCancel = {});
 
-    /** Clicks start, then waits until the log has the text (after what it held before)
-        and the window shows the job running (its cancel button). False, with a failure, when not. */
-    bool startRunUntil (const juce::String& echoed, int timeoutMs = 30000);
+    /** Starts a run (see clickStart), then waits until the log has the text (after what
+        it held before) and the window shows the job running (its cancel button). False,
+        with a failure, when not. The text waitForCancelRecipe echoes by default. */
+    bool startRunUntil (const juce::String& echoed = "waiting for cancel", int timeoutMs = 30000);
 
     /** A recipe whose main echoes "files " + JSON.stringify(getFiles()). */
     static juce::String reportFilesRecipe();
@@ -264,6 +267,11 @@ private:
     void fail (const juce::String& what) const;   // adds a failure with the map, the log and a screenshot
     bool startServer();
     void pressButton (int button, const juce::String& modifiers);   // where the mouse is, modifiers held ("shift+ctrl")
+
+    /** Waits until start is enabled (a recipe selected) and clicks it, again (reported on
+        stderr) when no run began within 10 s; the log's length before the first click,
+        or -1, with a failure, when the button was not there or not enabled. */
+    int clickStart();
 
     Options options;
     juce::File root, work, program, uiMapFile;
