@@ -9,6 +9,29 @@
 
 namespace
 {
+    // Takes the lines written to JUCE's logger while it exists, from any thread.
+    struct LoggedLines : public juce::Logger
+    {
+        LoggedLines() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+        ~LoggedLines() override { juce::Logger::setCurrentLogger (previous); }
+
+        void logMessage (const juce::String& message) override
+        {
+            const juce::ScopedLock sl (lock);
+            written.add (message);
+        }
+
+        juce::StringArray lines() const
+        {
+            const juce::ScopedLock sl (lock);
+            return written;
+        }
+
+        juce::Logger* const previous;
+        juce::CriticalSection lock;
+        juce::StringArray written;
+    };
+
     struct DropTest : public ::testing::Test
     {
         RecordingAppListener app { RecordingAppListener::Stores::onDisk };
@@ -147,7 +170,9 @@ TEST_F (DropTest, AWindowClosedDuringTheDownloadGetsNoAnswer)
 
 // Closing the window (quitting) ends a download at once, though the server
 // trickles its answer too fast for the connection's own low-speed limit ever
-// to end it; a bound far above that, as in the other tests that wait.
+// to end it: the window's download lets go of the connection while the server
+// still has most of the answer to send, and the window's pool never has to
+// stop its thread by force (its last resort when a job does not end).
 TEST_F (DropTest, AWindowClosedDuringATricklingDownloadEndsItAtOnce)
 {
     LoopbackHttpServer::Response trickle;
@@ -157,12 +182,16 @@ TEST_F (DropTest, AWindowClosedDuringATricklingDownloadEndsItAtOnce)
     server.setResponse ("/slow.recipe", trickle);
 
     ASSERT_TRUE (window->downloadDroppedRecipe (server.baseUrl() + "/slow.recipe"));
-    ASSERT_TRUE (TestTime::waitFor ([this] { return server.requests().size() > 0; }, 10000));
-    juce::Thread::sleep (300);   // into the transfer
+    ASSERT_TRUE (TestTime::waitFor ([this] { return server.bytesSent() > 0; }, 10000)) << "the server never began its answer";
 
-    const auto closing = juce::Time::getMillisecondCounterHiRes();
-    window.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, TestTime::ms (5000)) << "closing waited for the download";
+    {
+        const LoggedLines logged;   // the pool reports a forced stop on the thread that destroys it
+        window.reset();
+        EXPECT_FALSE (logged.lines().joinIntoString ("\n").contains ("killing thread by force")) << "the download did not end at the close";
+    }
+
+    EXPECT_TRUE (TestTime::waitFor ([this] { return server.answersLeftByClient() > 0; }, 5000)) << "the download kept its connection";
+    EXPECT_LT (server.bytesSent(), (juce::int64) trickle.body.getSize() / 2);
 
     ASSERT_TRUE (MessagePump::drain());
     EXPECT_TRUE (finished.isEmpty());

@@ -41,11 +41,12 @@ namespace
 
     // Answers every request with the same raw bytes, in parts 100 ms apart
     // (so that the client has taken the first before the rest comes), then
-    // hangs up, or with holdOpen keeps the connection until the server ends.
+    // hangs up; or, with a tail, writes the tail after them every 100 ms
+    // without end, until the client goes away or the server ends.
     struct RawAnswerServer : public juce::Thread
     {
-        explicit RawAnswerServer (juce::StringArray answerParts, bool hold = false)
-            : juce::Thread ("raw answer server"), parts (std::move (answerParts)), holdOpen (hold)
+        explicit RawAnswerServer (juce::StringArray answerParts, juce::String endlessTail = {})
+            : juce::Thread ("raw answer server"), parts (std::move (answerParts)), tail (std::move (endlessTail))
         {
             listener.createListener (0, "127.0.0.1");
             startThread();
@@ -71,15 +72,24 @@ namespace
                 client->read (buffer, sizeof (buffer), false);
                 ++requests;
 
+                // False once the client has gone away.
+                auto send = [this, &client] (const juce::String& text)
+                {
+                    const int n = client->write (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+                    if (n > 0)
+                        bytesSent += n;
+                    return n == (int) text.getNumBytesAsUTF8();
+                };
+
                 for (int i = 0; i < parts.size() && ! threadShouldExit(); ++i)
                 {
                     if (i > 0)
                         wait (100);
-                    client->write (parts[i].toRawUTF8(), (int) parts[i].getNumBytesAsUTF8());
+                    send (parts[i]);
                 }
 
-                while (holdOpen && ! threadShouldExit())
-                    wait (20);
+                while (tail.isNotEmpty() && ! threadShouldExit() && send (tail))
+                    wait (100);
 
                 client->close();
             }
@@ -88,8 +98,9 @@ namespace
         juce::String url() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/file"; }
 
         const juce::StringArray parts;
-        const bool holdOpen;
+        const juce::String tail;
         std::atomic<int> requests { 0 };
+        std::atomic<juce::int64> bytesSent { 0 };
         juce::StreamingSocket listener;
     };
 }
@@ -182,14 +193,22 @@ TEST_F (DownloadNativesTest, CutOffAnswersLeaveNoFile)
 }
 
 // Cancel and quitting (the job's stop test) end a request at once, whether
-// the server trickles its answer (fast enough that the connection's own
-// low-speed limit never ends it) or never starts it.
+// the server trickles its answer or never starts it. Neither server lets the
+// connection's own low-speed limit end the request, so only the stop can: the
+// trickle comes faster than that limit, and the answer that never starts is a
+// redirect whose body trickles without end (the body of a redirect to follow
+// counts for the limit but never reaches the caller, so the wait for the
+// answer goes on; slow header lines would not count, and the limit would end
+// the wait after the connection's time-out).
 TEST_F (DownloadNativesTest, AStopEndsARequestAtOnceWhateverTheServerDoes)
 {
     LoopbackHttpServer::Response trickle;
     trickle.body.setSize (1000000, true);
     trickle.trickleBytes = 20;
     trickle.trickleDelayMs = 100;
+
+    const juce::String redirect ("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 1000000000\r\n\r\n");
+    const juce::String redirectBodyPiece ("0123456789abcdefghij");
 
     const struct { const char* name; bool trickles; const char* native; } cases[] = {
         { "a trickling answer, downloadFile", true, "downloadFile" },
@@ -203,44 +222,56 @@ TEST_F (DownloadNativesTest, AStopEndsARequestAtOnceWhateverTheServerDoes)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto trickling = std::make_unique<LoopbackHttpServer>();
-        trickling->setResponse ("/slow", trickle);
-        auto silent = std::make_unique<RawAnswerServer> (juce::StringArray(), true);
-        const auto url = c.trickles ? trickling->baseUrl() + "/slow" : silent->url();
-        auto requested = [&] { return c.trickles ? trickling->requests().size() > 0 : silent->requests.load() > 0; };
+        std::unique_ptr<LoopbackHttpServer> trickling;
+        std::unique_ptr<RawAnswerServer> neverStarting;
+
+        if (c.trickles)
+        {
+            trickling = std::make_unique<LoopbackHttpServer>();
+            trickling->setResponse ("/slow", trickle);
+        }
+        else
+        {
+            neverStarting = std::make_unique<RawAnswerServer> (juce::StringArray (redirect), redirectBodyPiece);
+        }
+
+        const auto url = c.trickles ? trickling->baseUrl() + "/slow" : neverStarting->url();
+        auto answerStarted = [&] { return c.trickles ? trickling->bytesSent() > 0 : neverStarting->bytesSent.load() > 0; };
 
         std::atomic<bool> stop { false };
         helpers.shouldExit = [&stop] { return stop.load(); };
 
         juce::var result;
         juce::WaitableEvent ended;
-        std::thread caller ([&]
         {
-            result = juce::String (c.native) == "downloadFile" ? call (c.native, { juce::var (target.getFullPathName()), juce::var (url) })
-                                                                : call (c.native, { juce::var (url) });
-            ended.signal();
-        });
+            std::thread caller ([&]
+            {
+                result = juce::String (c.native) == "downloadFile" ? call (c.native, { juce::var (target.getFullPathName()), juce::var (url) })
+                                                                    : call (c.native, { juce::var (url) });
+                ended.signal();
+            });
 
-        ASSERT_TRUE (TestTime::waitFor (requested, 10000));
-        juce::Thread::sleep (300);   // into the transfer (or the wait for it)
-        EXPECT_FALSE (ended.wait (0)) << "the request ended before the stop";
+            // On every way out the request is stopped and its server ends
+            // (which ends the answer, should the stop not), so the call returns.
+            const juce::ScopeGuard endTheCall { [&]
+            {
+                stop = true;
+                trickling.reset();
+                neverStarting.reset();
+                caller.join();
+                helpers.shouldExit = nullptr;
+            } };
 
-        stop = true;
-        const bool endedInTime = ended.wait (TestTime::ms (5000));
-        EXPECT_TRUE (endedInTime) << "the request did not end at the stop";
+            ASSERT_TRUE (TestTime::waitFor (answerStarted, 10000)) << "the server never began its answer";
+            EXPECT_FALSE (ended.wait (0)) << "the request ended before the stop";
 
-        if (! endedInTime)
-        {
-            trickling.reset();   // ends the answer, so that the call returns
-            silent.reset();
+            stop = true;
+            EXPECT_TRUE (ended.wait (TestTime::ms (5000))) << "the request did not end at the stop";
         }
-        caller.join();
 
         EXPECT_EQ (result, juce::String (c.native) == "downloadFile" ? juce::var (false) : juce::var (juce::String()));
         EXPECT_TRUE (filesIn (downloads).isEmpty()) << filesIn (downloads).joinIntoString (", ");
     }
-
-    helpers.shouldExit = nullptr;
 }
 
 TEST_F (DownloadNativesTest, NothingIsRequestedOrWrittenWhereItMustNotBe)

@@ -112,8 +112,18 @@ TEST_F (StoreDownloadScriptTest, CancelEndsADownloadThatTrickles)
     job->natives.online = true;
 
     pool.addJob (job.get(), false);
-    ASSERT_TRUE (TestTime::waitFor ([&] { return slow->requests().size() > 0; }, 10000));
-    juce::Thread::sleep (300);   // into the transfer
+
+    // On every way out the job is asked to exit and its server ends (which
+    // ends the answer, should the cancel not), and the pool lets the job go
+    // before it is destroyed.
+    const juce::ScopeGuard endTheJob { [&]
+    {
+        job->signalJobShouldExit();
+        slow.reset();
+        pool.removeJob (job.get(), true, -1);
+    } };
+
+    ASSERT_TRUE (TestTime::waitFor ([&] { return slow->bytesSent() > 0; }, 10000)) << "the server never began its answer";
     ASSERT_TRUE (pool.contains (job.get()));
 
     job->signalJobShouldExit();

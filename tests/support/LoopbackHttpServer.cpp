@@ -133,17 +133,21 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& client)
     head << "Connection: close\r\n\r\n";
 
     // A socket may take part of a large answer at a time; false once the client is gone.
-    auto writeAll = [&client] (const void* data, size_t size)
+    auto writeAll = [this, &client] (const void* data, size_t size)
     {
         auto* bytes = static_cast<const char*> (data);
 
         while (size > 0)
         {
-            if (client.waitUntilReady (false, 5000) != 1)
-                return false;
-            const int n = client.write (bytes, (int) size);
+            const int ready = client.waitUntilReady (false, 5000);
+            const int n = ready == 1 ? client.write (bytes, (int) size) : 0;
             if (n <= 0)
+            {
+                if (ready != 0)   // an error of the socket, not a client that is slow to take
+                    ++answersLeft;
                 return false;
+            }
+            bytesWritten += n;
             bytes += n;
             size -= (size_t) n;
         }

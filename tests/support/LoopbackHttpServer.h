@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <juce_core/juce_core.h>
 
@@ -50,6 +51,13 @@ public:
     juce::Array<Request> requests() const;
     void clearRequests();
 
+    /** Bytes written to clients so far, heads and bodies: above 0 once an answer has started. */
+    juce::int64 bytesSent() const noexcept { return bytesWritten.load(); }
+
+    /** Answers the client went away from before their end (a write failed);
+        an answer that the server's own end cuts short is not counted. */
+    int answersLeftByClient() const noexcept { return answersLeft.load(); }
+
 private:
     void run() override;
     void serve (juce::StreamingSocket& client);
@@ -61,4 +69,6 @@ private:
     juce::HashMap<juce::String, std::shared_ptr<const Response>> responses;   // shared: JUCE's MemoryBlock copy of an empty block is undefined
     Handler handler;
     juce::Array<Request> log;
+    std::atomic<juce::int64> bytesWritten { 0 };
+    std::atomic<int> answersLeft { 0 };
 };
